@@ -1,0 +1,36 @@
+# Sourced by test.sh: starts a throw-away PostgreSQL server in a temporary
+# folder on a free local port and exports its address for the tests.
+# The server refuses to run as root, so it runs as the postgres user.
+
+start_test_postgres() {
+    local bindir
+    bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+    if [ -z "$bindir" ]; then
+        echo "PostgreSQL is not installed; database tests against it are skipped" >&2
+        return 0
+    fi
+    QVL_PG_DIR=$(mktemp -d /tmp/qvl-pg.XXXXXX)
+    QVL_PG_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    local run=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown postgres: "$QVL_PG_DIR"
+        chmod 700 "$QVL_PG_DIR"
+        run=(runuser -u postgres --)
+    fi
+    "${run[@]}" "$bindir/initdb" -D "$QVL_PG_DIR/data" -A trust -U qvl >/dev/null
+    "${run[@]}" "$bindir/pg_ctl" -D "$QVL_PG_DIR/data" -l "$QVL_PG_DIR/server.log" -w \
+        -o "-p $QVL_PG_PORT -k $QVL_PG_DIR -c listen_addresses=127.0.0.1" start >/dev/null
+    "${run[@]}" "$bindir/createdb" -h 127.0.0.1 -p "$QVL_PG_PORT" -U qvl qvltest
+    QVL_PG_BINDIR=$bindir
+    QVL_PG_RUN="${run[*]}"
+    export QVL_TEST_PG_HOST=127.0.0.1 QVL_TEST_PG_PORT=$QVL_PG_PORT QVL_TEST_PG_DB=qvltest QVL_TEST_PG_USER=qvl
+    echo "PostgreSQL test server on 127.0.0.1:$QVL_PG_PORT"
+}
+
+stop_test_postgres() {
+    if [ -n "${QVL_PG_DIR:-}" ] && [ -d "$QVL_PG_DIR/data" ]; then
+        # shellcheck disable=SC2086
+        $QVL_PG_RUN "$QVL_PG_BINDIR/pg_ctl" -D "$QVL_PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+        rm -rf "$QVL_PG_DIR"
+    fi
+}

@@ -1,0 +1,373 @@
+#include "MainWindow.h"
+
+#include "../console/ComPort.h"
+#include "../console/CommandCatalogue.h"
+#include "../console/ConsoleView.h"
+#include "../console/PortSetupDialog.h"
+#include "../console/SignalLamp.h"
+#include "../replies/CapacityChart.h"
+#include "../replies/ConsoleText.h"
+#include "../replies/StatParser.h"
+#include "../replies/UnitTableParser.h"
+#include "../storage/BatteryGrid.h"
+#include "AppError.h"
+#include "Environment.h"
+#include "UserDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+// Enough for hours of console dialogue; older lines scroll away so an endless
+// stream cannot eat the memory.
+constexpr int TranscriptLines = 20000;
+constexpr int ConsoleLines = 20000;
+} // namespace
+
+MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
+      m_comPort(new ComPort(this))
+{
+    m_ui.setup(this);
+    m_ui.ConsoleEdit->setMaximumBlockCount(ConsoleLines);
+    m_ui.Console2Edit->setMaximumBlockCount(TranscriptLines);
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(1000);
+    TempDS = nullptr;
+    m_ui.DBChart1->bindTo(&FDMemTable1);
+    wire();
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        // The remaining creation steps are skipped; the window keeps its design state.
+        m_errorReport.report(error);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    m_comPort->disconnect(this);
+}
+
+void MainWindow::wire()
+{
+    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connect(m_comPort, &ComPort::rxChar, this, &MainWindow::ComPortRxChar);
+    connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::ComPortAfterOpen);
+    connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
+    connect(m_comPort, &ComPort::transmitting, m_ui.TxLed, &SignalLamp::setLit);
+    connect(m_comPort, &ComPort::receiving, m_ui.RxLed, &SignalLamp::setLit);
+    connect(m_comPort, &ComPort::ring, m_ui.RingLed, [this] { m_ui.RingLed->flash(1000); });
+    connect(m_comPort, &ComPort::lineSignalsChanged, this, [this](bool cts, bool dsr, bool dcd) {
+        m_ui.CtsLed->setLit(cts);
+        m_ui.DsrLed->setLit(dsr);
+        m_ui.RlsdLed->setLit(dcd);
+    });
+
+    const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    click(m_ui.SettingsBtn, &MainWindow::SettingsBtnClick);
+    click(m_ui.ConnectBtn, &MainWindow::ConnectBtnClick);
+    click(m_ui.DisconnectBtn, &MainWindow::DisconnectBtnClick);
+    click(m_ui.LoadSettingsBtn, &MainWindow::LoadSettingsBtnClick);
+    click(m_ui.CloseBtn, &MainWindow::CloseBtnClick);
+    click(m_ui.SendCmdBtn, &MainWindow::SendCmdBtnClick);
+    click(m_ui.BatteryDataBtn, &MainWindow::BatteryDataBtnClick);
+    click(m_ui.InfoBtn, &MainWindow::InfoBtnClick);
+    click(m_ui.StatsBtn, &MainWindow::StatsBtnClick);
+
+    connect(m_ui.selCommandCB, &QComboBox::activated, this, &MainWindow::selCommandCBChange);
+    connect(m_ui.CommandEdit, &QLineEdit::textChanged, this, &MainWindow::CommandEditChange);
+    connect(m_ui.UseOracleCheck, &QCheckBox::toggled, this, [this] { guarded([this] { UpdateOracleConfig(); }); });
+    connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
+    for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})
+        field->installEventFilter(this);
+}
+
+void MainWindow::FormCreate()
+{
+    StatReceived = false;
+    UnitReceived = false;
+    UnitNumberList.clear();
+    for (int i = 0; i < 100; ++i)
+        UnitNumberList.append(QString::number(i));
+    OracleLoggedOn = false;
+    setCommandEndChars(QStringLiteral("$$"));
+    LoadSettingsBtnClick();
+    ConnectStatusUpdateUI();
+    m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage);
+}
+
+void MainWindow::setCommandEndChars(const QString& chars)
+{
+    CommandEndChars = chars;
+    m_receive.setTerminator(chars);
+}
+
+void MainWindow::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        m_errorReport.report(error);
+    }
+}
+
+void MainWindow::ConnectStatusUpdateUI()
+{
+    const bool open = m_comPort->connected();
+    m_ui.ConnectBtn->setEnabled(!open);
+    for (QToolButton* button : {m_ui.SendCmdBtn, m_ui.BatteryDataBtn, m_ui.InfoBtn, m_ui.StatsBtn, m_ui.DisconnectBtn})
+        button->setEnabled(open);
+}
+
+void MainWindow::startTimer1()
+{
+    // One-shot: starting it while it runs must not push the tick back.
+    if (!Timer1.isActive())
+        Timer1.start();
+}
+
+void MainWindow::setCommandLine(const QString& text)
+{
+    if (m_ui.CommandEdit->text() != text)
+        m_ui.CommandEdit->setText(text);
+}
+
+void MainWindow::sendCommand()
+{
+    m_receive.reset();
+    m_consoleLineEnds.reset();
+    m_ui.ConsoleEdit->clear();
+    m_comPort->writeStr(m_ui.CommandEdit->text() + QStringLiteral("\r\n"));
+}
+
+void MainWindow::ComPortRxChar(qint64 count)
+{
+    // Device data arrives while nobody is clicking: problems are shown without
+    // blocking and receiving goes on.
+    try {
+        const QString piece = m_comPort->readStr(count);
+        m_ui.ConsoleEdit->appendText(m_consoleLineEnds.normalize(piece));
+        m_ui.Console2Edit->appendText(m_transcriptLineEnds.normalize(piece));
+        if (m_receive.append(piece))
+            getBasicData();
+    } catch (const AppError& error) {
+        showDeviceProblem(error.text());
+    } catch (const std::exception& error) {
+        showDeviceProblem(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void MainWindow::showDeviceProblem(const QString& text)
+{
+    m_ui.StatusMessage->setText(text);
+    m_ui.StatusMessage->setToolTip(text);
+    m_ui.Console2Edit->appendText(QStringLiteral("\n*** ") + text + QStringLiteral(" ***\n"));
+    emit deviceProblem(text);
+}
+
+void MainWindow::ComPortAfterOpen()
+{
+    m_ui.ConnectBtn->setEnabled(false);
+    m_ui.DisconnectBtn->setEnabled(true);
+}
+
+void MainWindow::onDeviceLost(const QString& reason)
+{
+    // No automatic reopen of a device that has gone: the pending poll tick is dropped.
+    Timer1.stop();
+    ConnectStatusUpdateUI();
+    showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
+}
+
+void MainWindow::ConnectBtnClick()
+{
+    if (m_comPort->connected())
+        m_comPort->close();
+    m_comPort->open();
+    ConnectStatusUpdateUI();
+    m_ui.StatusMessage->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
+    startTimer1();
+}
+
+void MainWindow::DisconnectBtnClick()
+{
+    m_comPort->close();
+    ConnectStatusUpdateUI();
+    m_ui.StatusMessage->setText(QStringLiteral("Disconnected"));
+}
+
+void MainWindow::SendCmdBtnClick()
+{
+    sendCommand();
+}
+
+void MainWindow::BatteryDataBtnClick()
+{
+    m_comPort->open();
+    setCommandLine(QStringLiteral("unit"));
+    sendCommand();
+}
+
+void MainWindow::InfoBtnClick()
+{
+    setCommandLine(QStringLiteral("info"));
+    sendCommand();
+}
+
+void MainWindow::StatsBtnClick()
+{
+    m_comPort->open();
+    setCommandLine(QStringLiteral("stat"));
+    sendCommand();
+}
+
+void MainWindow::Timer1Timer()
+{
+    Timer1.stop();
+    if (!StatReceived)
+        setCommandLine(QStringLiteral("stat"));
+    if (!UnitReceived)
+        setCommandLine(QStringLiteral("unit"));
+    if (UnitReceived && StatReceived)
+        return;
+    if (!m_comPort->connected())
+        m_comPort->open();
+    sendCommand();
+}
+
+void MainWindow::SettingsBtnClick()
+{
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.append(info.systemLocation());
+    PortSetupDialog dialog(m_comPort->settings(), ports, this);
+    if (m_dialogs.exec(dialog) == QDialog::Accepted)
+        m_comPort->setSettings(dialog.settings());
+}
+
+void MainWindow::CloseBtnClick()
+{
+    m_comPort->close();
+    close();
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_comPort->close();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::selCommandCBChange(int index)
+{
+    const auto& entries = CommandCatalogue::entries();
+    if (index < 0 || index >= entries.size())
+        return;
+    setCommandLine(entries[index].command);
+    m_ui.HinweisLabel->setText(entries[index].description);
+    m_ui.CommandEdit->setFocus();
+}
+
+void MainWindow::CommandEditChange(const QString& text)
+{
+    m_ui.HinweisLabel->setText(CommandCatalogue::hintFor(text));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat())
+            guarded([this] { sendCommand(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::getBasicData()
+{
+    m_ui.ConsoleEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines()));
+    // The poll goes on whatever happens below.
+    struct Rearm
+    {
+        MainWindow* window;
+        ~Rearm() { window->startTimer1(); }
+    } rearm{this};
+    if (m_ui.CommandEdit->text() == QLatin1String("unit"))
+        unitBranch();
+    if (m_ui.CommandEdit->text() == QLatin1String("info"))
+        infoBranch();
+    if (m_ui.CommandEdit->text() == QLatin1String("stat"))
+        statBranch();
+}
+
+void MainWindow::unitBranch()
+{
+    if (TempDS == &FDMemTable1)
+        FDMemTable1.reset();
+    m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage);
+    const UnitTable table = UnitTableParser::parse(m_ui.ConsoleEdit->lines());
+    for (const QString& warning : table.warnings)
+        showDeviceProblem(warning);
+    if (!TempDS && !table.readings.isEmpty())
+        throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    for (const UnitReading& reading : table.readings) {
+        UnitRecord record{reading.unit,    reading.volt,      reading.voltState,
+                          reading.tempState, reading.coulomb, reading.coulombWh, m_environment.now()};
+        TempDS->append(record, TempDS == &FDMemTable1 ? reading.unit : QString());
+    }
+    UnitReceived = true;
+    if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
+        showDeviceProblem(QStringLiteral("Charge value is not a number for unit %1; its bar is left empty")
+                              .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
+    }
+}
+
+void MainWindow::infoBranch()
+{
+    m_ui.RzPageControl1->setCurrentWidget(m_ui.BatInfoPage);
+    m_ui.BatInfoSummaryEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines()));
+}
+
+void MainWindow::statBranch()
+{
+    const StatValues values = StatParser::parse(m_ui.ConsoleEdit->lines());
+    if (values.cycleTimes)
+        m_ui.CycleTimesLabel->setText(*values.cycleTimes);
+    if (values.resetTimes)
+        m_ui.ResetTimeLabel->setText(*values.resetTimes);
+    StatReceived = true;
+}
+
+void MainWindow::UpdateGraphData()
+{
+    ReadingStore* store = m_ui.UseOracleCheck->isChecked() ? nullptr : &FDMemTable1;
+    if (m_ui.DBChart1->boundStore() != store)
+        m_ui.DBChart1->bindTo(store);
+    else
+        m_ui.DBChart1->rebuild();
+}
+
+void MainWindow::UpdateOracleConfig()
+{
+    const bool useDatabase = m_ui.UseOracleCheck->isChecked();
+    TempDS = useDatabase ? nullptr : &FDMemTable1;
+    m_ui.BatteryGrid->setStore(TempDS);
+    m_ui.ExportBtn->setEnabled(!useDatabase);
+    m_ui.ExportPanel1->setVisible(!useDatabase);
+    m_ui.InfoPanel2->setVisible(!useDatabase);
+}
+
+void MainWindow::LoadSettingsBtnClick()
+{
+    UpdateOracleConfig();
+}

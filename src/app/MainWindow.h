@@ -1,0 +1,102 @@
+#pragma once
+
+#include "../console/LineEndNormalizer.h"
+#include "../console/ReplyAssembler.h"
+#include "../storage/MemoryReadingStore.h"
+#include "ErrorReport.h"
+#include "MainWindowUi.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class ComPort;
+class Environment;
+class ReadingStore;
+class UserDialogs;
+
+// The battery viewer's window. Handlers keep the names operators' manuals and
+// the device documentation use; the work is done by the core classes.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static inline const QString PromptText = QStringLiteral("select or enter a command");
+
+    MainWindow(Environment& environment, UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const MainWindowUi& ui() const { return m_ui; }
+    ComPort& comPort() { return *m_comPort; }
+    QTimer& timer1() { return Timer1; }
+    const ReplyAssembler& receiveBuffer() const { return m_receive; }
+    MemoryReadingStore& memoryStore() { return FDMemTable1; }
+    ReadingStore* activeStore() const { return TempDS; }
+    bool unitReceived() const { return UnitReceived; }
+    bool statReceived() const { return StatReceived; }
+    bool oracleLoggedOn() const { return OracleLoggedOn; }
+    const QStringList& unitNumberList() const { return UnitNumberList; }
+    const QString& commandEndChars() const { return CommandEndChars; }
+    void setCommandEndChars(const QString& chars);
+
+    // Handlers, public so the start-up sequence and tests can drive them.
+    void ConnectStatusUpdateUI();
+    void sendCommand();
+    void getBasicData();
+    void UpdateGraphData();
+    void UpdateOracleConfig();
+    void LoadSettingsBtnClick();
+    void ConnectBtnClick();
+    void DisconnectBtnClick();
+    void SendCmdBtnClick();
+    void BatteryDataBtnClick();
+    void InfoBtnClick();
+    void StatsBtnClick();
+    void Timer1Timer();
+    void SettingsBtnClick();
+    void CloseBtnClick();
+    void selCommandCBChange(int index);
+    void CommandEditChange(const QString& text);
+
+signals:
+    // Something from the device could not be used; shown without blocking.
+    void deviceProblem(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void ComPortRxChar(qint64 count);
+    void ComPortAfterOpen();
+    void onDeviceLost(const QString& reason);
+    void unitBranch();
+    void infoBranch();
+    void statBranch();
+    void setCommandLine(const QString& text);
+    void startTimer1();
+    void showDeviceProblem(const QString& text);
+    // Runs an operator's action; an error goes to the error report.
+    void guarded(const std::function<void()>& action);
+    void wire();
+
+    Environment& m_environment;
+    UserDialogs& m_dialogs;
+    ErrorReport m_errorReport;
+    MainWindowUi m_ui;
+    ComPort* m_comPort;
+    QTimer Timer1;
+    ReplyAssembler m_receive;
+    LineEndNormalizer m_consoleLineEnds;
+    LineEndNormalizer m_transcriptLineEnds;
+    MemoryReadingStore FDMemTable1;
+    ReadingStore* TempDS = nullptr;
+
+    QStringList UnitNumberList;
+    QString CommandEndChars;
+    bool OracleLoggedOn = false;
+    bool StatReceived = false;
+    bool UnitReceived = false;
+};

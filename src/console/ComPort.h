@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ComPortSettings.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+// The serial line as the program uses it: open and close with the kept
+// settings, blocking writes with a time-out, reads of one character per byte,
+// and events on the window's thread.
+//
+// Receive events are handed over one at a time: while a receive handler runs
+// (also while it shows a modal box) no second one starts; bytes that arrive
+// meanwhile wait and are delivered when it returns.
+class ComPort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ComPort(QObject* parent = nullptr);
+    ~ComPort() override;
+
+    const ComPortSettings& settings() const { return m_settings; }
+    // Applies at once to an open port; a new port name closes the port and
+    // opens the new one. Buffer sizes are made even.
+    void setSettings(const ComPortSettings& settings);
+
+    void open();
+    void close();
+    bool connected() const { return m_port.isOpen(); }
+
+    // One byte per character (its low 8 bits); waits until written or until
+    // the write time-out, after which the rest is dropped.
+    void writeStr(const QString& text);
+    // Up to `count` waiting bytes, one character each; NUL dropped when asked.
+    QString readStr(qint64 count);
+    qint64 bytesAvailable() const { return m_port.bytesAvailable(); }
+
+    bool cts() const { return m_cts; }
+    bool dsr() const { return m_dsr; }
+    bool dcd() const { return m_dcd; }
+    // False when the device cannot report its modem lines (a pseudo terminal).
+    bool lineSignalsSupported() const { return m_pinsSupported; }
+
+signals:
+    void rxChar(qint64 count);
+    void afterOpen();
+    void afterClose();
+    void transmitting(bool active);
+    void receiving(bool active);
+    void lineSignalsChanged(bool cts, bool dsr, bool dcd);
+    void ring();
+    // The device went away (adapter pulled, other end closed); the port is closed.
+    void deviceLost(const QString& reason);
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void pollLineSignals();
+    void applyLineSettings();
+    void applyModemLines();
+    static int systemErrorCode(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    ComPortSettings m_settings;
+    QTimer m_pinTimer;
+    bool m_inHandler = false;
+    bool m_closing = false;
+    qint64 m_bytesRead = 0;
+    bool m_pinsSupported = true;
+    bool m_cts = false;
+    bool m_dsr = false;
+    bool m_dcd = false;
+    bool m_ri = false;
+};

@@ -1,0 +1,128 @@
+#include "ConsoleView.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+class ConsoleGutter : public QWidget
+{
+public:
+    explicit ConsoleGutter(ConsoleView* view) : QWidget(view), m_view(view) {}
+    QSize sizeHint() const override { return {m_view->gutterWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_view->paintGutter(event); }
+
+private:
+    ConsoleView* m_view;
+};
+
+ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new ConsoleGutter(this))
+{
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QTextOption option = document()->defaultTextOption();
+    option.setFlags(option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+    document()->setDefaultTextOption(option);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
+    updateGutterWidth();
+}
+
+void ConsoleView::appendText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 1;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+QStringList ConsoleView::lines() const
+{
+    QStringList result;
+    if (document()->isEmpty())
+        return result;
+    result.reserve(document()->blockCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        result.append(block.text());
+    return result;
+}
+
+void ConsoleView::setLines(const QStringList& lines)
+{
+    setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+int ConsoleView::gutterWidth() const
+{
+    int digits = 1;
+    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
+        ++digits;
+    digits = std::max(digits, 3);
+    return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+}
+
+void ConsoleView::updateGutterWidth()
+{
+    setViewportMargins(gutterWidth(), 0, 0, 0);
+}
+
+void ConsoleView::updateGutter(const QRect& rect, int dy)
+{
+    if (dy != 0)
+        m_gutter->scroll(0, dy);
+    else
+        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+    if (rect.contains(viewport()->rect()))
+        updateGutterWidth();
+}
+
+void ConsoleView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(QRect(area.left(), area.top(), gutterWidth(), area.height()));
+}
+
+void ConsoleView::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    const qreal x = contentOffset().x() + document()->documentMargin() +
+                    fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
+    QColor margin = palette().color(QPalette::Text);
+    margin.setAlpha(70);
+    painter.setPen(margin);
+    painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+}
+
+void ConsoleView::paintGutter(QPaintEvent* event)
+{
+    QPainter painter(m_gutter);
+    const QColor base = palette().color(QPalette::Base);
+    painter.fillRect(event->rect(), base.lightness() < 128 ? base.lighter(250) : base.darker(110));
+    QColor numberColour = palette().color(QPalette::Text);
+    numberColour.setAlpha(150);
+    painter.setPen(numberColour);
+    QTextBlock block = firstVisibleBlock();
+    int number = block.blockNumber();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const int lineHeight = fontMetrics().height();
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            painter.drawText(0, int(top), m_gutter->width() - 4, lineHeight, Qt::AlignRight,
+                             QString::number(number + 1));
+        }
+        block = block.next();
+        top = bottom;
+        ++number;
+    }
+}

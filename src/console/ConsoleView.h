@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+// Read-only text view of the consoles, the device information and the export
+// preview: line numbers in a gutter, visible blanks, tabs and line ends, and a
+// margin line at column 132.
+class ConsoleView : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    static constexpr int MarginColumn = 132;
+
+    explicit ConsoleView(QWidget* parent = nullptr);
+
+    // Adds text at the end; line ends must already be '\n'.
+    void appendText(const QString& text);
+    // The lines as the interpreter reads them; an empty view has none.
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
+
+    int gutterWidth() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class ConsoleGutter;
+    void paintGutter(QPaintEvent* event);
+    void updateGutterWidth();
+    void updateGutter(const QRect& rect, int dy);
+
+    QWidget* m_gutter;
+};

@@ -1,0 +1,68 @@
+#include "SignalLamp.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int MinimumLitMs = 80;
+}
+
+SignalLamp::SignalLamp(const QString& caption, const QColor& colour, QWidget* parent)
+    : QWidget(parent), m_caption(caption), m_colour(colour)
+{
+    setAccessibleName(caption + QStringLiteral(" lamp"));
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, [this] {
+        if (!m_wantLit && m_lit) {
+            m_lit = false;
+            update();
+        }
+    });
+}
+
+void SignalLamp::setLit(bool lit)
+{
+    m_wantLit = lit;
+    if (lit) {
+        if (!m_lit) {
+            m_lit = true;
+            update();
+        }
+        m_hold.start(MinimumLitMs);
+    } else if (!m_hold.isActive() && m_lit) {
+        m_lit = false;
+        update();
+    }
+    setAccessibleDescription(m_lit ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+void SignalLamp::flash(int ms)
+{
+    m_wantLit = false;
+    m_lit = true;
+    update();
+    m_hold.start(ms);
+}
+
+QSize SignalLamp::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {std::max(30, fm.horizontalAdvance(m_caption) + 8), 16 + fm.height() + 4};
+}
+
+void SignalLamp::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF lamp(width() / 2.0 - 7, 2, 14, 14);
+    const QColor fill = m_lit ? m_colour : m_colour.darker(320);
+    painter.setPen(QPen(palette().color(QPalette::Dark), 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(lamp);
+    if (m_lit) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 110));
+        painter.drawEllipse(QRectF(lamp.x() + 3, lamp.y() + 2, 5, 4));
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(0, 18, width(), height() - 18), Qt::AlignHCenter | Qt::AlignTop, m_caption);
+}

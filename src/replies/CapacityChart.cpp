@@ -1,0 +1,127 @@
+#include "CapacityChart.h"
+
+#include "../storage/ReadingStore.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QHash>
+#include <QLegend>
+#include <QLocale>
+#include <QValueAxis>
+
+CapacityChart::CapacityChart(QWidget* parent)
+    : QChartView(parent), m_series(new QBarSeries), m_ah(new QBarSet(QStringLiteral("AH %"))),
+      m_wh(new QBarSet(QStringLiteral("WH %"))), m_categories(new QBarCategoryAxis), m_values(new QValueAxis)
+{
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Battery Status"));
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(16);
+    chart->setTitleFont(titleFont);
+    chart->setTitleBrush(QColor(28, 107, 138));
+    chart->setDropShadowEnabled(false);
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+
+    m_ah->setColor(QColor(32, 159, 223));
+    m_ah->setLabelColor(QColor(20, 40, 50));
+    m_wh->setColor(QColor(72, 135, 153));
+    m_wh->setLabelColor(QColor(20, 40, 50));
+    m_series->append(m_ah);
+    m_series->append(m_wh);
+    m_series->setLabelsVisible(true);
+    m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    m_series->setLabelsFormat(QStringLiteral("@value"));
+    chart->addSeries(m_series);
+
+    m_values->setRange(0, 100);
+    m_values->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(m_categories, Qt::AlignBottom);
+    chart->addAxis(m_values, Qt::AlignLeft);
+    m_series->attachAxis(m_categories);
+    m_series->attachAxis(m_values);
+
+    QLegend* legend = chart->legend();
+    legend->setAlignment(Qt::AlignTop);
+    QFont legendFont = legend->font();
+    legendFont.setPixelSize(13);
+    legend->setFont(legendFont);
+
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setAccessibleName(QStringLiteral("Battery Status chart"));
+}
+
+void CapacityChart::bindTo(ReadingStore* store)
+{
+    if (store == m_store)
+        return;
+    disconnect(m_resetConnection);
+    m_store = store;
+    if (store)
+        m_resetConnection = connect(store, &QAbstractItemModel::modelReset, this, &CapacityChart::rebuild);
+    rebuild();
+}
+
+bool CapacityChart::readPercent(const QString& text, double* value)
+{
+    bool ok = false;
+    double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text.trimmed(), &ok);
+    *value = ok ? v : 0.0;
+    return ok;
+}
+
+void CapacityChart::rebuild()
+{
+    QList<qreal> ah;
+    QList<qreal> wh;
+    QStringList labels;
+    QHash<QString, int> seen;
+    m_unreadable.clear();
+    if (m_store && m_store->isOpen()) {
+        const int unitField = m_store->fieldIndex(QStringLiteral("Unit"));
+        const int ahField = m_store->fieldIndex(QStringLiteral("Coulomb"));
+        const int whField = m_store->fieldIndex(QStringLiteral("Coulomb_WH"));
+        const int rows = m_store->rowCount();
+        ah.reserve(rows);
+        wh.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            double a = 0;
+            double w = 0;
+            const bool okA = readPercent(m_store->valueText(row, ahField), &a);
+            const bool okW = readPercent(m_store->valueText(row, whField), &w);
+            const QString unit = m_store->valueText(row, unitField);
+            if (!okA || !okW)
+                m_unreadable.append(unit);
+            ah.append(a);
+            wh.append(w);
+            // Category names must be unique; a unit read twice gets a position mark.
+            const int repeat = seen[unit]++;
+            labels.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
+        }
+    }
+    m_ah->remove(0, m_ah->count());
+    m_wh->remove(0, m_wh->count());
+    m_categories->clear();
+    m_categories->append(labels);
+    m_ah->append(ah);
+    m_wh->append(wh);
+    double top = 100;
+    for (double v : ah + wh)
+        top = std::max(top, v);
+    m_values->setRange(0, top);
+}
+
+QStringList CapacityChart::labels() const
+{
+    QStringList result = m_categories->categories();
+    for (QString& label : result)
+        label.remove(QChar(0x200B));
+    return result;
+}

@@ -1,0 +1,29 @@
+#include "ConsoleText.h"
+
+QString trimLow(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isPromptLine(const QString& line)
+{
+    return trimLow(line).startsWith(QLatin1String("pylon>"));
+}
+
+QStringList removeEmptyLines(const QStringList& lines)
+{
+    QStringList kept;
+    kept.reserve(lines.size());
+    for (const QString& line : lines) {
+        const QString trimmed = trimLow(line);
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("pylon>")))
+            kept.append(line);
+    }
+    return kept;
+}

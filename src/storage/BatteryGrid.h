@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QTableView>
+
+class ReadingStore;
+class QSortFilterProxyModel;
+
+// Title row: two-line titles, sort arrows and the title colours (all but the
+// third and seventh position on blue).
+class BatteryGridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit BatteryGridHeader(QWidget* parent = nullptr);
+    static bool isColouredPosition(int visualIndex) { return visualIndex != 2 && visualIndex != 6; }
+    static QColor titleFontColour() { return {30, 74, 91}; }
+    static QColor titleBackground() { return {142, 198, 219}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Read-only grid over the active reading store with the eight reading columns.
+class BatteryGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    enum class SortType { None, Ascending, Descending };
+    static constexpr int ColumnCount = 8;
+
+    explicit BatteryGrid(QWidget* parent = nullptr);
+
+    void setStore(ReadingStore* store);
+    ReadingStore* store() const { return m_store; }
+
+    // Field name of a grid column, as the columns are defined (upper case).
+    static QString columnFieldName(int column);
+    QString columnTitle(int column) const;
+    void setColumnTitle(int column, const QString& title);
+    SortType sortType(int column) const { return m_sort[column]; }
+    void setSortType(int column, SortType type);
+
+    void copySelection() const;
+
+signals:
+    void titleClicked(int column);
+
+private:
+    QString defaultTitle(int column) const;
+    ReadingStore* m_store = nullptr;
+    QSortFilterProxyModel* m_proxy;
+    QString m_titles[ColumnCount];
+    SortType m_sort[ColumnCount] = {};
+};

@@ -1,0 +1,115 @@
+#include "ReadingStore.h"
+
+#include "../app/AppError.h"
+#include "DateTimeText.h"
+
+int ReadingStore::fieldIndex(const QString& name) const
+{
+    const auto& list = fields();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString ReadingStore::valueText(int row, int field) const
+{
+    const QVariant v = value(row, field);
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (fields()[field].dateTime)
+        return formatCreated(v.toDateTime());
+    return v.toString();
+}
+
+QString ReadingStore::valueText(int row, const QString& fieldName) const
+{
+    const int field = fieldIndex(fieldName);
+    return field < 0 ? QString() : valueText(row, field);
+}
+
+QString ReadingStore::closedError()
+{
+    return QStringLiteral("Cannot perform this operation on a closed dataset");
+}
+
+void ReadingStore::insert()
+{
+    if (!isOpen())
+        throw AppError(closedError());
+    m_pending = QList<QVariant>(fields().size());
+    m_inserting = true;
+}
+
+void ReadingStore::setFieldValue(const QString& name, const QVariant& value)
+{
+    if (!m_inserting)
+        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
+    const int field = fieldIndex(name);
+    if (field < 0)
+        throw AppError(QStringLiteral("Field '%1' not found").arg(name));
+    const FieldDef& def = fields()[field];
+    if (def.dateTime)
+        m_pending[field] = value.toDateTime();
+    else
+        m_pending[field] = value.toString().left(def.width); // cut silently, as the column allows
+}
+
+void ReadingStore::post()
+{
+    if (!m_inserting)
+        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!isOpen()) {
+        m_inserting = false;
+        throw AppError(closedError());
+    }
+    const QList<QVariant> values = m_pending;
+    m_inserting = false;
+    m_pending.clear();
+    storeRecord(values);
+    emit afterPost();
+}
+
+void ReadingStore::append(const UnitRecord& record, const QString& idText)
+{
+    insert();
+    if (!idText.isNull())
+        setFieldValue(QStringLiteral("VAVAVURIR_ID"), idText);
+    setFieldValue(QStringLiteral("Created"), record.created);
+    setFieldValue(QStringLiteral("Unit"), record.unit);
+    setFieldValue(QStringLiteral("Volt"), record.volt);
+    setFieldValue(QStringLiteral("Volt_State"), record.voltState);
+    setFieldValue(QStringLiteral("Temp_State"), record.tempState);
+    setFieldValue(QStringLiteral("Coulomb"), record.coulomb);
+    setFieldValue(QStringLiteral("Coulomb_WH"), record.coulombWh);
+    post();
+}
+
+int ReadingStore::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(fields().size());
+}
+
+QVariant ReadingStore::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return valueText(index.row(), index.column());
+    if (role == Qt::EditRole)
+        return value(index.row(), index.column());
+    return QVariant();
+}
+
+QVariant ReadingStore::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= fields().size())
+        return QVariant();
+    const FieldDef& def = fields()[section];
+    return def.label.isEmpty() ? def.name : def.label;
+}

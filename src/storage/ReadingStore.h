@@ -1,0 +1,60 @@
+#pragma once
+
+#include "UnitRecord.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QVariant>
+
+struct FieldDef
+{
+    QString name;
+    QString label; // empty: shown under its name
+    bool dateTime = false;
+    int width = 0; // characters a text keeps; 0 for the time
+};
+
+// A table of readings the grid, the chart and the interpreter share: opened and
+// closed, appended to with insert / set field by name / post, read row by row.
+// Field names are matched without regard to letter case.
+class ReadingStore : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    virtual const QList<FieldDef>& fields() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void open() = 0;
+    virtual void close() = 0;
+
+    int fieldIndex(const QString& name) const;
+    // Value of a field as the grid and the export show it.
+    QString valueText(int row, int field) const;
+    QString valueText(int row, const QString& fieldName) const;
+    virtual QVariant value(int row, int field) const = 0;
+
+    // Starts a new record; fails on a closed store.
+    void insert();
+    void setFieldValue(const QString& name, const QVariant& value);
+    // Stores the record, then raises afterPost. An error of an afterPost
+    // handler reaches the caller; the record stays stored.
+    void post();
+    // insert, the fields in the order the readings are written, post.
+    void append(const UnitRecord& record, const QString& idText = QString());
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void afterPost();
+
+protected:
+    virtual void storeRecord(const QList<QVariant>& values) = 0;
+    static QString closedError();
+
+private:
+    QList<QVariant> m_pending;
+    bool m_inserting = false;
+};

@@ -1,0 +1,228 @@
+#include "PtyPair.h"
+#include "app/AppError.h"
+#include "console/ComPort.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestComPort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openingAMissingPortFailsWithSystemCode();
+    void writingWhileClosedSaysPortNotOpen();
+    void writesLowEightBitsOfEveryCharacter();
+    void readsOneCharacterPerByteAndDropsNul();
+    void keepsNulWhenAskedTo();
+    void receiveHandlerIsNeverReentered();
+    void vanishedDeviceClosesThePortOnce();
+    void newPortNameMovesAnOpenConnection();
+    void bufferSizesAreMadeEven();
+    void flowSummary_data();
+    void flowSummary();
+    void applyingASummaryResetsItsFlags();
+};
+
+void TestComPort::openingAMissingPortFailsWithSystemCode()
+{
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = "/dev/does-not-exist-qvl";
+    port.setSettings(s);
+    QSignalSpy opened(&port, &ComPort::afterOpen);
+    try {
+        port.open();
+        QFAIL("open succeeded");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), QString("Unable to open com port (Error: 2)"));
+    }
+    QVERIFY(!port.connected());
+    QCOMPARE(opened.count(), 0);
+}
+
+void TestComPort::writingWhileClosedSaysPortNotOpen()
+{
+    ComPort port;
+    try {
+        port.writeStr("unit\r\n");
+        QFAIL("write succeeded");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), QString("Port Not Open"));
+    }
+}
+
+void TestComPort::writesLowEightBitsOfEveryCharacter()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    port.setSettings(s);
+    QSignalSpy opened(&port, &ComPort::afterOpen);
+    port.open();
+    QCOMPARE(opened.count(), 1);
+    port.writeStr(QString("A") + QChar(0xE9) + QChar(0x0141) + " \r\n");
+    QCOMPARE(pty.read(), QByteArray("A\xE9\x41 \r\n"));
+}
+
+void TestComPort::readsOneCharacterPerByteAndDropsNul()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    port.setSettings(s);
+    QString received;
+    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
+    port.open();
+    pty.write(QByteArray("a\0\xE9" "b", 4));
+    QTRY_COMPARE(received, QString("a") + QChar(0xE9) + "b");
+}
+
+void TestComPort::keepsNulWhenAskedTo()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    s.discardNull = false;
+    port.setSettings(s);
+    QString received;
+    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
+    port.open();
+    pty.write(QByteArray("a\0b", 3));
+    QTRY_COMPARE(received, QString("a") + QChar(0) + "b");
+}
+
+void TestComPort::receiveHandlerIsNeverReentered()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    port.setSettings(s);
+    int depth = 0;
+    int maxDepth = 0;
+    int calls = 0;
+    QString received;
+    connect(&port, &ComPort::rxChar, this, [&](qint64 count) {
+        ++depth;
+        ++calls;
+        maxDepth = std::max(maxDepth, depth);
+        received += port.readStr(count);
+        if (calls == 1) {
+            // A modal box in the handler runs a nested event loop; more data arrives meanwhile.
+            QTimer::singleShot(50, [&] { pty.write("second"); });
+            QEventLoop loop;
+            QTimer::singleShot(400, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        --depth;
+    });
+    port.open();
+    pty.write("first ");
+    QTRY_COMPARE(received, QString("first second"));
+    QCOMPARE(maxDepth, 1);
+    QVERIFY(calls >= 2);
+}
+
+void TestComPort::vanishedDeviceClosesThePortOnce()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    port.setSettings(s);
+    QSignalSpy lost(&port, &ComPort::deviceLost);
+    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { port.readStr(count); });
+    port.open();
+    pty.closeAll();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!port.connected());
+    QTest::qWait(300);
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestComPort::newPortNameMovesAnOpenConnection()
+{
+    PtyPair first;
+    PtyPair second;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = first.slavePath();
+    port.setSettings(s);
+    port.open();
+    QSignalSpy opened(&port, &ComPort::afterOpen);
+    s.port = second.slavePath();
+    port.setSettings(s);
+    QVERIFY(port.connected());
+    QCOMPARE(opened.count(), 1);
+    port.writeStr("x");
+    QCOMPARE(second.read(), QByteArray("x"));
+    QCOMPARE(first.read(100), QByteArray());
+}
+
+void TestComPort::bufferSizesAreMadeEven()
+{
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.outputSize = 2049;
+    s.inputSize = 4095;
+    port.setSettings(s);
+    QCOMPARE(port.settings().outputSize, 2048);
+    QCOMPARE(port.settings().inputSize, 4094);
+}
+
+void TestComPort::flowSummary_data()
+{
+    QTest::addColumn<int>("rts");
+    QTest::addColumn<bool>("cts");
+    QTest::addColumn<bool>("xonIn");
+    QTest::addColumn<bool>("xonOut");
+    QTest::addColumn<int>("summary");
+    QTest::newRow("defaults") << int(RtsControl::Disable) << false << false << false << int(FlowSummary::None);
+    QTest::newRow("hardware") << int(RtsControl::Handshake) << true << false << false << int(FlowSummary::Hardware);
+    QTest::newRow("software") << int(RtsControl::Disable) << false << true << true << int(FlowSummary::Software);
+    QTest::newRow("handshake without cts") << int(RtsControl::Handshake) << false << false << false << int(FlowSummary::Custom);
+    QTest::newRow("xon one way") << int(RtsControl::Disable) << false << true << false << int(FlowSummary::Custom);
+    QTest::newRow("rts enabled") << int(RtsControl::Enable) << false << false << false << int(FlowSummary::Custom);
+}
+
+void TestComPort::flowSummary()
+{
+    QFETCH(int, rts);
+    QFETCH(bool, cts);
+    QFETCH(bool, xonIn);
+    QFETCH(bool, xonOut);
+    QFETCH(int, summary);
+    ComPortSettings s;
+    s.controlRts = RtsControl(rts);
+    s.outCtsFlow = cts;
+    s.xonXoffIn = xonIn;
+    s.xonXoffOut = xonOut;
+    QCOMPARE(int(s.flowSummary()), summary);
+}
+
+void TestComPort::applyingASummaryResetsItsFlags()
+{
+    ComPortSettings s;
+    s.controlRts = RtsControl::Toggle;
+    s.xonXoffIn = true;
+    s.outDsrFlow = true;
+    s.applyFlowSummary(FlowSummary::Hardware);
+    QCOMPARE(s.controlRts, RtsControl::Handshake);
+    QVERIFY(s.outCtsFlow);
+    QVERIFY(!s.xonXoffIn);
+    QVERIFY(s.outDsrFlow); // not part of the summary
+    const ComPortSettings before = s;
+    s.applyFlowSummary(FlowSummary::Custom);
+    QVERIFY(s == before);
+    s.applyFlowSummary(FlowSummary::Software);
+    QCOMPARE(s.controlRts, RtsControl::Disable);
+    QVERIFY(!s.outCtsFlow && s.xonXoffIn && s.xonXoffOut);
+}
+
+QTEST_GUILESS_MAIN(TestComPort)
+#include "tst_comport.moc"

@@ -1,0 +1,152 @@
+#include "PtyPair.h"
+#include "ScriptedDialogs.h"
+#include "SimulatorProcess.h"
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "console/ComPort.h"
+#include "console/ConsoleView.h"
+#include "replies/CapacityChart.h"
+#include "storage/BatteryGrid.h"
+
+#include <QBarSet>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+class TestReadingsView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectFillsGridChartAndCounters();
+    void unitReplyReplacesTheMemoryStore();
+    void badRowsAndChargesAreReportedNotFatal();
+    void otherCommandTextsAreNotInterpreted_data();
+    void otherCommandTextsAreNotInterpreted();
+};
+
+namespace {
+struct Fixture
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    MainWindow window{environment, dialogs};
+    PtyPair device;
+
+    Fixture()
+    {
+        ComPortSettings s = window.comPort().settings();
+        s.port = device.slavePath();
+        window.comPort().setSettings(s);
+        window.ConnectBtnClick();
+        window.timer1().stop();
+    }
+    const MainWindowUi& ui() const { return window.ui(); }
+    void reply(const QString& command, const QByteArray& body)
+    {
+        ui().CommandEdit->setText(command);
+        ui().SendCmdBtn->click();
+        device.read(200);
+        device.write(command.toLatin1() + "\r\n@\r\n" + body + "$$\r\n\r\npylon>");
+        // Interpreted once the poll timer is armed again; stop it so its tick
+        // does not send a command of its own in the middle of the test.
+        QTRY_VERIFY(window.timer1().isActive());
+        window.timer1().stop();
+    }
+};
+
+const QByteArray Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
+                          "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
+QByteArray row(int unit, const QByteArray& ah, const QByteArray& wh = "80%")
+{
+    return QByteArray::number(unit) + "  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  "
+                                      "Normal  " + ah + "  2025-03-16 14:05:33  " + wh + "\r\n";
+}
+} // namespace
+
+void TestReadingsView::connectFillsGridChartAndCounters()
+{
+    SimulatorProcess sim({"--units", "12"});
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    MainWindow window(environment, dialogs);
+    ComPortSettings s = window.comPort().settings();
+    s.port = sim.devicePath();
+    window.comPort().setSettings(s);
+    window.ui().ConnectBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.statReceived(), 6000);
+    const MainWindowUi& ui = window.ui();
+    QCOMPARE(ui.BatteryGrid->model()->rowCount(), 12);
+    QStringList units;
+    for (int row = 0; row < 12; ++row)
+        units << ui.BatteryGrid->model()->index(row, 2).data().toString();
+    QCOMPARE(units, QStringList({"1", "10", "11", "12", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    QCOMPARE(ui.DBChart1->labels(), units);
+    QCOMPARE(ui.DBChart1->ahSet()->count(), 12);
+    QCOMPARE(ui.DBChart1->whSet()->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(ui.DBChart1->ahSet()->at(i), window.memoryStore().valueText(i, "Coulomb").toDouble());
+    QVERIFY(ui.CycleTimesLabel->text().toInt() > 0);
+    QCOMPARE(ui.ResetTimeLabel->text(), QString("17"));
+    QCOMPARE(ui.RzPageControl1->currentWidget(), ui.UnitStatPage);
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestReadingsView::unitReplyReplacesTheMemoryStore()
+{
+    Fixture f;
+    f.reply("unit", Header + row(1, "90%") + row(2, "91%") + row(3, "92%"));
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    f.reply("unit", Header + row(5, "50%"));
+    QCOMPARE(f.window.memoryStore().rowCount(), 1);
+    QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("5"));
+    QCOMPARE(f.ui().DBChart1->labels(), QStringList({"5"}));
+    // A unit reply without a header empties the store and still counts as received.
+    f.reply("unit", row(6, "60%"));
+    QCOMPARE(f.window.memoryStore().rowCount(), 0);
+    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 0);
+    QVERIFY(f.window.unitReceived());
+}
+
+void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
+{
+    Fixture f;
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    f.reply("unit", Header + row(1, "90%") + "2 49871 only a few tokens\r\n" + row(3, "n/a%") + row(4, "40%"));
+    QVERIFY(f.window.unitReceived());
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 3);
+    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 0.0); // unit 3 drawn empty
+    QCOMPARE(f.ui().DBChart1->ahSet()->at(2), 40.0);
+    QCOMPARE(problems.count(), 2);
+    QVERIFY(problems[0][0].toString().contains("2 49871 only a few tokens"));
+    QVERIFY(problems[1][0].toString().contains("unit 3"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestReadingsView::otherCommandTextsAreNotInterpreted_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("capital") << "Unit";
+    QTest::newRow("trailing blank") << "stat ";
+    QTest::newRow("argument") << "info 1";
+}
+
+void TestReadingsView::otherCommandTextsAreNotInterpreted()
+{
+    QFETCH(QString, command);
+    Fixture f;
+    f.reply(command, Header + row(1, "90%") + "CYCLE Times : 9\r\n\r\npylon>\r\n");
+    QCOMPARE(f.window.memoryStore().rowCount(), 0);
+    QCOMPARE(f.ui().CycleTimesLabel->text(), QString("0"));
+    QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
+    QVERIFY(!f.window.unitReceived() && !f.window.statReceived());
+    // The console was cleaned all the same.
+    for (const QString& line : f.ui().ConsoleEdit->lines())
+        QVERIFY(!line.trimmed().isEmpty() && !line.trimmed().startsWith("pylon>"));
+}
+
+QTEST_MAIN(TestReadingsView)
+#include "tst_readingsview.moc"

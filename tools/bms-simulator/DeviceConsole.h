@@ -1,0 +1,28 @@
+#pragma once
+
+#include <random>
+#include <string>
+
+// What the battery's console answers, as text with CR LF line ends. Values are
+// made up but move a little between calls, as a real stack's do.
+class DeviceConsole
+{
+public:
+    explicit DeviceConsole(int units, unsigned seed);
+
+    // Reply to one command line (without its line end), echo included and the
+    // terminator and next prompt at the end. `terminated` false drops the "$$".
+    std::string reply(const std::string& command, bool terminated = true);
+    std::string prompt() const { return "pylon>"; }
+
+private:
+    std::string unitTable();
+    std::string statistics();
+    std::string information();
+    std::string help();
+    std::string generic(const std::string& command);
+
+    int m_units;
+    std::mt19937 m_random;
+    int m_cycles = 245;
+};

@@ -1,0 +1,260 @@
+// bms-simulator: plays the battery management console on a pseudo terminal so
+// the viewer can be run and tested without a battery.
+
+#include "DeviceConsole.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+std::string g_link;
+
+const char* const Scenarios[][2] = {
+    {"normal", "answers every command at once"},
+    {"slow", "sends replies at the real pace of a 115200 baud line"},
+    {"split", "sends every reply in small random pieces, the \"$$\" split across two of them"},
+    {"silent", "reads commands and never answers"},
+    {"noterm", "answers without the \"$$\" terminator"},
+    {"garbage", "sends random bytes and NUL bytes before every reply"},
+    {"stream", "floods the line with text that never holds a terminator"},
+    {"vanish", "disappears in the middle of the first \"unit\" reply"},
+};
+
+void usage(FILE* out)
+{
+    std::fprintf(out,
+                 "Usage: bms-simulator [--link PATH] [--units N] [--scenario NAME] [--seed N]\n"
+                 "Plays the battery console on a pseudo terminal and prints the device path.\n\n"
+                 "  --link PATH      also make PATH a symbolic link to the device\n"
+                 "  --units N        number of battery units (1 to 99, default 16)\n"
+                 "  --scenario NAME  how the device behaves (default normal)\n"
+                 "  --seed N         seed of the made-up values and pieces\n\n"
+                 "Scenarios:\n");
+    for (const auto& s : Scenarios)
+        std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
+}
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                if (g_stop)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Simulator
+{
+    int master = -1;
+    std::string scenario = "normal";
+    DeviceConsole console;
+    std::mt19937 random;
+    bool vanished = false;
+
+    Simulator(int units, unsigned seed) : console(units, seed), random(seed + 1) {}
+
+    void send(const std::string& reply, const std::string& command)
+    {
+        if (scenario == "garbage") {
+            std::string junk;
+            const int n = 5 + int(random() % 40);
+            for (int i = 0; i < n; ++i) {
+                char c = char(random() % 256);
+                if (c == '$')
+                    c = '\0';
+                junk.push_back(i % 7 == 0 ? '\0' : c);
+            }
+            writeAll(master, junk.data(), junk.size());
+            writeAll(master, reply.data(), reply.size());
+        } else if (scenario == "slow") {
+            // 115200 baud, 10 bits a byte: about 11.5 bytes per millisecond.
+            for (size_t i = 0; i < reply.size() && !g_stop; i += 23) {
+                writeAll(master, reply.data() + i, std::min<size_t>(23, reply.size() - i));
+                sleepMs(2);
+            }
+        } else if (scenario == "split") {
+            const size_t term = reply.find("$$");
+            size_t i = 0;
+            while (i < reply.size() && !g_stop) {
+                size_t n = 1 + random() % 7;
+                if (term != std::string::npos && i <= term && i + n > term + 1)
+                    n = term + 1 - i; // end this piece between the two '$'
+                n = std::min(n, reply.size() - i);
+                writeAll(master, reply.data() + i, n);
+                i += n;
+                sleepMs(int(random() % 3));
+            }
+        } else if (scenario == "vanish" && command == "unit") {
+            writeAll(master, reply.data(), reply.size() / 2);
+            sleepMs(50);
+            vanished = true;
+        } else {
+            writeAll(master, reply.data(), reply.size());
+        }
+    }
+
+    void handle(const std::string& command)
+    {
+        if (scenario == "silent")
+            return;
+        send(console.reply(command, scenario != "noterm"), command.substr(0, command.find(' ')));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int units = 16;
+    unsigned seed = unsigned(std::random_device{}());
+    std::string scenario = "normal";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "bms-simulator: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--link") {
+            g_link = value();
+        } else if (arg == "--units") {
+            units = std::atoi(value().c_str());
+            if (units < 1 || units > 99) {
+                std::fprintf(stderr, "bms-simulator: --units takes 1 to 99\n");
+                return 2;
+            }
+        } else if (arg == "--scenario") {
+            scenario = value();
+            if (std::none_of(std::begin(Scenarios), std::end(Scenarios),
+                             [&](const auto& s) { return scenario == s[0]; })) {
+                std::fprintf(stderr, "bms-simulator: unknown scenario '%s'\n\n", scenario.c_str());
+                usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--seed") {
+            seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
+        } else {
+            std::fprintf(stderr, "bms-simulator: unknown option '%s'\n\n", arg.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    Simulator sim(units, seed);
+    sim.scenario = scenario;
+    sim.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (sim.master < 0 || ::grantpt(sim.master) != 0 || ::unlockpt(sim.master) != 0) {
+        std::perror("bms-simulator: pseudo terminal");
+        return 1;
+    }
+    const std::string slavePath = ::ptsname(sim.master);
+    // Holding the other end open keeps the line alive while the viewer
+    // reconnects; raw mode so nothing is echoed or translated before it opens.
+    const int keep = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (keep >= 0) {
+        termios tio{};
+        if (::tcgetattr(keep, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(keep, TCSANOW, &tio);
+        }
+    }
+    ::fcntl(sim.master, F_SETFL, ::fcntl(sim.master, F_GETFL) | O_NONBLOCK);
+
+    if (!g_link.empty()) {
+        ::unlink(g_link.c_str());
+        if (::symlink(slavePath.c_str(), g_link.c_str()) != 0) {
+            std::perror("bms-simulator: --link");
+            return 1;
+        }
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
+    std::printf("%s\n", slavePath.c_str());
+    std::fflush(stdout);
+
+    std::string line;
+    bool lastWasCR = false;
+    unsigned long streamCounter = 0;
+    while (!g_stop && !sim.vanished) {
+        if (scenario == "stream") {
+            char text[128];
+            const int n = std::snprintf(text, sizeof text,
+                                        "stream %08lu Volt 49871 Curr -1200 Tempr 23000 Coulomb 87%% state Normal\r\n",
+                                        streamCounter++);
+            pollfd out{sim.master, POLLOUT, 0};
+            if (::poll(&out, 1, 20) > 0 && (out.revents & POLLOUT))
+                writeAll(sim.master, text, size_t(n));
+        }
+        pollfd in{sim.master, POLLIN, 0};
+        const int ready = ::poll(&in, 1, scenario == "stream" ? 0 : 200);
+        if (ready <= 0 || !(in.revents & POLLIN))
+            continue;
+        char buffer[512];
+        const ssize_t n = ::read(sim.master, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        for (ssize_t i = 0; i < n && !sim.vanished; ++i) {
+            const char c = buffer[i];
+            if (c == '\n' && lastWasCR) {
+                lastWasCR = false;
+                continue;
+            }
+            lastWasCR = c == '\r';
+            if (c == '\r' || c == '\n') {
+                sim.handle(line);
+                line.clear();
+            } else if (line.size() < 4096) {
+                line.push_back(c);
+            }
+        }
+    }
+    ::close(sim.master);
+    if (keep >= 0)
+        ::close(keep);
+    if (!g_link.empty())
+        ::unlink(g_link.c_str());
+    return 0;
+}
