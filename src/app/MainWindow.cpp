@@ -10,7 +10,11 @@
 #include "../replies/StatParser.h"
 #include "../replies/UnitTableParser.h"
 #include "../storage/BatteryGrid.h"
+#include "../settings/IniFile.h"
+#include "../settings/SettingsFile.h"
+#include "../settings/VavAvurirConfigDlg.h"
 #include "AppError.h"
+#include "SplitterPosition.h"
 #include "Environment.h"
 #include "UserDialogs.h"
 
@@ -36,6 +40,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, QWidget* 
       m_comPort(new ComPort(this))
 {
     m_ui.setup(this);
+    m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
+    m_bottom = new SplitterPosition(m_ui.BottomSplitter);
     m_ui.ConsoleEdit->setMaximumBlockCount(ConsoleLines);
     m_ui.Console2Edit->setMaximumBlockCount(TranscriptLines);
     Timer1.setSingleShot(true);
@@ -78,6 +84,8 @@ void MainWindow::wire()
     click(m_ui.ConnectBtn, &MainWindow::ConnectBtnClick);
     click(m_ui.DisconnectBtn, &MainWindow::DisconnectBtnClick);
     click(m_ui.LoadSettingsBtn, &MainWindow::LoadSettingsBtnClick);
+    click(m_ui.SaveBtn, &MainWindow::SaveBtnClick);
+    click(m_ui.ConfigBtn, &MainWindow::ConfigBtnClick);
     click(m_ui.CloseBtn, &MainWindow::CloseBtnClick);
     click(m_ui.SendCmdBtn, &MainWindow::SendCmdBtnClick);
     click(m_ui.BatteryDataBtn, &MainWindow::BatteryDataBtnClick);
@@ -367,7 +375,69 @@ void MainWindow::UpdateOracleConfig()
     m_ui.InfoPanel2->setVisible(!useDatabase);
 }
 
+QString MainWindow::settingsPath() const
+{
+    return m_environment.programDir() + QLatin1Char('/') + SettingsFile::FileName;
+}
+
 void MainWindow::LoadSettingsBtnClick()
 {
+    {
+        const IniFile ini(settingsPath());
+        try {
+            m_comPort->setSettings(SettingsFile::readPort(ini, m_comPort->settings()));
+        } catch (const std::exception&) {
+            throw AppError(QStringLiteral("Failed to load settings"));
+        }
+    }
+    ReadQVLVavAvurirConfig();
     UpdateOracleConfig();
+}
+
+void MainWindow::ReadQVLVavAvurirConfig()
+{
+    const ProgramOptions options = SettingsFile::readProgram(IniFile(settingsPath()));
+    // A change of state runs the store switch right here, as a click would.
+    m_ui.UseOracleCheck->setChecked(options.useOracleDatabase);
+    m_ui.AutoExpCheck->setChecked(options.autoExport);
+    m_topVert->setPosition(options.topVertSplitter);
+    m_bottom->setPosition(options.bottomSplitter);
+    setCommandEndChars(options.cmdEndChar);
+}
+
+void MainWindow::SaveBtnClick()
+{
+    {
+        IniFile ini(settingsPath());
+        try {
+            SettingsFile::writePort(ini, m_comPort->settings());
+            ini.save();
+        } catch (const std::exception&) {
+            throw AppError(QStringLiteral("Failed to store settings"));
+        }
+    }
+    WriteQVLVavAvurirConfig();
+    m_ui.StatusMessage->setText(QStringLiteral("Settings saved to %1").arg(settingsPath()));
+}
+
+void MainWindow::WriteQVLVavAvurirConfig()
+{
+    IniFile ini(settingsPath());
+    ProgramOptions options;
+    options.useOracleDatabase = m_ui.UseOracleCheck->isChecked();
+    options.autoExport = m_ui.AutoExpCheck->isChecked();
+    options.topVertSplitter = m_topVert->position();
+    options.bottomSplitter = m_bottom->position();
+    options.cmdEndChar = CommandEndChars;
+    SettingsFile::writeProgram(ini, options);
+    ini.save();
+}
+
+void MainWindow::ConfigBtnClick()
+{
+    VavAvurirConfigDlgForm dialog(this);
+    dialog.fill(SerialLineOptions::from(CommandEndChars, m_comPort->settings()));
+    if (m_dialogs.exec(dialog) != QDialog::Accepted)
+        return;
+    dialog.options().applyTo(*m_comPort, [this](const QString& chars) { setCommandEndChars(chars); });
 }

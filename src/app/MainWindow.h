@@ -13,6 +13,7 @@
 
 class ComPort;
 class Environment;
+class SplitterPosition;
 class ReadingStore;
 class UserDialogs;
 
@@ -47,6 +48,13 @@ public:
     void UpdateGraphData();
     void UpdateOracleConfig();
     void LoadSettingsBtnClick();
+    void SaveBtnClick();
+    void ConfigBtnClick();
+    void ReadQVLVavAvurirConfig();
+    void WriteQVLVavAvurirConfig();
+    QString settingsPath() const;
+    SplitterPosition& topVertSplitter() { return *m_topVert; }
+    SplitterPosition& bottomSplitter() { return *m_bottom; }
     void ConnectBtnClick();
     void DisconnectBtnClick();
     void SendCmdBtnClick();
@@ -93,6 +101,8 @@ private:
     LineEndNormalizer m_transcriptLineEnds;
     MemoryReadingStore FDMemTable1;
     ReadingStore* TempDS = nullptr;
+    SplitterPosition* m_topVert;
+    SplitterPosition* m_bottom;
 
     QStringList UnitNumberList;
     QString CommandEndChars;

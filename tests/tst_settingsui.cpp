@@ -1,0 +1,312 @@
+#include "PtyPair.h"
+#include "ReadOnlyFolder.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "app/SplitterPosition.h"
+#include "console/ComPort.h"
+#include "settings/EnterEdit.h"
+#include "settings/VavAvurirConfigDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QByteArray ExampleFile = "[ComPort]\n"
+                               "Port=/dev/ttyUSB0\n"
+                               "BaudRate=115200\n"
+                               "StopBits=1\n"
+                               "DataBits=8\n"
+                               "Parity=None\n"
+                               "FlowControl=None\n"
+                               "EventChar=#0\n"
+                               "DiscardNull=Yes\n"
+                               "Parity.Check=No\n"
+                               "Parity.Replace=No\n"
+                               "Parity.ReplaceChar=#0\n"
+                               "Buffer.OutputSize=2048\n"
+                               "Buffer.InputSize=2048\n"
+                               "Timeouts.ReadInterval=-1\n"
+                               "Timeouts.ReadTotalConstant=0\n"
+                               "Timeouts.ReadTotalMultiplier=0\n"
+                               "Timeouts.WriteTotalConstant=1000\n"
+                               "Timeouts.WriteTotalMultiplier=100\n"
+                               "FlowControl.ControlRTS=Disable\n"
+                               "FlowControl.ControlDTR=Enable\n"
+                               "FlowControl.DSRSensitivity=No\n"
+                               "FlowControl.OutCTSFlow=No\n"
+                               "FlowControl.OutDSRFlow=No\n"
+                               "FlowControl.TxContinueOnXoff=No\n"
+                               "FlowControl.XonXoffIn=No\n"
+                               "FlowControl.XonXoffOut=No\n"
+                               "FlowControl.XoffChar=#19\n"
+                               "FlowControl.XonChar=#17\n"
+                               "[ORACLE]\n"
+                               "useOracleDatabase=0\n"
+                               "autoExport=0\n"
+                               "[UI_Details]\n"
+                               "TopVertSplitter=745\n"
+                               "BottomSplitter=528\n"
+                               "[Config]\n"
+                               "cmdEndChar=$$\n";
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+struct Fixture
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Fixture(const QByteArray& settings = QByteArray())
+    {
+        if (!settings.isNull())
+            writeFile(path(), settings);
+        window = std::make_unique<MainWindow>(environment, dialogs);
+    }
+    QString path() const { return environment.programDir() + "/QVLVAVAvurir.INI"; }
+    const MainWindowUi& ui() const { return window->ui(); }
+};
+using DialogStep = std::function<void(VavAvurirConfigDlgForm&)>;
+} // namespace
+
+class TestSettingsUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saveAfterFirstStartWritesTheExampleFile();
+    void unknownLinesSurviveASave();
+    void readOnlyFolderKeepsTheOldFile();
+    void loadSetsOptionsAndDefaults();
+    void loadWhileConnectedMovesThePort();
+    void loadToAMissingPortFailsAndStops();
+    void dialogOpensOnTheCurrentValues();
+    void dialogAdjustAppliesCancelKeeps();
+    void dialogConversionErrorStopsAtTheField();
+    void dialogEnterAndArrowsMoveTheFocus();
+};
+
+void TestSettingsUi::saveAfterFirstStartWritesTheExampleFile()
+{
+    Fixture f;
+    f.ui().SaveBtn->click();
+    QCOMPARE(readFile(f.path()), ExampleFile);
+    f.ui().SaveBtn->click();
+    QCOMPARE(readFile(f.path()), ExampleFile);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestSettingsUi::unknownLinesSurviveASave()
+{
+    Fixture f(QByteArray("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\n[Mine]\na=b\n"));
+    QCOMPARE(f.window->comPort().settings().port, QString("/dev/ttyS1"));
+    f.ui().SaveBtn->click();
+    const QByteArray saved = readFile(f.path());
+    QVERIFY(saved.startsWith("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\nBaudRate=115200\n"));
+    QVERIFY(saved.contains("[Mine]\na=b\n"));
+}
+
+void TestSettingsUi::readOnlyFolderKeepsTheOldFile()
+{
+    Fixture f(QByteArray("[Config]\ncmdEndChar=##\n"));
+    {
+        ReadOnlyFolder readOnly(f.environment.programDir());
+        f.ui().SaveBtn->click();
+    }
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QString("Failed to store settings."));
+    QCOMPARE(readFile(f.path()), QByteArray("[Config]\ncmdEndChar=##\n"));
+}
+
+void TestSettingsUi::loadSetsOptionsAndDefaults()
+{
+    Fixture f(QByteArray("[ORACLE]\nautoExport=1\n[Config]\ncmdEndChar=##\n"));
+    QVERIFY(f.ui().AutoExpCheck->isChecked());
+    QCOMPARE(f.window->commandEndChars(), QString("##"));
+    QCOMPARE(f.window->topVertSplitter().position(), 745);
+    QCOMPARE(f.window->bottomSplitter().position(), 528);
+    writeFile(f.path(), "[Config]\ncmdEndChar=%%\n[UI_Details]\nBottomSplitter=300\n");
+    f.ui().LoadSettingsBtn->click();
+    QVERIFY(!f.ui().AutoExpCheck->isChecked());
+    QCOMPARE(f.window->commandEndChars(), QString("%%"));
+    QCOMPARE(f.window->bottomSplitter().position(), 300);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestSettingsUi::loadWhileConnectedMovesThePort()
+{
+    PtyPair first;
+    PtyPair second;
+    Fixture f;
+    writeFile(f.path(), "[ComPort]\nPort=" + first.slavePath().toLatin1() + "\n");
+    f.ui().LoadSettingsBtn->click();
+    f.ui().ConnectBtn->click();
+    f.window->timer1().stop();
+    writeFile(f.path(), "[ComPort]\nPort=" + second.slavePath().toLatin1() + "\nBaudRate=9600\n");
+    f.ui().LoadSettingsBtn->click();
+    QVERIFY(f.window->comPort().connected());
+    QCOMPARE(f.window->comPort().settings().baudRate, 9600);
+    f.ui().SendCmdBtn->click();
+    QCOMPARE(second.read(), QByteArray("help\r\n"));
+    QCOMPARE(first.read(100), QByteArray());
+}
+
+void TestSettingsUi::loadToAMissingPortFailsAndStops()
+{
+    PtyPair device;
+    Fixture f;
+    writeFile(f.path(), "[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n");
+    f.ui().LoadSettingsBtn->click();
+    f.ui().ConnectBtn->click();
+    f.window->timer1().stop();
+    writeFile(f.path(), "[ComPort]\nPort=/dev/qvl-gone\n[Config]\ncmdEndChar=##\n");
+    f.ui().LoadSettingsBtn->click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QString("Failed to load settings."));
+    QVERIFY(!f.window->comPort().connected());
+    QCOMPARE(f.window->commandEndChars(), QString("$$")); // the own sections were not read
+}
+
+void TestSettingsUi::dialogOpensOnTheCurrentValues()
+{
+    Fixture f;
+    QStringList shown;
+    const auto capture = [&shown](QDialog& d) {
+        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        shown = QStringList{dlg.windowTitle(), dlg.CmdEndCharEdit->text(), dlg.OutputBufferSizeEdit->text(),
+                            dlg.ReadIntervalTimeoutEdit->text(), dlg.FlowControlSel->currentText(),
+                            dlg.ControlDTRSel->currentText(), dlg.ControlRTSSel->currentText()};
+        for (QCheckBox* c : dlg.findChildren<QCheckBox*>())
+            shown << (c->isChecked() ? "on" : "off");
+    };
+    f.dialogs.answerNext([&](QDialog& d) {
+        capture(d);
+        return int(QDialog::Rejected);
+    });
+    f.ui().ConfigBtn->click();
+    QCOMPARE(shown, QStringList({"QVLVavAvurir Settings", "$$", "2048", "-1", "None", "Enable", "Disable", "off",
+                                 "off", "off", "off", "off", "off"}));
+    // A port whose flags fit no summary opens with "None"; Adjust without changes keeps the flags.
+    ComPortSettings s = f.window->comPort().settings();
+    s.controlRts = RtsControl::Toggle;
+    f.window->comPort().setSettings(s);
+    f.dialogs.answerNext([&](QDialog& d) {
+        capture(d);
+        return int(QDialog::Accepted);
+    });
+    f.ui().ConfigBtn->click();
+    QCOMPARE(shown.mid(4, 3), QStringList({"None", "Enable", "Toggle"}));
+    QCOMPARE(f.window->comPort().settings().controlRts, RtsControl::Toggle);
+}
+
+void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
+{
+    Fixture f;
+    const DialogStep changeAll = [](VavAvurirConfigDlgForm& dlg) {
+        dlg.CmdEndCharEdit->clear();
+        dlg.OutputBufferSizeEdit->setText("2049");
+        dlg.ReadIntervalTimeoutEdit->setText("0x10");
+        dlg.FlowControlSel->setCurrentText("Hardware");
+        dlg.ControlDTRSel->setCurrentText("Handshake");
+        dlg.ControlRTSSel->setCurrentText("Disable");
+        dlg.OutCTSFlowCheck->setChecked(false);
+        dlg.XOnXOffInCheck->setChecked(true);
+    };
+    const ComPortSettings before = f.window->comPort().settings();
+    f.dialogs.answerNext([&](QDialog& d) {
+        changeAll(static_cast<VavAvurirConfigDlgForm&>(d));
+        return int(QDialog::Rejected);
+    });
+    f.ui().ConfigBtn->click();
+    QVERIFY(f.window->comPort().settings() == before);
+    QCOMPARE(f.window->commandEndChars(), QString("$$"));
+
+    f.dialogs.answerNext([&](QDialog& d) {
+        changeAll(static_cast<VavAvurirConfigDlgForm&>(d));
+        return int(QDialog::Accepted);
+    });
+    f.ui().ConfigBtn->click();
+    const ComPortSettings& s = f.window->comPort().settings();
+    QCOMPARE(f.window->commandEndChars(), QString());
+    QCOMPARE(s.outputSize, 2048);
+    QCOMPARE(s.readInterval, 16);
+    QCOMPARE(s.controlDtr, DtrControl::Handshake);
+    QCOMPARE(s.controlRts, RtsControl::Disable); // the details win over "Hardware"
+    QVERIFY(!s.outCtsFlow);
+    QVERIFY(s.xonXoffIn);
+    f.ui().SaveBtn->click();
+    QVERIFY(readFile(f.path()).contains("\ncmdEndChar=\n"));
+}
+
+void TestSettingsUi::dialogConversionErrorStopsAtTheField()
+{
+    Fixture f;
+    f.dialogs.answerNext([](QDialog& d) {
+        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        dlg.CmdEndCharEdit->setText("#");
+        dlg.OutputBufferSizeEdit->setText("4096");
+        dlg.ReadIntervalTimeoutEdit->setText("soon");
+        dlg.ControlDTRSel->setCurrentText("Disable");
+        return int(QDialog::Accepted);
+    });
+    f.ui().ConfigBtn->click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QString("'soon' is not a valid integer value."));
+    QCOMPARE(f.window->commandEndChars(), QString("#"));
+    QCOMPARE(f.window->comPort().settings().outputSize, 4096);
+    QCOMPARE(f.window->comPort().settings().readInterval, -1);
+    QCOMPARE(f.window->comPort().settings().controlDtr, DtrControl::Enable);
+}
+
+void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()
+{
+    Fixture f;
+    QList<QWidget*> focus;
+    QList<bool> moves;
+    bool stayedOpen = false;
+    QString typed;
+    VavAvurirConfigDlgForm* seen = nullptr;
+    f.dialogs.answerNext([&](QDialog& d) {
+        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        seen = &dlg;
+        dlg.show();
+        if (!QTest::qWaitForWindowActive(&dlg))
+            return int(QDialog::Rejected);
+        dlg.CmdEndCharEdit->setFocus();
+        QTest::keyClick(dlg.CmdEndCharEdit, Qt::Key_Return);
+        focus << QApplication::focusWidget();
+        stayedOpen = dlg.isVisible();
+        QTest::keyClick(dlg.OutputBufferSizeEdit, Qt::Key_Down);
+        focus << QApplication::focusWidget();
+        QTest::keyClick(dlg.ReadIntervalTimeoutEdit, Qt::Key_Up);
+        focus << QApplication::focusWidget();
+        dlg.OutputBufferSizeEdit->clear();
+        QTest::keyClicks(dlg.OutputBufferSizeEdit, "2x1");
+        typed = dlg.OutputBufferSizeEdit->text();
+        moves = {focus[0] == dlg.OutputBufferSizeEdit, focus[1] == dlg.ReadIntervalTimeoutEdit,
+                 focus[2] == dlg.OutputBufferSizeEdit};
+        return int(QDialog::Rejected);
+    });
+    f.ui().ConfigBtn->click();
+    QVERIFY(seen);
+    // Enter: to the output buffer size; Down: to the read interval; Up: back.
+    QCOMPARE(moves, QList<bool>({true, true, true}));
+    QVERIFY(stayedOpen);          // Enter did not close the dialog
+    QCOMPARE(typed, QString("21")); // digits only
+}
+
+QTEST_MAIN(TestSettingsUi)
+#include "tst_settingsui.moc"
