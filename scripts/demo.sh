@@ -24,7 +24,16 @@ if [ ! -e "$port" ]; then
     trap 'kill $sim_pid 2>/dev/null || true' EXIT
     for _ in $(seq 50); do [ -e "$port" ] && break; sleep 0.1; done
 fi
-export QVL_DEMO_PORT=$port
+# The viewer takes its port from the settings file in its program folder.
+ini=$progdir/QVLVAVAvurir.INI
+if [ -f "$ini" ] && grep -qi '^[[:space:]]*Port[[:space:]]*=' "$ini"; then
+    sed -i "0,/^[[:space:]]*[Pp][Oo][Rr][Tt][[:space:]]*=.*/s||Port=$port|" "$ini"
+elif [ -f "$ini" ] && grep -qi '^\[ComPort\]' "$ini"; then
+    sed -i "0,/^\[[Cc][Oo][Mm][Pp][Oo][Rr][Tt]\]/s||[ComPort]\nPort=$port|" "$ini"
+else
+    printf '[ComPort]\nPort=%s\n' "$port" >> "$ini"
+fi
+echo "Press Connect in the viewer to talk to $port"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found; running under Xvfb"

@@ -5,6 +5,7 @@
 #include "../console/ConsoleView.h"
 #include "../console/PortSetupDialog.h"
 #include "../console/SignalLamp.h"
+#include "../export/CsvExporter.h"
 #include "../replies/CapacityChart.h"
 #include "../replies/ConsoleText.h"
 #include "../replies/StatParser.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +89,7 @@ void MainWindow::wire()
     click(m_ui.SaveBtn, &MainWindow::SaveBtnClick);
     click(m_ui.ConfigBtn, &MainWindow::ConfigBtnClick);
     click(m_ui.CloseBtn, &MainWindow::CloseBtnClick);
+    connect(m_ui.ExportBtn, &QToolButton::clicked, this, [this] { guarded([this] { ExportBtnClick(); }); });
     click(m_ui.SendCmdBtn, &MainWindow::SendCmdBtnClick);
     click(m_ui.BatteryDataBtn, &MainWindow::BatteryDataBtnClick);
     click(m_ui.InfoBtn, &MainWindow::InfoBtnClick);
@@ -338,6 +341,42 @@ void MainWindow::unitBranch()
         showDeviceProblem(QStringLiteral("Charge value is not a number for unit %1; its bar is left empty")
                               .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
     }
+    if (m_ui.AutoExpCheck->isChecked() && !m_ui.UseOracleCheck->isChecked())
+        ExportBtnClick(true);
+}
+
+QString MainWindow::GetExportFilename(bool automatic)
+{
+    const QDateTime now = m_environment.now();
+    const QString folder = CsvExporter::folderPath(m_environment.documentsDir());
+    if (!QDir().mkpath(folder)) {
+        const QString text = QStringLiteral("Error creating directory \"%1\"!").arg(folder);
+        if (automatic)
+            throw AppError(text);
+        m_dialogs.message(ErrorReport::Title, text, UserDialogs::Icon::Error);
+        return QString();
+    }
+    return folder + CsvExporter::fileName(now.date());
+}
+
+void MainWindow::ExportBtnClick(bool automatic)
+{
+    const QString path = GetExportFilename(automatic);
+    if (path.isEmpty())
+        return;
+    m_ui.ExportfilenameLabel->setText(path);
+    m_ui.ExportSynEdit->clear();
+    const CsvExporter::Result result = CsvExporter::exportTo(path, FDMemTable1, m_ui.FieldDelimEdit->text());
+    QStringList preview = result.preview;
+    if (!result.previewComplete)
+        preview.prepend(QStringLiteral("(earlier lines of the file are not shown)"));
+    m_ui.ExportSynEdit->setLines(preview);
+    m_ui.ExportSynEdit->moveCursor(QTextCursor::End);
+    const QString done = QStringLiteral("Export to file \"%1\" completed!").arg(path);
+    if (automatic)
+        m_ui.StatusMessage->setText(done);
+    else
+        m_dialogs.message(ErrorReport::Title, done, UserDialogs::Icon::Information);
 }
 
 void MainWindow::infoBranch()

@@ -47,6 +47,10 @@ public:
     void getBasicData();
     void UpdateGraphData();
     void UpdateOracleConfig();
+    // `automatic`: started by an interpreted unit reply rather than the button;
+    // its outcome is then shown without blocking.
+    void ExportBtnClick(bool automatic = false);
+    QString GetExportFilename(bool automatic = false);
     void LoadSettingsBtnClick();
     void SaveBtnClick();
     void ConfigBtnClick();

@@ -1,0 +1,267 @@
+#include "ReadOnlyFolder.h"
+#include "app/AppError.h"
+#include "export/CsvExporter.h"
+#include "storage/MemoryReadingStore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QByteArray Header = "VAVAVURIR_ID;Created;Unit;Volt;Volt_State;Temp_State;Coulomb;Coulomb_WH";
+const QDateTime Time(QDate(2025, 3, 16), QTime(14, 5, 33));
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+void add(MemoryReadingStore& store, const QString& unit, const QString& volt = "49871",
+         const QDateTime& created = Time)
+{
+    store.append({unit, volt, "V3", "T3", "87", "85", created}, unit);
+}
+} // namespace
+
+class TestCsvExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void namesTheDaysFile();
+    void firstExportOfAnEmptyStoreWritesTheHeaderAlone();
+    void secondExportAppendsTheSameRowsAgain();
+    void valueTexts_data();
+    void valueTexts();
+    void midnightIsTheDateAlone();
+    void keepsTheFilesEncodingAndLineEnds_data();
+    void keepsTheFilesEncodingAndLineEnds();
+    void rowsFollowTheStoreOrder();
+    void aCsvReaderReadsBackTheValues_data();
+    void aCsvReaderReadsBackTheValues();
+    void unwritableFileKeepsItsRows();
+    void largeFilesShowTheirNewestLines();
+};
+
+void TestCsvExport::namesTheDaysFile()
+{
+    QCOMPARE(CsvExporter::fileName(QDate(2025, 3, 16)), QString("20250316_QVLVavAvurirSC0500A_export.csv"));
+    QCOMPARE(CsvExporter::folderPath("/home/me/Documents"), QString("/home/me/Documents/QVLVavAvurir/"));
+    QCOMPARE(CsvExporter::folderPath(""), QString("/QVLVavAvurir/"));
+}
+
+void TestCsvExport::firstExportOfAnEmptyStoreWritesTheHeaderAlone()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    const QString path = dir.filePath("day.csv");
+    const auto result = CsvExporter::exportTo(path, store, "'");
+    QVERIFY(result.created);
+    QCOMPARE(readFile(path), Header);
+    QCOMPARE(result.preview, QStringList({QString(Header)}));
+}
+
+void TestCsvExport::secondExportAppendsTheSameRowsAgain()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    add(store, "2", "49874");
+    const QString path = dir.filePath("day.csv");
+    CsvExporter::exportTo(path, store, "'");
+    const auto second = CsvExporter::exportTo(path, store, "'");
+    QVERIFY(!second.created);
+    const QByteArray row1 = "'1';'16.03.2025 14:05:33';'1';'49871';'V3';'T3';'87';'85'";
+    const QByteArray row2 = "'2';'16.03.2025 14:05:33';'2';'49874';'V3';'T3';'87';'85'";
+    QCOMPARE(readFile(path), Header + "\r\n" + row1 + "\r\n" + row2 + "\r\n" + row1 + "\r\n" + row2);
+    QCOMPARE(second.preview.size(), 5);
+}
+
+void TestCsvExport::valueTexts_data()
+{
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QString>("volt");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("no quote character") << "" << "49871" << QByteArray("1;16.03.2025 14:05:33;1;49871;");
+    QTest::newRow("double quote turns inner ones single") << "\"" << "a\"b" << QByteArray(";\"a'b\";");
+    QTest::newRow("single quote keeps inner ones") << "'" << "a'b" << QByteArray(";'a'b';");
+    QTest::newRow("line ends become blanks") << "'" << "a\r\nb\rc\nd" << QByteArray(";'a  b c d';");
+    QTest::newRow("other quote character") << "|" << "x" << QByteArray(";|x|;");
+}
+
+void TestCsvExport::valueTexts()
+{
+    QFETCH(QString, quote);
+    QFETCH(QString, volt);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", volt);
+    const QString path = dir.filePath("day.csv");
+    CsvExporter::exportTo(path, store, quote);
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].contains(written), lines[1].constData());
+}
+
+void TestCsvExport::midnightIsTheDateAlone()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", "1", QDateTime(QDate(2025, 3, 17), QTime(0, 0)));
+    const QString path = dir.filePath("day.csv");
+    CsvExporter::exportTo(path, store, "'");
+    QVERIFY(readFile(path).endsWith("\n'1';'17.03.2025';'1';'1';'V3';'T3';'87';'85'"));
+}
+
+void TestCsvExport::keepsTheFilesEncodingAndLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray row = "'1';'16.03.2025 14:05:33';'1';'49871';'V3';'T3';'87';'85'";
+    QTest::newRow("ends in a line end: an empty line first") << QByteArray("H\r\nA\r\n") << QByteArray("H\r\nA\r\n\r\n" + row);
+    QTest::newRow("line feeds only") << QByteArray("H\nA") << QByteArray("H\nA\n" + row);
+    QTest::newRow("carriage returns only") << QByteArray("H\rA") << QByteArray("H\rA\r" + row);
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBFH\r\nA") << QByteArray("\xEF\xBB\xBFH\r\nA\r\n" + row);
+    QTest::newRow("line separator")
+        << QString("H%1A").arg(QChar(0x2028)).toUtf8() << (QString("H%1A%1").arg(QChar(0x2028)).toUtf8() + row);
+    QTest::newRow("empty file gets no leading line end") << QByteArray("") << row;
+    QTest::newRow("UTF-16 little endian")
+        << QByteArray("\xFF\xFE", 2) + QByteArray("H\0\r\0\n\0", 6)
+        << QByteArray("\xFF\xFE", 2) + QByteArray("H\0\r\0\n\0\r\0\n\0", 10) +
+               QByteArray(reinterpret_cast<const char*>(QString(row).utf16()), row.size() * 2);
+}
+
+void TestCsvExport::keepsTheFilesEncodingAndLineEnds()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    const QString path = dir.filePath("day.csv");
+    writeFile(path, before);
+    const auto result = CsvExporter::exportTo(path, store, "'");
+    QVERIFY(!result.created);
+    QCOMPARE(readFile(path), after);
+    QVERIFY(result.preview.last().startsWith("'1';"));
+}
+
+void TestCsvExport::rowsFollowTheStoreOrder()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    for (const char* unit : {"2", "10", "1"})
+        add(store, unit);
+    const QString path = dir.filePath("day.csv");
+    CsvExporter::exportTo(path, store, "");
+    QStringList units;
+    for (const QByteArray& line : readFile(path).split('\n').mid(1))
+        units << QString(line.split(';')[2]);
+    QCOMPARE(units, QStringList({"1", "10", "2"}));
+}
+
+void TestCsvExport::aCsvReaderReadsBackTheValues_data()
+{
+    QTest::addColumn<QString>("quote");
+    QTest::newRow("single quote") << "'";
+    QTest::newRow("double quote") << "\"";
+    QTest::newRow("none") << "";
+}
+
+void TestCsvExport::aCsvReaderReadsBackTheValues()
+{
+    QFETCH(QString, quote);
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", "49 871");
+    add(store, "12", "50012");
+    const QString path = dir.filePath("day.csv");
+    CsvExporter::exportTo(path, store, quote);
+    CsvExporter::exportTo(path, store, quote);
+    const QString script = R"(
+import csv, json, sys
+path, quote = sys.argv[1], sys.argv[2]
+with open(path, newline='', encoding='utf-8') as f:
+    if quote:
+        rows = list(csv.reader(f, delimiter=';', quotechar=quote))
+    else:
+        rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
+print(json.dumps(rows))
+)";
+    QProcess python;
+    python.start("python3", {"-c", script, path, quote});
+    QVERIFY(python.waitForFinished(20000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0].toArray().size(), 8);
+    QCOMPARE(rows[0].toArray()[0].toString(), QString("VAVAVURIR_ID"));
+    for (int i = 1; i < 5; ++i) {
+        const QJsonArray row = rows[i].toArray();
+        const int storeRow = (i - 1) % 2;
+        QCOMPARE(row.size(), 8);
+        for (int field = 0; field < 8; ++field)
+            QCOMPARE(row[field].toString(), store.valueText(storeRow, field));
+    }
+}
+
+void TestCsvExport::unwritableFileKeepsItsRows()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    const QString path = dir.filePath("day.csv");
+    writeFile(path, Header + "\r\n'old'");
+    QFile::setPermissions(path, QFile::ReadOwner);
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        QVERIFY_THROWS_EXCEPTION(AppError, CsvExporter::exportTo(path, store, "'"));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(readFile(path), Header + "\r\n'old'");
+    // A folder that cannot take a new day's file fails the same way.
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        QVERIFY_THROWS_EXCEPTION(AppError, CsvExporter::exportTo(dir.filePath("new.csv"), store, "'"));
+    }
+    QVERIFY(!QFile::exists(dir.filePath("new.csv")));
+}
+
+void TestCsvExport::largeFilesShowTheirNewestLines()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    const QString path = dir.filePath("day.csv");
+    QByteArray big = Header;
+    for (int i = 0; i < 40000; ++i)
+        big += "\r\n'" + QByteArray::number(i) + "';'x';'x';'x';'x';'x';'x';'x'";
+    writeFile(path, big);
+    const auto result = CsvExporter::exportTo(path, store, "'");
+    QVERIFY(!result.previewComplete);
+    QVERIFY(result.preview.size() < 40000);
+    QVERIFY(result.preview.last().startsWith("'1';'16.03.2025"));
+    QVERIFY(readFile(path).startsWith(big));
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"
