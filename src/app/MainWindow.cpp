@@ -306,7 +306,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::getBasicData()
 {
-    m_ui.ConsoleEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines()));
+    m_ui.ConsoleEdit->removeLines(isEmptyOrPromptLine);
     // The poll goes on whatever happens below.
     struct Rearm
     {

@@ -60,6 +60,31 @@ void ConsoleView::setLines(const QStringList& lines)
     setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+void ConsoleView::removeLines(const std::function<bool(const QString&)>& drop)
+{
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    QTextBlock block = document()->begin();
+    while (block.isValid()) {
+        const QTextBlock next = block.next();
+        if (drop(block.text())) {
+            cursor.setPosition(block.position());
+            if (next.isValid())
+                cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+            else if (block.previous().isValid()) {
+                // The last line: take the line end before it instead.
+                cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            } else {
+                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            }
+            cursor.removeSelectedText();
+        }
+        block = next;
+    }
+    cursor.endEditBlock();
+}
+
 int ConsoleView::gutterWidth() const
 {
     int digits = 1;

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <functional>
 
 // Read-only text view of the consoles, the device information and the export
 // preview: line numbers in a gutter, visible blanks, tabs and line ends, and a
@@ -19,6 +20,9 @@ public:
     // The lines as the interpreter reads them; an empty view has none.
     QStringList lines() const;
     void setLines(const QStringList& lines);
+    // Deletes the lines `drop` picks, in place; cheaper than setLines when
+    // only a few go.
+    void removeLines(const std::function<bool(const QString&)>& drop);
 
     int gutterWidth() const;
 

@@ -79,6 +79,45 @@ bool CapacityChart::readPercent(const QString& text, double* value)
 
 void CapacityChart::rebuild()
 {
+    if (m_stale)
+        return;
+    m_stale = true;
+    QMetaObject::invokeMethod(this, [this] { ensureBuilt(); }, Qt::QueuedConnection);
+}
+
+void CapacityChart::ensureBuilt() const
+{
+    if (m_stale)
+        const_cast<CapacityChart*>(this)->build();
+}
+
+void CapacityChart::paintEvent(QPaintEvent* event)
+{
+    ensureBuilt();
+    QChartView::paintEvent(event);
+}
+
+QBarSet* CapacityChart::ahSet() const
+{
+    ensureBuilt();
+    return m_ah;
+}
+
+QBarSet* CapacityChart::whSet() const
+{
+    ensureBuilt();
+    return m_wh;
+}
+
+const QStringList& CapacityChart::unreadableUnits() const
+{
+    ensureBuilt();
+    return m_unreadable;
+}
+
+void CapacityChart::build()
+{
+    m_stale = false;
     QList<qreal> ah;
     QList<qreal> wh;
     QStringList labels;
@@ -106,12 +145,22 @@ void CapacityChart::rebuild()
             labels.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
         }
     }
-    m_ah->remove(0, m_ah->count());
-    m_wh->remove(0, m_wh->count());
-    m_categories->clear();
-    m_categories->append(labels);
-    m_ah->append(ah);
-    m_wh->append(wh);
+    // Values are replaced in place where the bar count stays; every removal or
+    // insertion makes the series lay out all its bars again.
+    const auto update = [](QBarSet* set, const QList<qreal>& values) {
+        if (set->count() > values.size())
+            set->remove(values.size(), set->count() - values.size());
+        for (qsizetype i = 0; i < set->count(); ++i) {
+            if (set->at(i) != values[i])
+                set->replace(i, values[i]);
+        }
+        if (set->count() < values.size())
+            set->append(values.mid(set->count()));
+    };
+    if (m_categories->categories() != labels)
+        m_categories->setCategories(labels);
+    update(m_ah, ah);
+    update(m_wh, wh);
     double top = 100;
     for (double v : ah + wh)
         top = std::max(top, v);
@@ -120,6 +169,7 @@ void CapacityChart::rebuild()
 
 QStringList CapacityChart::labels() const
 {
+    ensureBuilt();
     QStringList result = m_categories->categories();
     for (QString& label : result)
         label.remove(QChar(0x200B));

@@ -21,19 +21,29 @@ public:
     // opens and by rebuild().
     void bindTo(ReadingStore* store);
     ReadingStore* boundStore() const { return m_store; }
+    // Marks the bars out of date. Posting a reply's readings one by one asks
+    // for many rebuilds in a row; they are done once, when the event loop
+    // turns or when the chart's contents are read, whichever comes first.
     void rebuild();
 
-    QBarSet* ahSet() const { return m_ah; }
-    QBarSet* whSet() const { return m_wh; }
+    QBarSet* ahSet() const;
+    QBarSet* whSet() const;
     QStringList labels() const;
     // Units whose value was no number in the last rebuild; their bars stay empty.
-    const QStringList& unreadableUnits() const { return m_unreadable; }
+    const QStringList& unreadableUnits() const;
 
     // Percent text as the device writes it, read in the user's notation first.
     static bool readPercent(const QString& text, double* value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void ensureBuilt() const;
+    void build();
+
     QPointer<ReadingStore> m_store;
+    bool m_stale = false;
     QMetaObject::Connection m_resetConnection;
     QBarSeries* m_series;
     QBarSet* m_ah;

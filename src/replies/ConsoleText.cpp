@@ -11,9 +11,10 @@ QString trimLow(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool isPromptLine(const QString& line)
+bool isEmptyOrPromptLine(const QString& line)
 {
-    return trimLow(line).startsWith(QLatin1String("pylon>"));
+    const QString trimmed = trimLow(line);
+    return trimmed.isEmpty() || trimmed.startsWith(QLatin1String("pylon>"));
 }
 
 QStringList removeEmptyLines(const QStringList& lines)
@@ -21,8 +22,7 @@ QStringList removeEmptyLines(const QStringList& lines)
     QStringList kept;
     kept.reserve(lines.size());
     for (const QString& line : lines) {
-        const QString trimmed = trimLow(line);
-        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("pylon>")))
+        if (!isEmptyOrPromptLine(line))
             kept.append(line);
     }
     return kept;

@@ -7,8 +7,8 @@
 // Unlike QString::trimmed it leaves non-ASCII spaces alone.
 QString trimLow(const QString& text);
 
-// True for a device prompt line: its trimmed text starts with "pylon>".
-bool isPromptLine(const QString& line);
+// A blank line or a prompt line: what the consoles drop before a reply is read.
+bool isEmptyOrPromptLine(const QString& line);
 
 // Drops blank lines and prompt lines; the kept lines stay as they were, in order.
 QStringList removeEmptyLines(const QStringList& lines);

@@ -1,0 +1,82 @@
+// The real window fed the simulator's endless stream: memory must stay flat,
+// CPU time per MB is reported.
+#include "BenchSupport.h"
+#include "app/Environment.h"
+#include "app/MainWindow.h"
+#include "app/UserDialogs.h"
+#include "console/ComPort.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+class BenchEnvironment : public SystemEnvironment
+{
+public:
+    QString programDir() const override { return m_dir.path(); }
+    QString documentsDir() const override { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+class SilentDialogs : public UserDialogs
+{
+public:
+    void message(const QString&, const QString& text, Icon) override { std::printf("message: %s\n", qPrintable(text)); }
+    int exec(QDialog&) override { return 0; }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
+              {"--scenario", "stream"});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    BenchEnvironment environment;
+    SilentDialogs dialogs;
+    MainWindow window(environment, dialogs);
+    window.resize(1400, 900);
+    window.show();
+    ComPortSettings s = window.comPort().settings();
+    s.port = path;
+    window.comPort().setSettings(s);
+    window.ConnectBtnClick();
+    window.timer1().stop(); // no poll: the buffer only grows
+
+    const auto received = [&] { return window.receiveBuffer().droppedChars() + window.receiveBuffer().buffer().size(); };
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    qint64 nextReport = 10;
+    std::printf("%8s %10s %10s %10s\n", "MB", "RSS MiB", "peak MiB", "CPU s");
+    while (received() < megabytes * 1024 * 1024) {
+        app.processEvents(QEventLoop::AllEvents, 50);
+        if (received() >= nextReport * 1024 * 1024) {
+            std::printf("%8lld %10.1f %10.1f %10.2f\n", nextReport, memoryMiB("VmRSS:"), memoryMiB("VmHWM:"),
+                        cpuSeconds() - cpuStart);
+            std::fflush(stdout);
+            nextReport += 10;
+        }
+        if (wall.elapsed() > 20 * 60 * 1000)
+            break;
+    }
+    const double cpu = cpuSeconds() - cpuStart;
+    std::printf("%lld MB in %.1f s wall, %.2f s CPU: %.1f ms CPU per MB; peak RSS %.1f MiB\n", megabytes,
+                wall.elapsed() / 1000.0, cpu, cpu * 1000.0 / double(megabytes), memoryMiB("VmHWM:"));
+    window.comPort().close();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}
