@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "app/UserDialogs.h"
 #include "console/ComPort.h"
 
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
 
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     window.resize(1400, 900);
     window.show();
     ComPortSettings s = window.comPort().settings();

@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "app/UserDialogs.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
@@ -50,7 +51,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     window.resize(1400, 900);
     window.show();
     app.processEvents();

@@ -39,7 +39,8 @@ void TestConsoleView::appendedPiecesFormLines()
     view.appendText("c\nd");
     view.appendText("\n");
     QCOMPARE(view.lines(), QStringList({"abc", "d", ""}));
-    view.clear();
+    view.appendText("pending");
+    view.clearText();
     QVERIFY(view.lines().isEmpty());
 }
 

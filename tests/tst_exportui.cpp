@@ -3,6 +3,7 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 
@@ -41,7 +42,8 @@ void TestExportUi::autoExportAfterConnectWritesTheDaysFile()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[ComPort]\nPort=" + sim.devicePath().toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
     ini.close();
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     QVERIFY(window.ui().AutoExpCheck->isChecked());
     window.ui().ConnectBtn->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.unitReceived(), 5000);
@@ -61,7 +63,8 @@ void TestExportUi::manualExportReportsCompletionAndShowsTheFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     window.ui().ExportBtn->click();
     const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
     QCOMPARE(dialogs.messages.size(), 1);
@@ -75,7 +78,8 @@ void TestExportUi::newDayStartsANewFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     environment.setNow(QDateTime(QDate(2025, 3, 16), QTime(23, 59, 59)));
     window.ui().ExportBtn->click();
     environment.setNow(QDateTime(QDate(2025, 3, 17), QTime(0, 0, 1)));
@@ -94,7 +98,8 @@ void TestExportUi::folderThatCannotBeCreatedIsReported()
     blocker.close();
     environment.setDocumentsDir(blocker.fileName());
     ScriptedDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     window.ui().ExportBtn->click();
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].text,

@@ -3,6 +3,7 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 
@@ -20,7 +21,8 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    MainWindow window{environment, dialogs};
+    DatabaseSession session{environment.programDir()};
+    MainWindow window{environment, dialogs, session};
 
     void usePort(const QString& path)
     {

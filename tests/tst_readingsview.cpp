@@ -3,6 +3,7 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
@@ -32,7 +33,8 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    MainWindow window{environment, dialogs};
+    DatabaseSession session{environment.programDir()};
+    MainWindow window{environment, dialogs, session};
     PtyPair device;
 
     Fixture()
@@ -71,7 +73,8 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     SimulatorProcess sim({"--units", "12"});
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     ComPortSettings s = window.comPort().settings();
     s.port = sim.devicePath();
     window.comPort().setSettings(s);

@@ -3,6 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
+#include "storage/DatabaseSession.h"
 #include "app/SplitterPosition.h"
 #include "console/ComPort.h"
 #include "settings/EnterEdit.h"
@@ -69,13 +70,14 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
+    DatabaseSession session{environment.programDir()};
     std::unique_ptr<MainWindow> window;
 
     explicit Fixture(const QByteArray& settings = QByteArray())
     {
         if (!settings.isNull())
             writeFile(path(), settings);
-        window = std::make_unique<MainWindow>(environment, dialogs);
+        window = std::make_unique<MainWindow>(environment, dialogs, session);
     }
     QString path() const { return environment.programDir() + "/QVLVAVAvurir.INI"; }
     const MainWindowUi& ui() const { return window->ui(); }

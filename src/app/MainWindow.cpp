@@ -11,6 +11,10 @@
 #include "../replies/StatParser.h"
 #include "../replies/UnitTableParser.h"
 #include "../storage/BatteryGrid.h"
+#include "../storage/CipherPassPhrase.h"
+#include "../storage/CredentialCipher.h"
+#include "../storage/CredentialFile.h"
+#include "../storage/GridSortMarker.h"
 #include "../settings/IniFile.h"
 #include "../settings/SettingsFile.h"
 #include "../settings/VavAvurirConfigDlg.h"
@@ -37,9 +41,9 @@ constexpr int TranscriptLines = 20000;
 constexpr int ConsoleLines = 20000;
 } // namespace
 
-MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, QWidget* parent)
+MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session, QWidget* parent)
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
-      m_comPort(new ComPort(this))
+      m_comPort(new ComPort(this)), m_session(session), OraBatTable(session)
 {
     m_ui.setup(this);
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
@@ -98,7 +102,12 @@ void MainWindow::wire()
     connect(m_ui.selCommandCB, &QComboBox::activated, this, &MainWindow::selCommandCBChange);
     connect(m_ui.CommandEdit, &QLineEdit::textChanged, this, &MainWindow::CommandEditChange);
     connect(m_ui.UseOracleCheck, &QCheckBox::toggled, this, [this] { guarded([this] { UpdateOracleConfig(); }); });
+    connect(m_ui.UseOracleCheck, &QCheckBox::clicked, this,
+            [this](bool checked) { guarded([this, checked] { UseOracleCheckClick(checked); }); });
     connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
+    connect(&OraBatTable, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
+    connect(m_ui.BatteryGrid, &BatteryGrid::titleClicked, this,
+            [this](int column) { guarded([this, column] { BatteryGridTitleClick(column); }); });
     for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})
         field->installEventFilter(this);
 }
@@ -157,7 +166,7 @@ void MainWindow::sendCommand()
 {
     m_receive.reset();
     m_consoleLineEnds.reset();
-    m_ui.ConsoleEdit->clear();
+    m_ui.ConsoleEdit->clearText();
     m_comPort->writeStr(m_ui.CommandEdit->text() + QStringLiteral("\r\n"));
 }
 
@@ -329,8 +338,6 @@ void MainWindow::unitBranch()
     const UnitTable table = UnitTableParser::parse(m_ui.ConsoleEdit->lines());
     for (const QString& warning : table.warnings)
         showDeviceProblem(warning);
-    if (!TempDS && !table.readings.isEmpty())
-        throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     for (const UnitReading& reading : table.readings) {
         UnitRecord record{reading.unit,    reading.volt,      reading.voltState,
                           reading.tempState, reading.coulomb, reading.coulombWh, m_environment.now()};
@@ -365,7 +372,7 @@ void MainWindow::ExportBtnClick(bool automatic)
     if (path.isEmpty())
         return;
     m_ui.ExportfilenameLabel->setText(path);
-    m_ui.ExportSynEdit->clear();
+    m_ui.ExportSynEdit->clearText();
     const CsvExporter::Result result = CsvExporter::exportTo(path, FDMemTable1, m_ui.FieldDelimEdit->text());
     QStringList preview = result.preview;
     if (!result.previewComplete)
@@ -397,7 +404,7 @@ void MainWindow::statBranch()
 
 void MainWindow::UpdateGraphData()
 {
-    ReadingStore* store = m_ui.UseOracleCheck->isChecked() ? nullptr : &FDMemTable1;
+    ReadingStore* store = m_ui.UseOracleCheck->isChecked() ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
     if (m_ui.DBChart1->boundStore() != store)
         m_ui.DBChart1->bindTo(store);
     else
@@ -407,11 +414,66 @@ void MainWindow::UpdateGraphData()
 void MainWindow::UpdateOracleConfig()
 {
     const bool useDatabase = m_ui.UseOracleCheck->isChecked();
-    TempDS = useDatabase ? nullptr : &FDMemTable1;
+    TempDS = useDatabase ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
     m_ui.BatteryGrid->setStore(TempDS);
     m_ui.ExportBtn->setEnabled(!useDatabase);
     m_ui.ExportPanel1->setVisible(!useDatabase);
     m_ui.InfoPanel2->setVisible(!useDatabase);
+    if (useDatabase) {
+        if (OracleLoggedOn) {
+            OraBatTable.close();
+            OraBatTable.setOrderBy(DatabaseReadingStore::DefaultOrder);
+            OraBatTable.open();
+        }
+    } else {
+        OraBatTable.close();
+    }
+}
+
+void MainWindow::UseOracleCheckClick(bool checked)
+{
+    // Ticked by the operator in a run without a logon: log on now. A failed
+    // logon leaves the memory store active and the option unavailable.
+    if (!checked || OracleLoggedOn)
+        return;
+    if (DatabaseLogon()) {
+        OracleLoggedOn = true;
+        UpdateOracleConfig();
+    } else {
+        m_ui.UseOracleCheck->setChecked(false);
+        m_ui.UseOracleCheck->setEnabled(false);
+    }
+}
+
+bool MainWindow::DatabaseLogon()
+{
+    const CredentialCipher cipher(CipherPassPhrase::load(m_environment));
+    const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName, cipher);
+    LogonDialogRunner prompt(m_dialogs, m_logonHistory, this);
+    ::DatabaseLogon logon(m_session, credentials, prompt, [this](const QString& text, bool isError) {
+        m_dialogs.message(ErrorReport::Title, text, isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
+    });
+    return logon.run(ErrorReport::Title);
+}
+
+bool MainWindow::startupLogon()
+{
+    if (!DatabaseLogon())
+        return false;
+    OracleLoggedOn = true;
+    UpdateOracleConfig();
+    return true;
+}
+
+void MainWindow::BatteryGridTitleClick(int column)
+{
+    const QString title = m_ui.BatteryGrid->columnTitle(column);
+    const QString direction = title.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
+    OraBatTable.close();
+    OraBatTable.setOrderBy(DatabaseReadingStore::orderClause(fieldName, direction));
+    OraBatTable.open();
+    SetGridSortMarker(fieldName, direction, *m_ui.BatteryGrid);
 }
 
 QString MainWindow::settingsPath() const

@@ -2,6 +2,8 @@
 
 #include "../console/LineEndNormalizer.h"
 #include "../console/ReplyAssembler.h"
+#include "../storage/DatabaseReadingStore.h"
+#include "../storage/LogonDialog.h"
 #include "../storage/MemoryReadingStore.h"
 #include "ErrorReport.h"
 #include "MainWindowUi.h"
@@ -25,7 +27,7 @@ class MainWindow : public QMainWindow
 public:
     static inline const QString PromptText = QStringLiteral("select or enter a command");
 
-    MainWindow(Environment& environment, UserDialogs& dialogs, QWidget* parent = nullptr);
+    MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     const MainWindowUi& ui() const { return m_ui; }
@@ -33,6 +35,7 @@ public:
     QTimer& timer1() { return Timer1; }
     const ReplyAssembler& receiveBuffer() const { return m_receive; }
     MemoryReadingStore& memoryStore() { return FDMemTable1; }
+    DatabaseReadingStore& databaseStore() { return OraBatTable; }
     ReadingStore* activeStore() const { return TempDS; }
     bool unitReceived() const { return UnitReceived; }
     bool statReceived() const { return StatReceived; }
@@ -47,6 +50,12 @@ public:
     void getBasicData();
     void UpdateGraphData();
     void UpdateOracleConfig();
+    void UseOracleCheckClick(bool checked);
+    // The logon with its messages and dialog; true when the session is connected.
+    bool DatabaseLogon();
+    // Start-up with "Use ORACLE DB" on: false when the program must end.
+    bool startupLogon();
+    void BatteryGridTitleClick(int column);
     // `automatic`: started by an interpreted unit reply rather than the button;
     // its outcome is then shown without blocking.
     void ExportBtnClick(bool automatic = false);
@@ -104,6 +113,9 @@ private:
     LineEndNormalizer m_consoleLineEnds;
     LineEndNormalizer m_transcriptLineEnds;
     MemoryReadingStore FDMemTable1;
+    DatabaseSession& m_session;
+    DatabaseReadingStore OraBatTable;
+    LogonHistory m_logonHistory;
     ReadingStore* TempDS = nullptr;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;

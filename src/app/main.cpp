@@ -2,6 +2,9 @@
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "UserDialogs.h"
+#include "../storage/DatabaseSession.h"
+
+#include <QCheckBox>
 
 #include <QApplication>
 
@@ -11,8 +14,19 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
     SystemEnvironment environment;
     QtUserDialogs dialogs;
-    MainWindow window(environment, dialogs);
+    DatabaseSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
     dialogs.setParent(&window);
+    if (window.ui().UseOracleCheck->isChecked()) {
+        // Without the database the program does not start; errors here end it too.
+        try {
+            if (!window.startupLogon())
+                return 1;
+        } catch (const std::exception& error) {
+            ErrorReport(dialogs).report(error);
+            return 1;
+        }
+    }
     window.showMaximized();
     return QApplication::exec();
 }

@@ -26,6 +26,9 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     QTextOption option = document()->defaultTextOption();
     option.setFlags(option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
     document()->setDefaultTextOption(option);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(40);
+    connect(&m_flushTimer, &QTimer::timeout, this, &ConsoleView::flushPending);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
@@ -35,7 +38,25 @@ void ConsoleView::appendText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    QScrollBar* bar = verticalScrollBar();
+    m_pending += text;
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void ConsoleView::clearText()
+{
+    m_pending.clear();
+    m_flushTimer.stop();
+    clear();
+}
+
+void ConsoleView::flushPending() const
+{
+    if (m_pending.isEmpty())
+        return;
+    const QString text = std::exchange(m_pending, QString());
+    auto* self = const_cast<ConsoleView*>(this);
+    QScrollBar* bar = self->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 1;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
@@ -46,6 +67,7 @@ void ConsoleView::appendText(const QString& text)
 
 QStringList ConsoleView::lines() const
 {
+    flushPending();
     QStringList result;
     if (document()->isEmpty())
         return result;
@@ -57,11 +79,13 @@ QStringList ConsoleView::lines() const
 
 void ConsoleView::setLines(const QStringList& lines)
 {
+    m_pending.clear();
     setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void ConsoleView::removeLines(const std::function<bool(const QString&)>& drop)
 {
+    flushPending();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     QTextBlock block = document()->begin();

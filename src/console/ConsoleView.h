@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 // Read-only text view of the consoles, the device information and the export
@@ -15,8 +16,12 @@ public:
 
     explicit ConsoleView(QWidget* parent = nullptr);
 
-    // Adds text at the end; line ends must already be '\n'.
+    // Adds text at the end; line ends must already be '\n'. Text arriving in
+    // many small pieces is laid out in batches, a few times a second; reading
+    // the lines takes what is pending first.
     void appendText(const QString& text);
+    // Empties the view, pending text included.
+    void clearText();
     // The lines as the interpreter reads them; an empty view has none.
     QStringList lines() const;
     void setLines(const QStringList& lines);
@@ -36,5 +41,9 @@ private:
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
+    void flushPending() const;
+
     QWidget* m_gutter;
+    mutable QString m_pending;
+    QTimer m_flushTimer;
 };

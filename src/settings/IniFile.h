@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,7 +25,8 @@ public:
     void write(const QString& section, const QString& key, const QString& value);
     bool hasChanges() const { return m_changed; }
     // Writes the file (creating it; its folder must exist). Throws on failure.
-    void save();
+    // `permissions`, when given, are the new file's (a secret readable by its owner only).
+    void save(QFileDevice::Permissions permissions = {});
     QStringList lines() const { return m_lines; }
 
 private:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class Environment;
+
+// The credential cipher's pass phrase is a setting of the installation, never
+// built in: QVL_CIPHER_PASSPHRASE when set, else the file "cipher.key" in the
+// program folder, made on first need with 28 random printable characters and
+// readable by its owner only.
+class CipherPassPhrase
+{
+public:
+    static inline const QString FileName = QStringLiteral("cipher.key");
+    static constexpr int GeneratedLength = 28;
+
+    static QString load(const Environment& environment);
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Enciphers the stored database password: AES-256 in ECB mode over the marker,
+// the text and a 0x80 end mark padded with zeros to whole blocks, written as
+// standard Base64. Files written by another installation with the same pass
+// phrase and marker read back.
+class CredentialCipher
+{
+public:
+    // Proves after deciphering that the right key was used.
+    static inline const QString PlainTextMarker = QStringLiteral("QVLVAVAVUR");
+    // Stands in front of the password when the file holds none.
+    static inline const QString DefaultPrefix = QStringLiteral("QV24");
+
+    explicit CredentialCipher(const QString& passPhrase);
+
+    // 16 characters: their UTF-16 bytes; any other length: SHA-1, then its first 12 bytes again.
+    static QByteArray deriveKey(const QString& passPhrase);
+    // Base64 as the credential files have it: groups of four, "=" ends a group,
+    // unknown characters are not rejected, an unfinished last group is ignored.
+    static QByteArray decodeBase64(const QString& text);
+
+    QString encryptPassword(const QString& text) const;
+    QString decryptPassword(const QString& stored) const;
+
+    const QByteArray& key() const { return m_key; }
+
+private:
+    QByteArray m_key;
+};

@@ -1,0 +1,115 @@
+#include "DatabaseSession.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+DatabaseTarget DatabaseTarget::parse(const QString& database, const QString& programDir)
+{
+    DatabaseTarget t;
+    const QString value = database.trimmed();
+    if (value.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        t.driver = QStringLiteral("QSQLITE");
+        const QString path = value.mid(7);
+        t.databaseName = QDir::isAbsolutePath(path) ? path : QDir(programDir).filePath(path);
+    } else if (value.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+               value.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        const QUrl url(value);
+        t.driver = QStringLiteral("QPSQL");
+        t.host = url.host();
+        t.port = url.port(-1);
+        t.databaseName = url.path().mid(1);
+    } else if (value.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
+        t.driver = QStringLiteral("QODBC");
+        t.databaseName = value.mid(5);
+    } else {
+        t.driver = QStringLiteral("QOCI");
+        t.databaseName = value;
+    }
+    return t;
+}
+
+DatabaseSession::DatabaseSession(const QString& programDir, const QString& connectionName)
+    : m_programDir(programDir), m_connectionName(connectionName)
+{
+    static int sessions = 0;
+    if (m_connectionName.isEmpty())
+        m_connectionName = QStringLiteral("qvl-session-%1").arg(++sessions);
+}
+
+DatabaseSession::~DatabaseSession()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+bool DatabaseSession::connected() const
+{
+    return m_connected;
+}
+
+QSqlDatabase DatabaseSession::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QString DatabaseSession::driverName() const
+{
+    return database().driverName();
+}
+
+void DatabaseSession::connect()
+{
+    if (m_connected)
+        return;
+    const DatabaseTarget target = DatabaseTarget::parse(LogonDatabase, m_programDir);
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    if (!QSqlDatabase::isDriverAvailable(target.driver)) {
+        QSqlDatabase::addDatabase(target.driver, m_connectionName);
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DatabaseError(QStringLiteral("Driver not loaded: the database driver %1 for \"%2\" is not installed")
+                                .arg(target.driver, LogonDatabase));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(target.driver, m_connectionName);
+    db.setDatabaseName(target.databaseName);
+    if (!target.host.isEmpty())
+        db.setHostName(target.host);
+    if (target.port > 0)
+        db.setPort(target.port);
+    QStringList options;
+    if (target.driver == QLatin1String("QPSQL"))
+        options << QStringLiteral("application_name=QVLVavAvurir") << QStringLiteral("connect_timeout=10");
+    if (target.driver == QLatin1String("QOCI") && ConnectAs != ConnectMode::Normal)
+        options << (ConnectAs == ConnectMode::SysDba ? QStringLiteral("OCI_AUTH_MODE=OCI_SYSDBA")
+                                                     : QStringLiteral("OCI_AUTH_MODE=OCI_SYSOPER"));
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open(LogonUsername, LogonPassword)) {
+        const QString text = db.lastError().text().trimmed();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("The database refused the logon") : text);
+    }
+    m_connected = true;
+}
+
+void DatabaseSession::sendClientInfo(const QString& clientInfo)
+{
+    if (!m_connected)
+        return;
+    QSqlDatabase db = database();
+    if (db.driverName() == QLatin1String("QOCI")) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("BEGIN dbms_application_info.set_client_info(client_info => :info); END;"));
+        query.bindValue(QStringLiteral(":info"), clientInfo);
+        query.exec();
+    } else if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT set_config('application_name', ?, false)"));
+        query.addBindValue(clientInfo);
+        query.exec();
+    }
+}
