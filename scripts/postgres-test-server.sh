@@ -17,13 +17,21 @@ start_test_postgres() {
         chmod 700 "$QVL_PG_DIR"
         run=(runuser -u postgres --)
     fi
-    "${run[@]}" "$bindir/initdb" -D "$QVL_PG_DIR/data" -A trust -U qvl >/dev/null
-    "${run[@]}" "$bindir/pg_ctl" -D "$QVL_PG_DIR/data" -l "$QVL_PG_DIR/server.log" -w \
-        -o "-p $QVL_PG_PORT -k $QVL_PG_DIR -c listen_addresses=127.0.0.1" start >/dev/null
-    "${run[@]}" "$bindir/createdb" -h 127.0.0.1 -p "$QVL_PG_PORT" -U qvl qvltest
+    echo "qvl-test-password" > "$QVL_PG_DIR/pw"
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$QVL_PG_DIR/pw"
+    # Passwords are checked, so the logon tests see real refusals.
+    "${run[@]}" "$bindir/initdb" -D "$QVL_PG_DIR/data" -A scram-sha-256 -U qvl --pwfile="$QVL_PG_DIR/pw" >/dev/null
+    # In the configuration, so that a test that stops the server can start it again as it was.
+    printf "port = %s\nlisten_addresses = '127.0.0.1'\nunix_socket_directories = '%s'\n" \
+        "$QVL_PG_PORT" "$QVL_PG_DIR" >> "$QVL_PG_DIR/data/postgresql.conf"
+    "${run[@]}" "$bindir/pg_ctl" -D "$QVL_PG_DIR/data" -l "$QVL_PG_DIR/server.log" -w start >/dev/null
+    PGPASSWORD=qvl-test-password "${run[@]}" "$bindir/createdb" -h 127.0.0.1 -p "$QVL_PG_PORT" -U qvl qvltest
     QVL_PG_BINDIR=$bindir
     QVL_PG_RUN="${run[*]}"
     export QVL_TEST_PG_HOST=127.0.0.1 QVL_TEST_PG_PORT=$QVL_PG_PORT QVL_TEST_PG_DB=qvltest QVL_TEST_PG_USER=qvl
+    export QVL_TEST_PG_PASSWORD=qvl-test-password
+    # What a test needs to stop and start the server (a lost connection).
+    export QVL_TEST_PG_CTL="$bindir/pg_ctl" QVL_TEST_PG_DATA="$QVL_PG_DIR/data" QVL_TEST_PG_RUNAS="${run[*]}"
     echo "PostgreSQL test server on 127.0.0.1:$QVL_PG_PORT"
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// The PostgreSQL server scripts/test.sh starts for the tests.
+struct TestPostgres
+{
+    static bool available() { return !qEnvironmentVariable("QVL_TEST_PG_PORT").isEmpty(); }
+    static QString databaseValue()
+    {
+        return QStringLiteral("postgresql://%1:%2/%3")
+            .arg(qEnvironmentVariable("QVL_TEST_PG_HOST"), qEnvironmentVariable("QVL_TEST_PG_PORT"),
+                 qEnvironmentVariable("QVL_TEST_PG_DB"));
+    }
+    static QString user() { return qEnvironmentVariable("QVL_TEST_PG_USER"); }
+    static QString password() { return qEnvironmentVariable("QVL_TEST_PG_PASSWORD"); }
+
+    // A fresh, empty VAVAVURIR; false when the server cannot be reached.
+    static bool resetTable(const QString& definition)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "qvl-test-admin");
+            db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
+            db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
+            db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
+            if (db.open(user(), password())) {
+                QSqlQuery q(db);
+                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR") && q.exec(definition);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("qvl-test-admin");
+        return ok;
+    }
+
+    // Stops or starts the server (a connection lost in the middle of a run).
+    static bool control(const QString& action)
+    {
+        QStringList command = qEnvironmentVariable("QVL_TEST_PG_RUNAS").split(' ', Qt::SkipEmptyParts);
+        command << qEnvironmentVariable("QVL_TEST_PG_CTL") << "-D" << qEnvironmentVariable("QVL_TEST_PG_DATA") << "-w";
+        if (action == "stop")
+            command << "-m" << "immediate" << "stop";
+        else
+            command << "-l" << qEnvironmentVariable("QVL_TEST_PG_DATA") + "/../restart.log" << "start";
+        return QProcess::execute(command.takeFirst(), command) == 0;
+    }
+};

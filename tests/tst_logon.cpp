@@ -1,0 +1,134 @@
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "TestPostgres.h"
+#include "storage/CredentialCipher.h"
+#include "storage/CredentialFile.h"
+#include "storage/DatabaseLogon.h"
+#include "storage/DatabaseReadingStore.h"
+#include "storage/LogonDialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+struct Fixture
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    CredentialCipher cipher{"a pass phrase of this installation"};
+    CredentialFile file{environment.programDir() + "/VERADIVIVOVEDU.INI", cipher};
+    LogonHistory history;
+    QStringList messages;
+
+    bool logon(DatabaseSession& session)
+    {
+        LogonDialogRunner runner(dialogs, history, nullptr);
+        DatabaseLogon logon(session, file, runner, [this](const QString& text, bool isError) {
+            messages << (isError ? "error: " : "") + text;
+        });
+        return logon.run("QVLVavAvurir");
+    }
+    // The next dialog gets these values and OK; what it opened with is kept.
+    void answer(const QString& user, const QString& password, const QString& database, QStringList* opened = nullptr)
+    {
+        dialogs.answerNext([=](QDialog& d) {
+            auto& dlg = static_cast<LogonDialog&>(d);
+            if (opened)
+                *opened << dlg.windowTitle() << dlg.user() << dlg.database() << dlg.modeList()->currentText();
+            dlg.setValues(user, password, database, ConnectMode::Normal);
+            return int(QDialog::Accepted);
+        });
+    }
+    void cancel()
+    {
+        dialogs.answerNext([](QDialog&) { return int(QDialog::Rejected); });
+    }
+};
+} // namespace
+
+class TestLogon : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noCredentialFileThenDialogThenSilent();
+    void cancellingFourTimesFails();
+    void wrongPasswordThenRightOnAServer();
+    void connectedSessionOnlyRewritesTheFile();
+};
+
+void TestLogon::noCredentialFileThenDialogThenSilent()
+{
+    Fixture f;
+    DatabaseSession session(f.environment.programDir());
+    QStringList opened;
+    f.answer("operator", "pw", "sqlite:readings.db", &opened);
+    QVERIFY(f.logon(session));
+    QVERIFY(session.connected());
+    // The silent try used the defaults: Oracle "XE", whose driver is missing here.
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].endsWith("\nORACLE DB logon failed!"));
+    QCOMPARE(opened, QStringList({"DAVUvurur Oracle Logon", "DAVUVURUR", "XE", "Normal"}));
+    QCOMPARE(f.history.entries().size(), 1);
+    QCOMPARE(f.history.entries()[0].user, QString("operator"));
+
+    const OracleCredentials stored = f.file.read();
+    QCOMPARE(stored.OraDatabase, QString("sqlite:readings.db"));
+    QCOMPARE(stored.OraUser, QString("operator"));
+    QCOMPARE(stored.OraPassword, QString("pw"));
+    QCOMPARE(stored.OraPswdPrefix, CredentialCipher::DefaultPrefix);
+
+    // The next start logs on silently with what was stored.
+    DatabaseSession next(f.environment.programDir());
+    f.messages.clear();
+    const int shown = f.dialogs.dialogsShown;
+    QVERIFY(f.logon(next));
+    QCOMPARE(f.dialogs.dialogsShown, shown);
+    QVERIFY(f.messages.isEmpty());
+}
+
+void TestLogon::cancellingFourTimesFails()
+{
+    Fixture f;
+    DatabaseSession session(f.environment.programDir());
+    for (int i = 0; i < 4; ++i)
+        f.cancel();
+    QVERIFY(!f.logon(session));
+    QCOMPARE(f.dialogs.dialogsShown, 4);
+    QCOMPARE(f.messages.last(), QString("error: ORACLE DB logon failed!"));
+    QVERIFY(!QFile::exists(f.environment.programDir() + "/VERADIVIVOVEDU.INI"));
+}
+
+void TestLogon::wrongPasswordThenRightOnAServer()
+{
+    if (!TestPostgres::available())
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    Fixture f;
+    f.file.write({TestPostgres::databaseValue(), TestPostgres::user(), "ABCD", "wrong password"});
+    DatabaseSession session(f.environment.programDir());
+    f.answer(TestPostgres::user(), "still wrong", TestPostgres::databaseValue());
+    f.answer(TestPostgres::user(), TestPostgres::password(), TestPostgres::databaseValue());
+    QVERIFY(f.logon(session));
+    QCOMPARE(f.dialogs.dialogsShown, 2); // one run of the dialog, shown again after the refusal
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages[0].text.contains("password", Qt::CaseInsensitive));
+    QCOMPARE(f.messages.size(), 1); // the silent refusal
+    QCOMPARE(f.file.read().OraPassword, TestPostgres::password());
+    QCOMPARE(f.file.read().OraPswdPrefix, QString("ABCD"));
+}
+
+void TestLogon::connectedSessionOnlyRewritesTheFile()
+{
+    Fixture f;
+    DatabaseSession session(f.environment.programDir());
+    session.LogonDatabase = "sqlite:readings.db";
+    session.LogonUsername = "me";
+    session.connect();
+    QVERIFY(f.logon(session));
+    QCOMPARE(f.dialogs.dialogsShown, 0);
+    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.file.read().OraUser, QString("me"));
+}
+
+QTEST_MAIN(TestLogon)
+#include "tst_logon.moc"

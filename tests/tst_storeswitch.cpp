@@ -1,0 +1,221 @@
+#include "PtyPair.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "console/ComPort.h"
+#include "replies/CapacityChart.h"
+#include "storage/BatteryGrid.h"
+#include "storage/CipherPassPhrase.h"
+#include "storage/CredentialCipher.h"
+#include "storage/CredentialFile.h"
+#include "storage/DatabaseSession.h"
+
+#include <QBarSet>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QByteArray Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
+                          "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
+QByteArray row(int unit, const char* voltState = "Normal")
+{
+    return QByteArray::number(unit) + "  4987" + QByteArray::number(unit % 10) + "  -1200  23000  22400  23400  3320  3330  Dischg  Normal  " +
+           voltState + "  Normal  8" + QByteArray::number(unit % 10) + "%  2025-03-16 14:05:33  80%\r\n";
+}
+
+struct Fixture
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DatabaseSession> session;
+    std::unique_ptr<MainWindow> window;
+    PtyPair device;
+
+    // useDatabase: the settings file has "Use ORACLE DB" on; credentials for an SQLite file are stored.
+    explicit Fixture(bool useDatabase, bool storeCredentials = true)
+    {
+        qputenv("QVL_CIPHER_PASSPHRASE", "test pass phrase");
+        if (storeCredentials) {
+            const CredentialCipher cipher(CipherPassPhrase::load(environment));
+            CredentialFile(environment.programDir() + "/VERADIVIVOVEDU.INI", cipher)
+                .write({"sqlite:readings.db", "operator", "ABCD", "pw"});
+        }
+        QFile ini(environment.programDir() + "/QVLVAVAvurir.INI");
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n[ORACLE]\nuseOracleDatabase=" +
+                  (useDatabase ? "1" : "0") + "\n");
+        ini.close();
+        restart();
+    }
+    // A new run of the program in the same folders.
+    void restart()
+    {
+        window.reset();
+        session = std::make_unique<DatabaseSession>(environment.programDir());
+        window = std::make_unique<MainWindow>(environment, dialogs, *session);
+    }
+    const MainWindowUi& ui() const { return window->ui(); }
+    void unitReply(const QByteArray& rows)
+    {
+        window->ConnectBtnClick();
+        window->timer1().stop();
+        ui().CommandEdit->setText("unit");
+        ui().SendCmdBtn->click();
+        device.read(200);
+        device.write("unit\r\n@\r\n" + Header + rows + "$$\r\n\r\npylon>");
+        QTRY_VERIFY(window->timer1().isActive());
+        window->timer1().stop();
+    }
+    QStringList gridColumn(int column) const
+    {
+        QStringList values;
+        for (int r = 0; r < ui().BatteryGrid->model()->rowCount(); ++r)
+            values << ui().BatteryGrid->model()->index(r, column).data().toString();
+        return values;
+    }
+};
+} // namespace
+
+class TestStoreSwitch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupWithTheDatabaseShowsItNewestFirst();
+    void failedStartupLogonEndsWithoutAWindow();
+    void unitRepliesGoToTheDatabaseAndTheChartFollows();
+    void switchingBackAndForthKeepsTheMemoryReadings();
+    void titleClicksSortAndMark();
+    void titleClickWithoutALogonReportsAndLeavesTheTitles();
+    void tickingWithoutALogonLogsOnOrDisablesTheOption();
+};
+
+void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
+{
+    Fixture f(true);
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1) + row(2));
+    f.restart();
+    QVERIFY(f.ui().UseOracleCheck->isChecked());
+    QVERIFY(!f.window->oracleLoggedOn());
+    QCOMPARE(f.window->activeStore(), &f.window->databaseStore());
+    QVERIFY(!f.window->databaseStore().isOpen()); // bound, not opened before the logon
+    QVERIFY(f.window->startupLogon());
+    QVERIFY(f.window->oracleLoggedOn());
+    QCOMPARE(f.dialogs.dialogsShown, 0); // silent
+    QCOMPARE(f.gridColumn(2), QStringList({"2", "1"}));
+    QVERIFY(f.gridColumn(0)[0].toInt() > f.gridColumn(0)[1].toInt());
+    QVERIFY(!f.ui().ExportBtn->isEnabled());
+    QVERIFY(f.ui().ExportPanel1->isHidden());
+    QVERIFY(f.ui().InfoPanel2->isHidden());
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State"));
+}
+
+void TestStoreSwitch::failedStartupLogonEndsWithoutAWindow()
+{
+    Fixture f(true, false);
+    for (int i = 0; i < 4; ++i)
+        f.dialogs.answerNext([](QDialog&) { return int(QDialog::Rejected); });
+    QVERIFY(!f.window->startupLogon());
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->oracleLoggedOn());
+    QCOMPARE(f.dialogs.messages.last().text, QString("ORACLE DB logon failed!"));
+}
+
+void TestStoreSwitch::unitRepliesGoToTheDatabaseAndTheChartFollows()
+{
+    Fixture f(true);
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1) + row(2) + row(3));
+    QCOMPARE(f.window->databaseStore().rowCount(), 3);
+    QCOMPARE(f.window->memoryStore().rowCount(), 0); // not touched
+    QCOMPARE(f.ui().DBChart1->boundStore(), &f.window->databaseStore());
+    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 3);
+    f.unitReply(row(1));
+    QCOMPARE(f.window->databaseStore().rowCount(), 4); // every reading is kept
+    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 4);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestStoreSwitch::switchingBackAndForthKeepsTheMemoryReadings()
+{
+    Fixture f(false);
+    f.unitReply(row(7) + row(8));
+    QCOMPARE(f.gridColumn(2), QStringList({"7", "8"}));
+    QVERIFY(f.ui().ExportBtn->isEnabled());
+    // Ticked by code in a run without a logon: the closed database store, no dialog.
+    f.ui().UseOracleCheck->setChecked(true);
+    QCOMPARE(f.gridColumn(2), QStringList());
+    QVERIFY(f.ui().ExportPanel1->isHidden());
+    QCOMPARE(f.dialogs.dialogsShown, 0);
+    f.unitReply(row(9)); // cannot be stored: reported without blocking
+    QVERIFY(f.ui().StatusMessage->text().contains("closed dataset"));
+    f.ui().UseOracleCheck->setChecked(false);
+    QCOMPARE(f.gridColumn(2), QStringList({"7", "8"}));
+    QVERIFY(f.ui().ExportBtn->isEnabled());
+    QVERIFY(!f.ui().ExportPanel1->isHidden());
+}
+
+void TestStoreSwitch::titleClicksSortAndMark()
+{
+    Fixture f(true);
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1, "Low") + row(2, "High") + row(10, "Mid"));
+    auto* header = f.ui().BatteryGrid->horizontalHeader();
+    emit header->sectionClicked(4); // "Volt State"
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State \r DESC"));
+    QCOMPARE(f.ui().BatteryGrid->sortType(4), BatteryGrid::SortType::Descending);
+    QCOMPARE(f.gridColumn(4), QStringList({"Mid", "Low", "High"}));
+    emit header->sectionClicked(4);
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State \r ASC"));
+    QCOMPARE(f.gridColumn(4), QStringList({"High", "Low", "Mid"}));
+    emit header->sectionClicked(2); // "Unit": the marker moves
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State"));
+    QCOMPARE(f.ui().BatteryGrid->sortType(4), BatteryGrid::SortType::None);
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(2), QString("Unit \r DESC"));
+    QCOMPARE(f.gridColumn(2), QStringList({"2", "10", "1"}));
+    emit header->sectionClicked(0);
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(0), QString("ID \r DESC"));
+    // Off and on again: the default order is back.
+    f.ui().UseOracleCheck->setChecked(false);
+    f.ui().UseOracleCheck->setChecked(true);
+    QCOMPARE(f.window->databaseStore().orderBy(), QString(" ORDER BY VAVAVURIR_ID DESC"));
+    QCOMPARE(f.gridColumn(2), QStringList({"10", "2", "1"}));
+}
+
+void TestStoreSwitch::titleClickWithoutALogonReportsAndLeavesTheTitles()
+{
+    Fixture f(false);
+    emit f.ui().BatteryGrid->horizontalHeader()->sectionClicked(3);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QString("Not logged on."));
+    QCOMPARE(f.ui().BatteryGrid->columnTitle(3), QString("Volt"));
+    QCOMPARE(f.ui().BatteryGrid->sortType(3), BatteryGrid::SortType::None);
+}
+
+void TestStoreSwitch::tickingWithoutALogonLogsOnOrDisablesTheOption()
+{
+    {
+        Fixture f(false);
+        f.ui().UseOracleCheck->click(); // the operator's tick: logs on silently
+        QVERIFY(f.window->oracleLoggedOn());
+        QVERIFY(f.window->databaseStore().isOpen());
+        QCOMPARE(f.window->activeStore(), &f.window->databaseStore());
+    }
+    Fixture f(false, false);
+    qputenv("QVL_CIPHER_PASSPHRASE", "test pass phrase");
+    for (int i = 0; i < 4; ++i)
+        f.dialogs.answerNext([](QDialog&) { return int(QDialog::Rejected); });
+    f.ui().UseOracleCheck->click();
+    QVERIFY(!f.ui().UseOracleCheck->isChecked());
+    QVERIFY(!f.ui().UseOracleCheck->isEnabled());
+    QCOMPARE(f.window->activeStore(), &f.window->memoryStore());
+    QVERIFY(f.ui().ExportBtn->isEnabled());
+}
+
+QTEST_MAIN(TestStoreSwitch)
+#include "tst_storeswitch.moc"
