@@ -5,7 +5,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)"
-for b in bench_replyassembly bench_unitreply bench_csvexport bench_streamwindow; do
+source scripts/postgres-test-server.sh
+start_test_postgres
+trap stop_test_postgres EXIT
+for b in bench_replyassembly bench_unitreply bench_csvexport; do
     echo "== $b"
     build/dev/bench/$b
 done
+echo "== bench_database"
+build/dev/bench/bench_database sqlite
+build/dev/bench/bench_database postgresql
+echo "== bench_streamwindow"
+build/dev/bench/bench_streamwindow 100

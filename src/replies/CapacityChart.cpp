@@ -123,11 +123,15 @@ void CapacityChart::build()
     QStringList labels;
     QHash<QString, int> seen;
     m_unreadable.clear();
+    m_categories->setTitleText(QString());
     if (m_store && m_store->isOpen()) {
         const int unitField = m_store->fieldIndex(QStringLiteral("Unit"));
         const int ahField = m_store->fieldIndex(QStringLiteral("Coulomb"));
         const int whField = m_store->fieldIndex(QStringLiteral("Coulomb_WH"));
-        const int rows = m_store->rowCount();
+        const int total = m_store->rowCount();
+        const int rows = std::min(total, MaxBars);
+        m_categories->setTitleText(total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
+                                                : QString());
         ah.reserve(rows);
         wh.reserve(rows);
         for (int row = 0; row < rows; ++row) {

@@ -15,6 +15,10 @@ class CapacityChart : public QChartView
 {
     Q_OBJECT
 public:
+    // A database table grows without end; more bars than this would be
+    // neither drawable nor readable, so the chart shows the store's first ones.
+    static constexpr int MaxBars = 240;
+
     explicit CapacityChart(QWidget* parent = nullptr);
 
     // Follows the store from now on: emptied when it closes, rebuilt when it
