@@ -106,6 +106,9 @@ void MainWindow::wire()
             [this](bool checked) { guarded([this, checked] { UseOracleCheckClick(checked); }); });
     connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
     connect(&OraBatTable, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
+    connect(m_ui.BatteryGrid, &BatteryGrid::valueViewRequested, this, [this](const QString& title, const QString& value) {
+        m_dialogs.message(title, value, UserDialogs::Icon::None);
+    });
     connect(m_ui.BatteryGrid, &BatteryGrid::titleClicked, this,
             [this](int column) { guarded([this, column] { BatteryGridTitleClick(column); }); });
     for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})

@@ -7,9 +7,57 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPainter>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 
+// Keeps the rows whose text in every filtered column equals the chosen value.
+class ColumnFilterProxy : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setFilter(int column, const QString& value)
+    {
+        if (value.isEmpty())
+            m_filters.remove(column);
+        else
+            m_filters[column] = value;
+        invalidateFilter();
+    }
+    QString filter(int column) const { return m_filters.value(column); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+            if (sourceModel()->index(row, it.key(), parent).data().toString() != it.value())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QMap<int, QString> m_filters;
+};
+
+// Fills itself with the column's values just before it opens.
+class FilterBox : public QComboBox
+{
+public:
+    FilterBox(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), m_beforePopup(std::move(beforePopup)) {}
+    void showPopup() override
+    {
+        m_beforePopup();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_beforePopup;
+};
+
 namespace {
+const QString AllValues = QStringLiteral("(all)");
 const char* const FieldNames[BatteryGrid::ColumnCount] = {"VAVAVURIR_ID", "CREATED", "UNIT",    "VOLT",
                                                            "VOLT_STATE",   "TEMP_STATE", "COULOMB", "COULOMB_WH"};
 const int Widths[BatteryGrid::ColumnCount] = {54, 142, 44, 66, 66, 66, 66, 66};
@@ -53,8 +101,27 @@ void BatteryGridHeader::paintSection(QPainter* painter, const QRect& rect, int l
     painter->restore();
 }
 
-BatteryGrid::BatteryGrid(QWidget* parent) : QTableView(parent), m_proxy(new QSortFilterProxyModel(this))
+BatteryGrid::BatteryGrid(QWidget* parent)
+    : QTableView(parent), m_proxy(new ColumnFilterProxy(this)), m_filterBar(new QWidget(this))
 {
+    m_filterBar->setObjectName(QStringLiteral("FilterBar"));
+    m_filterBar->setAutoFillBackground(true);
+    for (int column = 0; column < ColumnCount; ++column) {
+        auto* box = new FilterBox(m_filterBar, [this, column] { fillFilterBox(column); });
+        box->setAccessibleName(QStringLiteral("Filter %1").arg(columnFieldName(column)));
+        box->setToolTip(QStringLiteral("Show only the rows with this value"));
+        box->addItem(AllValues);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(1);
+        connect(box, &QComboBox::activated, this, [this, column, box](int index) {
+            setColumnFilter(column, index <= 0 ? QString() : box->itemText(index));
+        });
+        m_filterBoxes[column] = box;
+    }
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit valueViewRequested(columnTitle(index.column()).replace(QLatin1Char('\r'), QLatin1Char(' ')),
+                                index.data().toString());
+    });
     setObjectName(QStringLiteral("BatteryGrid"));
     setAccessibleName(QStringLiteral("Battery units readings"));
     auto* header = new BatteryGridHeader(this);
@@ -65,11 +132,15 @@ BatteryGrid::BatteryGrid(QWidget* parent) : QTableView(parent), m_proxy(new QSor
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAlternatingRowColors(false);
-    verticalHeader()->setDefaultSectionSize(17);
     verticalHeader()->setMinimumSectionSize(17);
+    verticalHeader()->setDefaultSectionSize(17);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(11 + 24);
     horizontalHeader()->setFixedHeight(24);
     connect(header, &QHeaderView::sectionClicked, this, &BatteryGrid::titleClicked);
+    connect(header, &QHeaderView::sectionResized, this, &BatteryGrid::placeFilterBar);
+    connect(header, &QHeaderView::sectionMoved, this, &BatteryGrid::placeFilterBar);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &BatteryGrid::placeFilterBar);
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* copy = new QAction(QStringLiteral("&Copy"), this);
@@ -125,6 +196,73 @@ void BatteryGrid::setSortType(int column, SortType type)
 {
     m_sort[column] = type;
     horizontalHeader()->viewport()->update();
+}
+
+void BatteryGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // Room for the filter bar between the titles and the rows.
+    const QMargins margins = viewportMargins();
+    const int top = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    if (margins.top() != top + FilterBarHeight)
+        setViewportMargins(margins.left(), top + FilterBarHeight, margins.right(), margins.bottom());
+    placeFilterBar();
+}
+
+void BatteryGrid::placeFilterBar()
+{
+    const QRect area = viewport()->geometry();
+    m_filterBar->setGeometry(area.left(), area.top() - FilterBarHeight, area.width(), FilterBarHeight);
+    for (int column = 0; column < ColumnCount; ++column) {
+        QComboBox* box = m_filterBoxes[column];
+        if (column >= horizontalHeader()->count() || horizontalHeader()->isSectionHidden(column)) {
+            box->hide();
+            continue;
+        }
+        box->setGeometry(horizontalHeader()->sectionViewportPosition(column), 0,
+                         horizontalHeader()->sectionSize(column), FilterBarHeight);
+        box->show();
+    }
+}
+
+void BatteryGrid::fillFilterBox(int column)
+{
+    QComboBox* box = m_filterBoxes[column];
+    const QString chosen = m_proxy->filter(column);
+    QStringList values;
+    if (m_store) {
+        QSet<QString> seen;
+        for (int row = 0; row < m_store->rowCount(); ++row) {
+            const QString v = m_store->index(row, column).data().toString();
+            if (!seen.contains(v)) {
+                seen.insert(v);
+                values << v;
+            }
+        }
+    }
+    values.sort(Qt::CaseInsensitive);
+    box->clear();
+    box->addItem(AllValues);
+    box->addItems(values);
+    box->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, box->findText(chosen)));
+}
+
+void BatteryGrid::setColumnFilter(int column, const QString& value)
+{
+    m_proxy->setFilter(column, value);
+    QComboBox* box = m_filterBoxes[column];
+    if (value.isEmpty()) {
+        box->setCurrentIndex(0);
+    } else {
+        if (box->findText(value) < 0)
+            box->addItem(value);
+        box->setCurrentIndex(box->findText(value));
+    }
+}
+
+QString BatteryGrid::columnFilter(int column) const
+{
+    return m_proxy->filter(column);
 }
 
 void BatteryGrid::copySelection() const

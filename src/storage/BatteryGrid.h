@@ -4,7 +4,8 @@
 #include <QTableView>
 
 class ReadingStore;
-class QSortFilterProxyModel;
+class QComboBox;
+class ColumnFilterProxy;
 
 // Title row: two-line titles, sort arrows and the title colours (all but the
 // third and seventh position on blue).
@@ -43,13 +44,30 @@ public:
 
     void copySelection() const;
 
+    // The filter bar under the titles: rows whose value in the column equals
+    // the chosen one; an empty value shows all.
+    void setColumnFilter(int column, const QString& value);
+    QString columnFilter(int column) const;
+    QComboBox* filterBox(int column) const { return m_filterBoxes[column]; }
+    static constexpr int FilterBarHeight = 22;
+
 signals:
     void titleClicked(int column);
+    // A cell's whole value, for the viewer of long values.
+    void valueViewRequested(const QString& title, const QString& value);
+
+protected:
+    void updateGeometries() override;
 
 private:
     QString defaultTitle(int column) const;
+    void fillFilterBox(int column);
+    void placeFilterBar();
+
     ReadingStore* m_store = nullptr;
-    QSortFilterProxyModel* m_proxy;
+    ColumnFilterProxy* m_proxy;
+    QWidget* m_filterBar;
+    QComboBox* m_filterBoxes[ColumnCount] = {};
     QString m_titles[ColumnCount];
     SortType m_sort[ColumnCount] = {};
 };
