@@ -95,6 +95,10 @@ void TestBatteryGrid::filterBarShowsMatchingRows()
     grid.show();
     QComboBox* box = grid.filterBox(5);
     QVERIFY(box->isVisible());
+    // Under the titles, above the rows, covered by neither.
+    const QRect bar(box->parentWidget()->mapTo(&grid, QPoint(0, 0)), box->parentWidget()->size());
+    QVERIFY(grid.horizontalHeader()->geometry().bottom() < bar.top());
+    QVERIFY(bar.bottom() < grid.viewport()->geometry().top());
     box->showPopup();
     QCOMPARE(box->count(), 3); // "(all)", "Low", "Normal"
     QCOMPARE(box->itemText(2), QString("Normal"));

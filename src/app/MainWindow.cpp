@@ -18,6 +18,7 @@
 #include "../settings/IniFile.h"
 #include "../settings/SettingsFile.h"
 #include "../settings/VavAvurirConfigDlg.h"
+#include "../resources/ImageModule.h"
 #include "AppError.h"
 #include "SplitterPosition.h"
 #include "Environment.h"
@@ -133,6 +134,27 @@ void MainWindow::setCommandEndChars(const QString& chars)
 {
     CommandEndChars = chars;
     m_receive.setTerminator(chars);
+}
+
+void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
+{
+    m_images = images;
+    if (!images)
+        return;
+    const ImageList& list = images->ImageList_24;
+    const std::pair<QToolButton*, int> buttons[] = {
+        {m_ui.SettingsBtn, 16},   {m_ui.ConfigBtn, 16}, {m_ui.ConnectBtn, 120}, {m_ui.DisconnectBtn, 168},
+        {m_ui.SaveBtn, 49},       {m_ui.LoadSettingsBtn, 157}, {m_ui.CloseBtn, 35}, {m_ui.SendCmdBtn, 131},
+        {m_ui.BatteryDataBtn, 14}, {m_ui.InfoBtn, 65},  {m_ui.StatsBtn, 69},   {m_ui.ExportBtn, 82}};
+    for (const auto& [button, index] : buttons) {
+        button->setIcon(list.icon(index));
+        button->setProperty("imageIndex", index);
+    }
+    const std::pair<QWidget*, int> tabs[] = {{m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}};
+    for (const auto& [page, index] : tabs) {
+        m_ui.RzPageControl1->setTabIcon(m_ui.RzPageControl1->indexOf(page), list.icon(index));
+        page->setProperty("imageIndex", index);
+    }
 }
 
 void MainWindow::guarded(const std::function<void()>& action)
@@ -540,6 +562,12 @@ void MainWindow::WriteQVLVavAvurirConfig()
 void MainWindow::ConfigBtnClick()
 {
     VavAvurirConfigDlgForm dialog(this);
+    if (m_images) {
+        dialog.OKBtn->setIcon(m_images->ImageList_24.icon(20));
+        dialog.OKBtn->setProperty("imageIndex", 20);
+        dialog.CancelBtn->setIcon(m_images->ImageList_24.icon(27));
+        dialog.CancelBtn->setProperty("imageIndex", 27);
+    }
     dialog.fill(SerialLineOptions::from(CommandEndChars, m_comPort->settings()));
     if (m_dialogs.exec(dialog) != QDialog::Accepted)
         return;

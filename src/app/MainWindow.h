@@ -16,6 +16,7 @@
 class ComPort;
 class Environment;
 class SplitterPosition;
+class QN5_STD_CMP_DMF;
 class ReadingStore;
 class UserDialogs;
 
@@ -43,6 +44,8 @@ public:
     const QStringList& unitNumberList() const { return UnitNumberList; }
     const QString& commandEndChars() const { return CommandEndChars; }
     void setCommandEndChars(const QString& chars);
+    // The shared pictures, made after the window: buttons and tabs take theirs now.
+    void setImageModule(const QN5_STD_CMP_DMF* images);
 
     // Handlers, public so the start-up sequence and tests can drive them.
     void ConnectStatusUpdateUI();
@@ -116,6 +119,7 @@ private:
     DatabaseSession& m_session;
     DatabaseReadingStore OraBatTable;
     LogonHistory m_logonHistory;
+    const QN5_STD_CMP_DMF* m_images = nullptr;
     ReadingStore* TempDS = nullptr;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;

@@ -52,6 +52,9 @@ QToolButton* barButton(QToolBar* bar, const char* name, const QString& caption, 
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(68, 54);
     button->setIconSize(QSize(24, 24));
+    QFont font = button->font();
+    font.setPixelSize(10); // the captions fit the 68-pixel buttons
+    button->setFont(font);
     bar->addWidget(button);
     return button;
 }
@@ -164,6 +167,7 @@ void MainWindowUi::setup(QMainWindow* window)
     for (const CatalogueEntry& entry : CommandCatalogue::entries())
         selCommandCB->addItem(entry.description, entry.command);
     selCommandCB->setCurrentIndex(-1);
+    selCommandCB->setPlaceholderText(QStringLiteral("select command"));
     SendCmdBtn = toolButton(commandPanel, "SendCmdBtn", QStringLiteral("Send"), QStringLiteral("send command"));
     BatteryDataBtn = toolButton(commandPanel, "BatteryDataBtn", QStringLiteral("Battery Details"),
                                 QStringLiteral("get Battery details"));

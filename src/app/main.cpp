@@ -2,6 +2,7 @@
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "UserDialogs.h"
+#include "../resources/ImageModule.h"
 #include "../storage/DatabaseSession.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     DatabaseSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     dialogs.setParent(&window);
+    const QN5_STD_CMP_DMF images;
+    window.setImageModule(&images);
     if (window.ui().UseOracleCheck->isChecked()) {
         // Without the database the program does not start; errors here end it too.
         try {

@@ -36,6 +36,7 @@ CapacityChart::CapacityChart(QWidget* parent)
     m_series->setLabelsVisible(true);
     m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     m_series->setLabelsFormat(QStringLiteral("@value"));
+    m_series->setLabelsAngle(-90); // side by side bars are narrow; upright numbers would overlap
     chart->addSeries(m_series);
 
     m_values->setRange(0, 100);

@@ -2,6 +2,7 @@
 
 #include "ReadingStore.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -137,6 +138,10 @@ BatteryGrid::BatteryGrid(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(11 + 24);
     horizontalHeader()->setFixedHeight(24);
+    horizontalHeader()->setAccessibleName(QStringLiteral("Column titles"));
+    verticalHeader()->setAccessibleName(QStringLiteral("Row numbers"));
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Select all rows"));
     connect(header, &QHeaderView::sectionClicked, this, &BatteryGrid::titleClicked);
     connect(header, &QHeaderView::sectionResized, this, &BatteryGrid::placeFilterBar);
     connect(header, &QHeaderView::sectionMoved, this, &BatteryGrid::placeFilterBar);
@@ -203,9 +208,12 @@ void BatteryGrid::updateGeometries()
     QTableView::updateGeometries();
     // Room for the filter bar between the titles and the rows.
     const QMargins margins = viewportMargins();
-    const int top = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    QHeaderView* header = horizontalHeader();
+    const int top = header->isHidden() ? 0 : header->height();
     if (margins.top() != top + FilterBarHeight)
         setViewportMargins(margins.left(), top + FilterBarHeight, margins.right(), margins.bottom());
+    const QRect area = viewport()->geometry();
+    header->setGeometry(area.left(), area.top() - FilterBarHeight - top, area.width(), top);
     placeFilterBar();
 }
 
