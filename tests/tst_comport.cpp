@@ -20,6 +20,7 @@ private slots:
     void vanishedDeviceClosesThePortOnce();
     void newPortNameMovesAnOpenConnection();
     void bufferSizesAreMadeEven();
+    void lineSettingsReachTheDriver();
     void flowSummary_data();
     void flowSummary();
     void applyingASummaryResetsItsFlags();
@@ -162,6 +163,39 @@ void TestComPort::newPortNameMovesAnOpenConnection()
     port.writeStr("x");
     QCOMPARE(second.read(), QByteArray("x"));
     QCOMPARE(first.read(100), QByteArray());
+}
+
+void TestComPort::lineSettingsReachTheDriver()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    port.setSettings(s);
+    port.open();
+    termios tio = pty.lineSettings();
+    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+    QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    QVERIFY(!(tio.c_cflag & PARENB));
+    // Changed on the open port: applied at once.
+    s.baudRate = 9600;
+    s.stopBits = StopBits::Two;
+    s.applyFlowSummary(FlowSummary::Software);
+    port.setSettings(s);
+    tio = pty.lineSettings();
+    QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+    QVERIFY(tio.c_cflag & CSTOPB);
+    QVERIFY(tio.c_iflag & IXON);
+    // A pseudo terminal keeps 8 data bits without parity; what a driver
+    // refuses is reported with the system's code, the port stays usable.
+    s.dataBits = 7;
+    try {
+        port.setSettings(s);
+        QFAIL("the driver took 7 data bits");
+    } catch (const AppError& error) {
+        QVERIFY(error.text().startsWith("SetCommState function failed (Error: "));
+    }
+    QVERIFY(port.connected());
 }
 
 void TestComPort::bufferSizesAreMadeEven()

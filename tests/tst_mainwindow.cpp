@@ -6,6 +6,7 @@
 #include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
+#include "console/PortSetupDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,6 +68,7 @@ private slots:
     void enterInTheThreeFieldsSendsTheCommandLine();
     void enterWhileDisconnectedReportsPortNotOpen();
     void closeButtonClosesThePort();
+    void portSetupDialogMovesTheConnection();
 };
 
 void TestMainWindow::startsInItsInitialState()
@@ -379,6 +381,39 @@ void TestMainWindow::closeButtonClosesThePort()
     f.ui().ConnectBtn->click();
     f.ui().CloseBtn->click();
     QVERIFY(!f.window.comPort().connected());
+    QVERIFY(!QFile::exists(f.environment.programDir() + "/QVLVAVAvurir.INI"));
+}
+
+void TestMainWindow::portSetupDialogMovesTheConnection()
+{
+    PtyPair first;
+    PtyPair second;
+    Fixture f;
+    f.usePort(first.slavePath());
+    f.ui().ConnectBtn->click();
+    f.window.timer1().stop();
+    QStringList offered;
+    f.dialogs.answerNext([&](QDialog& d) {
+        auto& dlg = static_cast<PortSetupDialog&>(d);
+        offered << dlg.windowTitle() << dlg.portCombo()->currentText() << dlg.baudCombo()->currentText()
+                << dlg.flowCombo()->currentText();
+        dlg.portCombo()->setCurrentText(second.slavePath()); // any path can be typed
+        dlg.baudCombo()->setCurrentText("57600");
+        return int(QDialog::Accepted);
+    });
+    f.ui().SettingsBtn->click();
+    QCOMPARE(offered, QStringList({"Setup", first.slavePath(), "115200", "None"}));
+    QVERIFY(f.window.comPort().connected());
+    QCOMPARE(f.window.comPort().settings().baudRate, 57600);
+    f.ui().SendCmdBtn->click();
+    QCOMPARE(second.read(), QByteArray("help\r\n"));
+    // Cancel changes nothing; the file is not written either way.
+    f.dialogs.answerNext([](QDialog& d) {
+        static_cast<PortSetupDialog&>(d).baudCombo()->setCurrentText("300");
+        return int(QDialog::Rejected);
+    });
+    f.ui().SettingsBtn->click();
+    QCOMPARE(f.window.comPort().settings().baudRate, 57600);
     QVERIFY(!QFile::exists(f.environment.programDir() + "/QVLVAVAvurir.INI"));
 }
 

@@ -28,6 +28,13 @@ public:
     ~PtyPair() { closeAll(); }
 
     const QString& slavePath() const { return m_path; }
+    // The line settings as the terminal driver holds them now.
+    termios lineSettings() const
+    {
+        termios tio{};
+        ::tcgetattr(m_keep, &tio);
+        return tio;
+    }
     void write(const QByteArray& bytes) { (void)!::write(m_master, bytes.constData(), size_t(bytes.size())); }
     // Reads what arrived within `ms`.
     QByteArray read(int ms = 500)
