@@ -69,11 +69,13 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     QObject::connect(&store, &ReadingStore::afterPost, &chart, &CapacityChart::rebuild);
     timer.restart();
     for (int unit = 1; unit <= 16; ++unit)
-        store.append({QString::number(unit), "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()});
+        store.append(
+            {QString::number(unit), "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()});
     chart.labels();
     QApplication::processEvents();
     const double appendMs = timer.nsecsElapsed() / 1e6;
-    std::printf("%-10s %d rows (after the append): open and show %.0f ms, +%.1f MiB resident, append a 16-unit reply with the chart %.1f ms\n",
+    std::printf("%-10s %d rows (after the append): open and show %.0f ms, +%.1f MiB resident, append a "
+                "16-unit reply with the chart %.1f ms\n",
                 qPrintable(name), store.rowCount(), openMs, rssAfter - rssBefore, appendMs);
 }
 } // namespace
@@ -95,9 +97,10 @@ int main(int argc, char** argv)
         return 0;
     if (!qEnvironmentVariable("QVL_TEST_PG_PORT").isEmpty()) {
         DatabaseSession pg(dir.path());
-        pg.LogonDatabase = QString("postgresql://%1:%2/%3")
-                               .arg(qEnvironmentVariable("QVL_TEST_PG_HOST"), qEnvironmentVariable("QVL_TEST_PG_PORT"),
-                                    qEnvironmentVariable("QVL_TEST_PG_DB"));
+        pg.LogonDatabase =
+            QString("postgresql://%1:%2/%3")
+                .arg(qEnvironmentVariable("QVL_TEST_PG_HOST"), qEnvironmentVariable("QVL_TEST_PG_PORT"),
+                     qEnvironmentVariable("QVL_TEST_PG_DB"));
         pg.LogonUsername = qEnvironmentVariable("QVL_TEST_PG_USER");
         pg.LogonPassword = qEnvironmentVariable("QVL_TEST_PG_PASSWORD");
         pg.connect();

@@ -15,8 +15,8 @@ int main()
         for (qint64 i = 0; i < pieces; ++i)
             assembler.append(piece);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%4lld MB in 64-byte pieces: %.3f s, %.0f MB/s, buffer kept %lld chars\n", megabytes, seconds,
-                    double(megabytes) / seconds, qint64(assembler.buffer().size()));
+        std::printf("%4lld MB in 64-byte pieces: %.3f s, %.0f MB/s, buffer kept %lld chars\n", megabytes,
+                    seconds, double(megabytes) / seconds, qint64(assembler.buffer().size()));
     }
     return 0;
 }

@@ -3,9 +3,9 @@
 #include "BenchSupport.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "app/UserDialogs.h"
 #include "console/ComPort.h"
+#include "storage/DatabaseSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,7 +26,10 @@ private:
 class SilentDialogs : public UserDialogs
 {
 public:
-    void message(const QString&, const QString& text, Icon) override { std::printf("message: %s\n", qPrintable(text)); }
+    void message(const QString&, const QString& text, Icon) override
+    {
+        std::printf("message: %s\n", qPrintable(text));
+    }
     int exec(QDialog&) override { return 0; }
 };
 } // namespace
@@ -57,7 +60,9 @@ int main(int argc, char** argv)
     window.ConnectBtnClick();
     window.timer1().stop(); // no poll: the buffer only grows
 
-    const auto received = [&] { return window.receiveBuffer().droppedChars() + window.receiveBuffer().buffer().size(); };
+    const auto received = [&] {
+        return window.receiveBuffer().droppedChars() + window.receiveBuffer().buffer().size();
+    };
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();

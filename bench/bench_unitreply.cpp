@@ -3,10 +3,10 @@
 #include "BenchSupport.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "app/UserDialogs.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
+#include "storage/DatabaseSession.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,14 +32,16 @@ public:
 
 QString unitReply(int units)
 {
-    QString reply = "unit\n@\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
-                    "Temp.St  Coulomb  Time                 WH.Coulomb\n";
+    QString reply =
+        "unit\n@\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
+        "Temp.St  Coulomb  Time                 WH.Coulomb\n";
     for (int unit = 1; unit <= units; ++unit) {
-        reply += QString("%1      49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   Normal   "
-                         "Normal   %2%      2025-03-16 14:05:33  %3%\n")
-                     .arg(unit)
-                     .arg(60 + unit % 40)
-                     .arg(58 + unit % 40);
+        reply +=
+            QString("%1      49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   Normal   "
+                    "Normal   %2%      2025-03-16 14:05:33  %3%\n")
+                .arg(unit)
+                .arg(60 + unit % 40)
+                .arg(58 + unit % 40);
     }
     return reply + "Command completed successfully\n$$\n";
 }
@@ -60,7 +62,9 @@ int main(int argc, char** argv)
     for (int units : {16, 99}) {
         const QString reply = unitReply(units);
         const double wireSeconds = double(reply.size() + reply.count('\n')) * 10.0 / 115200.0;
-        const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") : 200;
+        const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS")
+                               : 200;
         double interpret = 0;
         double repaint = 0;
         for (int i = 0; i < rounds; ++i) {
@@ -77,10 +81,11 @@ int main(int argc, char** argv)
         }
         const double each = interpret / rounds;
         const double drawn = repaint / rounds;
-        std::printf("%2d units: %.3f ms CPU to store, grid model and chart (%.2f %% of the %.1f ms on the wire); "
-                    "repainting the window after it %.3f ms (%.2f %%)\n",
-                    units, each * 1000, 100.0 * each / wireSeconds, wireSeconds * 1000, drawn * 1000,
-                    100.0 * drawn / wireSeconds);
+        std::printf(
+            "%2d units: %.3f ms CPU to store, grid model and chart (%.2f %% of the %.1f ms on the wire); "
+            "repainting the window after it %.3f ms (%.2f %%)\n",
+            units, each * 1000, 100.0 * each / wireSeconds, wireSeconds * 1000, drawn * 1000,
+            100.0 * drawn / wireSeconds);
     }
     return 0;
 }

@@ -22,14 +22,16 @@ void fill(MemoryReadingStore& store)
 QColor titleBackground(BatteryGrid& grid, int visual)
 {
     const QImage image = grid.horizontalHeader()->grab().toImage();
-    const int x = grid.horizontalHeader()->sectionViewportPosition(grid.horizontalHeader()->logicalIndex(visual));
+    const int x =
+        grid.horizontalHeader()->sectionViewportPosition(grid.horizontalHeader()->logicalIndex(visual));
     return image.pixelColor(x + 3, 2);
 }
 // The style may shade a title a little (hover, edges); the colour stays near.
 bool isTitleBlue(const QColor& c)
 {
     const QColor blue = BatteryGridHeader::titleBackground();
-    return qAbs(c.red() - blue.red()) < 12 && qAbs(c.green() - blue.green()) < 12 && qAbs(c.blue() - blue.blue()) < 12;
+    return qAbs(c.red() - blue.red()) < 12 && qAbs(c.green() - blue.green()) < 12 &&
+           qAbs(c.blue() - blue.blue()) < 12;
 }
 } // namespace
 

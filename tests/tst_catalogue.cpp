@@ -32,15 +32,24 @@ void TestCatalogue::hintLookup_data()
 {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("exact") << "unit" << "Unit data show - unit";
-    QTest::newRow("capitals") << "UNIT" << "Unit data show - unit";
-    QTest::newRow("with argument") << "unit 1" << "";
-    QTest::newRow("trailing blank") << "unit " << "";
-    QTest::newRow("leading blank") << " unit" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("word differs from description") << "dc" << "Addr show - adc";
-    QTest::newRow("description word is no command") << "adc" << "";
-    QTest::newRow("unknown") << "reboot" << "";
+    QTest::newRow("exact") << "unit"
+                           << "Unit data show - unit";
+    QTest::newRow("capitals") << "UNIT"
+                              << "Unit data show - unit";
+    QTest::newRow("with argument") << "unit 1"
+                                   << "";
+    QTest::newRow("trailing blank") << "unit "
+                                    << "";
+    QTest::newRow("leading blank") << " unit"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("word differs from description") << "dc"
+                                                   << "Addr show - adc";
+    QTest::newRow("description word is no command") << "adc"
+                                                    << "";
+    QTest::newRow("unknown") << "reboot"
+                             << "";
 }
 
 void TestCatalogue::hintLookup()

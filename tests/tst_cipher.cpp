@@ -12,7 +12,8 @@ const QString PassPhrase = "correct horse battery staple";
 QByteArray opensslEcb(const QByteArray& key, const QByteArray& bytes, bool encrypt)
 {
     QProcess openssl;
-    openssl.start("openssl", {"enc", "-aes-256-ecb", "-nopad", encrypt ? "-e" : "-d", "-K", QString(key.toHex())});
+    openssl.start("openssl",
+                  {"enc", "-aes-256-ecb", "-nopad", encrypt ? "-e" : "-d", "-K", QString(key.toHex())});
     openssl.waitForStarted();
     openssl.write(bytes);
     openssl.closeWriteChannel();
@@ -49,7 +50,8 @@ private slots:
 
 void TestCipher::keyDerivation()
 {
-    const QByteArray sha = QByteArray::fromHex("abf7aad6438836dbe526aa231abde2d0eef74d42"); // SHA-1 of the phrase
+    const QByteArray sha =
+        QByteArray::fromHex("abf7aad6438836dbe526aa231abde2d0eef74d42"); // SHA-1 of the phrase
     QCOMPARE(CredentialCipher::deriveKey(PassPhrase), sha + sha.left(12));
     const QString sixteen = "0123456789abcdef";
     QByteArray utf16;
@@ -58,16 +60,18 @@ void TestCipher::keyDerivation()
     QCOMPARE(CredentialCipher::deriveKey(sixteen), utf16);
     QCOMPARE(CredentialCipher::deriveKey(sixteen.left(15)).size(), 32);
     QVERIFY(CredentialCipher::deriveKey(sixteen.left(15)) != utf16.left(30) + QByteArray(2, '\0'));
-    QVERIFY(CredentialCipher::deriveKey(sixteen + "g").startsWith(
-        QCryptographicHash::hash((sixteen + "g").toLatin1(), QCryptographicHash::Sha1)));
+    QVERIFY(CredentialCipher::deriveKey(sixteen + "g")
+                .startsWith(QCryptographicHash::hash((sixteen + "g").toLatin1(), QCryptographicHash::Sha1)));
 }
 
 void TestCipher::encryptsLikeOpenssl_data()
 {
     QTest::addColumn<QString>("passPhrase");
     QTest::addColumn<QString>("text");
-    QTest::newRow("28-character phrase") << "Vx9!kq2#Lm4$Np6%Rt8&Zw0*Yb3@" << "PREFsecret";
-    QTest::newRow("16-character phrase") << "0123456789abcdef" << "PREFsecret";
+    QTest::newRow("28-character phrase") << "Vx9!kq2#Lm4$Np6%Rt8&Zw0*Yb3@"
+                                         << "PREFsecret";
+    QTest::newRow("16-character phrase") << "0123456789abcdef"
+                                         << "PREFsecret";
     QTest::newRow("empty password") << PassPhrase << "PREF";
     QTest::newRow("exactly two blocks") << PassPhrase << "PREF" + QString(18, 'p');
     QTest::newRow("latin-1 password") << PassPhrase << QString("PREFp") + QChar(0xE9);
@@ -90,7 +94,8 @@ void TestCipher::decryptsWhatOpensslWrote()
     const QByteArray written = opensslEcb(cipher.key(), padded("ABCDtop secret"), true);
     QCOMPARE(cipher.decryptPassword(QString(written.toBase64())), QString("ABCDtop secret"));
     // And what we wrote, openssl reads back to the marker, the text and the end mark.
-    const QByteArray plain = opensslEcb(cipher.key(), QByteArray::fromBase64(cipher.encryptPassword("ABCDx").toLatin1()), false);
+    const QByteArray plain =
+        opensslEcb(cipher.key(), QByteArray::fromBase64(cipher.encryptPassword("ABCDx").toLatin1()), false);
     QCOMPARE(plain, padded("ABCDx"));
 }
 
@@ -109,7 +114,8 @@ void TestCipher::lengths()
     QFETCH(int, passwordLength);
     QFETCH(int, base64Length);
     QFETCH(bool, endsInPadding);
-    const QString stored = CredentialCipher(PassPhrase).encryptPassword("PREF" + QString(passwordLength, 'x'));
+    const QString stored =
+        CredentialCipher(PassPhrase).encryptPassword("PREF" + QString(passwordLength, 'x'));
     QCOMPARE(stored.size(), base64Length);
     QCOMPARE(stored.endsWith('='), endsInPadding);
 }
@@ -138,9 +144,12 @@ void TestCipher::storedValues_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("one to three characters") << "abc" << "";
-    QTest::newRow("written by hand: 13 characters") << "PREFpassword1" << "PREFpassword1";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("one to three characters") << "abc"
+                                             << "";
+    QTest::newRow("written by hand: 13 characters") << "PREFpassword1"
+                                                    << "PREFpassword1";
     QTest::newRow("marker found: the first ten characters go")
         << QString(CredentialCipher(PassPhrase).encryptPassword("PREFsecret")) << "PREFsecret";
 }

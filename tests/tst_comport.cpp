@@ -78,7 +78,9 @@ void TestComPort::readsOneCharacterPerByteAndDropsNul()
     QString received;
     connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
     port.open();
-    pty.write(QByteArray("a\0\xE9" "b", 4));
+    pty.write(QByteArray("a\0\xE9"
+                         "b",
+                         4));
     QTRY_COMPARE(received, QString("a") + QChar(0xE9) + "b");
 }
 
@@ -216,12 +218,18 @@ void TestComPort::flowSummary_data()
     QTest::addColumn<bool>("xonIn");
     QTest::addColumn<bool>("xonOut");
     QTest::addColumn<int>("summary");
-    QTest::newRow("defaults") << int(RtsControl::Disable) << false << false << false << int(FlowSummary::None);
-    QTest::newRow("hardware") << int(RtsControl::Handshake) << true << false << false << int(FlowSummary::Hardware);
-    QTest::newRow("software") << int(RtsControl::Disable) << false << true << true << int(FlowSummary::Software);
-    QTest::newRow("handshake without cts") << int(RtsControl::Handshake) << false << false << false << int(FlowSummary::Custom);
-    QTest::newRow("xon one way") << int(RtsControl::Disable) << false << true << false << int(FlowSummary::Custom);
-    QTest::newRow("rts enabled") << int(RtsControl::Enable) << false << false << false << int(FlowSummary::Custom);
+    QTest::newRow("defaults") << int(RtsControl::Disable) << false << false << false
+                              << int(FlowSummary::None);
+    QTest::newRow("hardware") << int(RtsControl::Handshake) << true << false << false
+                              << int(FlowSummary::Hardware);
+    QTest::newRow("software") << int(RtsControl::Disable) << false << true << true
+                              << int(FlowSummary::Software);
+    QTest::newRow("handshake without cts")
+        << int(RtsControl::Handshake) << false << false << false << int(FlowSummary::Custom);
+    QTest::newRow("xon one way") << int(RtsControl::Disable) << false << true << false
+                                 << int(FlowSummary::Custom);
+    QTest::newRow("rts enabled") << int(RtsControl::Enable) << false << false << false
+                                 << int(FlowSummary::Custom);
 }
 
 void TestComPort::flowSummary()

@@ -65,7 +65,8 @@ void TestCredentials::fileIsReadableByItsOwnerOnly()
     const QString path = write(env.root() + "/VERADIVIVOVEDU.INI", "");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     CredentialFile(path, cipher).write({"XE", "u", "ABCD", "pw"});
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup),
+    QCOMPARE(QFile::permissions(path) &
+                 (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup),
              QFile::Permissions());
 }
 

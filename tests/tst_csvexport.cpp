@@ -93,11 +93,16 @@ void TestCsvExport::valueTexts_data()
     QTest::addColumn<QString>("quote");
     QTest::addColumn<QString>("volt");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("no quote character") << "" << "49871" << QByteArray("1;16.03.2025 14:05:33;1;49871;");
-    QTest::newRow("double quote turns inner ones single") << "\"" << "a\"b" << QByteArray(";\"a'b\";");
-    QTest::newRow("single quote keeps inner ones") << "'" << "a'b" << QByteArray(";'a'b';");
-    QTest::newRow("line ends become blanks") << "'" << "a\r\nb\rc\nd" << QByteArray(";'a  b c d';");
-    QTest::newRow("other quote character") << "|" << "x" << QByteArray(";|x|;");
+    QTest::newRow("no quote character") << ""
+                                        << "49871" << QByteArray("1;16.03.2025 14:05:33;1;49871;");
+    QTest::newRow("double quote turns inner ones single") << "\""
+                                                          << "a\"b" << QByteArray(";\"a'b\";");
+    QTest::newRow("single quote keeps inner ones") << "'"
+                                                   << "a'b" << QByteArray(";'a'b';");
+    QTest::newRow("line ends become blanks") << "'"
+                                             << "a\r\nb\rc\nd" << QByteArray(";'a  b c d';");
+    QTest::newRow("other quote character") << "|"
+                                           << "x" << QByteArray(";|x|;");
 }
 
 void TestCsvExport::valueTexts()
@@ -132,12 +137,14 @@ void TestCsvExport::keepsTheFilesEncodingAndLineEnds_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     const QByteArray row = "'1';'16.03.2025 14:05:33';'1';'49871';'V3';'T3';'87';'85'";
-    QTest::newRow("ends in a line end: an empty line first") << QByteArray("H\r\nA\r\n") << QByteArray("H\r\nA\r\n\r\n" + row);
+    QTest::newRow("ends in a line end: an empty line first")
+        << QByteArray("H\r\nA\r\n") << QByteArray("H\r\nA\r\n\r\n" + row);
     QTest::newRow("line feeds only") << QByteArray("H\nA") << QByteArray("H\nA\n" + row);
     QTest::newRow("carriage returns only") << QByteArray("H\rA") << QByteArray("H\rA\r" + row);
-    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBFH\r\nA") << QByteArray("\xEF\xBB\xBFH\r\nA\r\n" + row);
-    QTest::newRow("line separator")
-        << QString("H%1A").arg(QChar(0x2028)).toUtf8() << (QString("H%1A%1").arg(QChar(0x2028)).toUtf8() + row);
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBFH\r\nA")
+                                     << QByteArray("\xEF\xBB\xBFH\r\nA\r\n" + row);
+    QTest::newRow("line separator") << QString("H%1A").arg(QChar(0x2028)).toUtf8()
+                                    << (QString("H%1A%1").arg(QChar(0x2028)).toUtf8() + row);
     QTest::newRow("empty file gets no leading line end") << QByteArray("") << row;
     QTest::newRow("UTF-16 little endian")
         << QByteArray("\xFF\xFE", 2) + QByteArray("H\0\r\0\n\0", 6)

@@ -111,9 +111,9 @@ void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
     for (int row = 0; row < store.rowCount(); ++row)
         units << store.valueText(row, "UNIT");
     QCOMPARE(units, QStringList({"1", "10", "2"})); // text order
-    for (const QString& clause : {QString(" ORDER BY UNIT; DROP TABLE VAVAVURIR DESC"),
-                                  QString(" ORDER BY PASSWORD DESC"), QString(" ORDER BY UNIT DESC, (SELECT 1)"),
-                                  QString(" order by UNIT DESC")})
+    for (const QString& clause :
+         {QString(" ORDER BY UNIT; DROP TABLE VAVAVURIR DESC"), QString(" ORDER BY PASSWORD DESC"),
+          QString(" ORDER BY UNIT DESC, (SELECT 1)"), QString(" order by UNIT DESC")})
         QVERIFY_THROWS_EXCEPTION(AppError, store.setOrderBy(clause));
     QCOMPARE(store.orderBy(), DatabaseReadingStore::orderClause("UNIT", "ASC"));
     store.close();

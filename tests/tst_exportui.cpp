@@ -3,9 +3,9 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
+#include "storage/DatabaseSession.h"
 
 #include <QCheckBox>
 #include <QDir>

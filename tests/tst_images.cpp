@@ -36,7 +36,8 @@ QString accessibleName(QWidget* w)
 bool needsAName(QWidget* w)
 {
     return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QLabel*>(w);
+           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+           qobject_cast<QLabel*>(w);
 }
 
 QStringList unnamed(QWidget* top)
@@ -90,9 +91,10 @@ void TestImages::listsHaveTheirSizesAndCounts()
         QSize size;
         int count;
     };
-    for (const Expect& e : {Expect{&images.ArtGruppe_Images_24, {24, 24}, 51}, Expect{&images.DB_NAV_img_NEU_24, {24, 24}, 9},
-                            Expect{&images.DB_NAV_Image_24, {48, 24}, 10}, Expect{&images.ImageList1, {16, 16}, 58},
-                            Expect{&images.Editor_ImgList_32, {32, 32}, 12}}) {
+    for (const Expect& e :
+         {Expect{&images.ArtGruppe_Images_24, {24, 24}, 51}, Expect{&images.DB_NAV_img_NEU_24, {24, 24}, 9},
+          Expect{&images.DB_NAV_Image_24, {48, 24}, 10}, Expect{&images.ImageList1, {16, 16}, 58},
+          Expect{&images.Editor_ImgList_32, {32, 32}, 12}}) {
         QCOMPARE(e.list->size(), e.size);
         QCOMPARE(e.list->count(), e.count);
         QCOMPARE(e.list->image(0).size(), e.size);
@@ -139,9 +141,9 @@ void TestImages::buttonsAndTabsCarryTheirPictures()
     const QN5_STD_CMP_DMF images;
     window.setImageModule(&images);
     const std::pair<const char*, int> expected[] = {
-        {"SettingsBtn", 16}, {"ConfigBtn", 16},  {"ConnectBtn", 120}, {"DisconnectBtn", 168}, {"SaveBtn", 49},
-        {"LoadSettingsBtn", 157}, {"CloseBtn", 35}, {"SendCmdBtn", 131}, {"BatteryDataBtn", 14}, {"InfoBtn", 65},
-        {"StatsBtn", 69}, {"ExportBtn", 82}};
+        {"SettingsBtn", 16},    {"ConfigBtn", 16},        {"ConnectBtn", 120}, {"DisconnectBtn", 168},
+        {"SaveBtn", 49},        {"LoadSettingsBtn", 157}, {"CloseBtn", 35},    {"SendCmdBtn", 131},
+        {"BatteryDataBtn", 14}, {"InfoBtn", 65},          {"StatsBtn", 69},    {"ExportBtn", 82}};
     for (const auto& [name, index] : expected) {
         auto* button = window.findChild<QToolButton*>(name);
         QVERIFY2(button, name);

@@ -30,7 +30,8 @@ struct Fixture
         return logon.run("QVLVavAvurir");
     }
     // The next dialog gets these values and OK; what it opened with is kept.
-    void answer(const QString& user, const QString& password, const QString& database, QStringList* opened = nullptr)
+    void answer(const QString& user, const QString& password, const QString& database,
+                QStringList* opened = nullptr)
     {
         dialogs.answerNext([=](QDialog& d) {
             auto& dlg = static_cast<LogonDialog&>(d);

@@ -3,10 +3,10 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 #include "console/PortSetupDialog.h"
+#include "storage/DatabaseSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,8 +84,8 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(f.ui().selCommandCB->count(), 59);
     QCOMPARE(f.ui().selCommandCB->currentIndex(), -1);
     QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().UnitStatPage);
-    QCOMPARE(f.enabledButtons(), QStringList({"Close", "Config", "Connect", "Export (csv)", "Load", "Port Settings",
-                                              "Save"}));
+    QCOMPARE(f.enabledButtons(),
+             QStringList({"Close", "Config", "Connect", "Export (csv)", "Load", "Port Settings", "Save"}));
     QCOMPARE(f.window.unitNumberList().size(), 100);
     QCOMPARE(f.window.unitNumberList().first(), QString("0"));
     QCOMPARE(f.window.unitNumberList().last(), QString("99"));
@@ -103,8 +103,9 @@ void TestMainWindow::connectRunsTheFirstPoll()
     QSignalSpy sends(&f.window.comPort(), &ComPort::transmitting);
     f.ui().ConnectBtn->click();
     QVERIFY(f.window.comPort().connected());
-    QCOMPARE(f.enabledButtons(), QStringList({"Battery Details", "Close", "Config", "Disconnect", "Export (csv)",
-                                              "Info", "Load", "Port Settings", "Save", "Send", "Statistics"}));
+    QCOMPARE(f.enabledButtons(),
+             QStringList({"Battery Details", "Close", "Config", "Disconnect", "Export (csv)", "Info", "Load",
+                          "Port Settings", "Save", "Send", "Statistics"}));
     QVERIFY(f.window.timer1().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 5000);
     QCOMPARE(f.ui().CommandEdit->text(), QString("unit"));
@@ -178,7 +179,8 @@ void TestMainWindow::terminatorSplitAcrossPiecesCompletesOnce()
     QTest::qWait(300);
     QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
     device.write("$\r\n\r\npylon>");
-    QTRY_COMPARE(f.ui().BatInfoSummaryEdit->lines(), QStringList({"info", "@", "Device name : SC0500A", "$$"}));
+    QTRY_COMPARE(f.ui().BatInfoSummaryEdit->lines(),
+                 QStringList({"info", "@", "Device name : SC0500A", "$$"}));
     QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
     // A piece after the terminator does not interpret the reply again.
     f.ui().BatInfoSummaryEdit->setLines({"marker"});

@@ -9,7 +9,8 @@
 namespace {
 UnitRecord reading(const QString& unit, const QString& coulomb = "87")
 {
-    return {unit, "49871", "Normal", "Normal", coulomb, "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))};
+    return {
+        unit, "49871", "Normal", "Normal", coulomb, "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))};
 }
 } // namespace
 
@@ -37,8 +38,8 @@ void TestMemoryStore::fieldsInTheirOrderWithLabels()
         names << store.fields()[i].name;
         titles << store.headerData(i, Qt::Horizontal).toString();
     }
-    QCOMPARE(names, QStringList({"VAVAVURIR_ID", "Created", "Unit", "Volt", "Volt_State", "Temp_State", "Coulomb",
-                                 "Coulomb_WH"}));
+    QCOMPARE(names, QStringList({"VAVAVURIR_ID", "Created", "Unit", "Volt", "Volt_State", "Temp_State",
+                                 "Coulomb", "Coulomb_WH"}));
     QCOMPARE(titles, QStringList({"ID", "Date", "Unit", "Volt", "Volt_State", "Temp_State", "Coulomb AH %",
                                   "Coulomb WH %"}));
 }
@@ -117,12 +118,14 @@ void TestMemoryStore::createdFormatting_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QDateTime>("created");
     QTest::addColumn<QString>("text");
-    QTest::newRow("German") << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33)) << "16.03.2025 14:05:33";
-    QTest::newRow("midnight is the date alone") << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(0, 0)) << "16.03.2025";
-    QTest::newRow("one millisecond past midnight") << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(0, 0, 0, 1))
-                                                   << "16.03.2025 00:00:00";
-    QTest::newRow("American, four-digit year") << "en_US" << QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))
-                                               << "3/16/2025 2:05:33\u202fPM";
+    QTest::newRow("German") << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))
+                            << "16.03.2025 14:05:33";
+    QTest::newRow("midnight is the date alone")
+        << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(0, 0)) << "16.03.2025";
+    QTest::newRow("one millisecond past midnight")
+        << "de_DE" << QDateTime(QDate(2025, 3, 16), QTime(0, 0, 0, 1)) << "16.03.2025 00:00:00";
+    QTest::newRow("American, four-digit year")
+        << "en_US" << QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33)) << "3/16/2025 2:05:33\u202fPM";
 }
 
 void TestMemoryStore::createdFormatting()

@@ -3,11 +3,11 @@
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
 #include "storage/BatteryGrid.h"
+#include "storage/DatabaseSession.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -59,12 +59,15 @@ struct Fixture
     }
 };
 
-const QByteArray Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
-                          "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
+const QByteArray Header =
+    "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
+    "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
 QByteArray row(int unit, const QByteArray& ah, const QByteArray& wh = "80%")
 {
-    return QByteArray::number(unit) + "  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  "
-                                      "Normal  " + ah + "  2025-03-16 14:05:33  " + wh + "\r\n";
+    return QByteArray::number(unit) +
+           "  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  "
+           "Normal  " +
+           ah + "  2025-03-16 14:05:33  " + wh + "\r\n";
 }
 } // namespace
 
@@ -117,7 +120,8 @@ void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
 {
     Fixture f;
     QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
-    f.reply("unit", Header + row(1, "90%") + "2 49871 only a few tokens\r\n" + row(3, "n/a%") + row(4, "40%"));
+    f.reply("unit",
+            Header + row(1, "90%") + "2 49871 only a few tokens\r\n" + row(3, "n/a%") + row(4, "40%"));
     QVERIFY(f.window.unitReceived());
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
     QCOMPARE(f.ui().DBChart1->ahSet()->count(), 3);

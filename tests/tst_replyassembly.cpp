@@ -28,7 +28,8 @@ void TestReplyAssembly::completesOnFirstTerminator_data()
     QTest::newRow("terminator split across pieces") << QStringList{"abc $", "$ rest"} << "$$" << 1;
     QTest::newRow("terminator in the middle") << QStringList{"a", "b$$c", "d"} << "$$" << 1;
     QTest::newRow("single dollars never complete") << QStringList{"$ a $", " b $"} << "$$" << -1;
-    QTest::newRow("three-character terminator over three pieces") << QStringList{"x#", "#", "#y"} << "###" << 2;
+    QTest::newRow("three-character terminator over three pieces")
+        << QStringList{"x#", "#", "#y"} << "###" << 2;
     QTest::newRow("one dollar per piece") << QStringList{"$", "$"} << "$$" << 1;
 }
 

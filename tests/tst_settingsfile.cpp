@@ -37,38 +37,56 @@ void TestSettingsFile::portKeys_data()
 {
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<Check>("check");
-    QTest::newRow("DiscardNull=yes is on") << QByteArray("DiscardNull=yes") << Check([](auto& s) { return s.discardNull; });
-    QTest::newRow("DiscardNull=1 is off") << QByteArray("DiscardNull=1") << Check([](auto& s) { return !s.discardNull; });
-    QTest::newRow("trailing blank") << QByteArray("BaudRate=115200 ") << Check([](auto& s) { return s.baudRate == 115200; });
-    QTest::newRow("unknown speed") << QByteArray("BaudRate=999") << Check([](auto& s) { return s.baudRate == 9600; });
+    QTest::newRow("DiscardNull=yes is on")
+        << QByteArray("DiscardNull=yes") << Check([](auto& s) { return s.discardNull; });
+    QTest::newRow("DiscardNull=1 is off")
+        << QByteArray("DiscardNull=1") << Check([](auto& s) { return !s.discardNull; });
+    QTest::newRow("trailing blank") << QByteArray("BaudRate=115200 ")
+                                    << Check([](auto& s) { return s.baudRate == 115200; });
+    QTest::newRow("unknown speed") << QByteArray("BaudRate=999")
+                                   << Check([](auto& s) { return s.baudRate == 9600; });
     QTest::newRow("DataBits=9") << QByteArray("DataBits=9") << Check([](auto& s) { return s.dataBits == 8; });
     QTest::newRow("rts toggle") << QByteArray("FlowControl.ControlRTS=toggle")
                                 << Check([](auto& s) { return s.controlRts == RtsControl::Toggle; });
-    QTest::newRow("EventChar=A") << QByteArray("EventChar=A") << Check([](auto& s) { return s.eventChar == 65; });
-    QTest::newRow("EventChar=#65") << QByteArray("EventChar=#65") << Check([](auto& s) { return s.eventChar == 65; });
-    QTest::newRow("EventChar=#") << QByteArray("EventChar=#") << Check([](auto& s) { return s.eventChar == 35; });
-    QTest::newRow("EventChar=#300") << QByteArray("EventChar=#300") << Check([](auto& s) { return s.eventChar == 44; });
-    QTest::newRow("EventChar=#x") << QByteArray("EventChar=#x") << Check([](auto& s) { return s.eventChar == 0; });
-    QTest::newRow("EventChar=") << QByteArray("EventChar=") << Check([](auto& s) { return s.eventChar == 0; });
-    QTest::newRow("odd buffer size") << QByteArray("Buffer.OutputSize=2049") << Check([](auto& s) { return s.outputSize == 2048; });
-    QTest::newRow("custom without speed") << QByteArray("BaudRate=Custom")
-                                          << Check([](auto& s) { return s.baudRate == 0 && s.customBaudRate == 9600; });
-    QTest::newRow("custom with speed") << QByteArray("BaudRate=custom\nCustomBaudRate=250000")
-                                       << Check([](auto& s) { return s.baudRate == 0 && s.customBaudRate == 250000; });
-    QTest::newRow("custom speed ignored without Custom") << QByteArray("BaudRate=300\nCustomBaudRate=250000")
-                                                         << Check([](auto& s) { return s.customBaudRate == 1234; });
-    QTest::newRow("hardware summary") << QByteArray("FlowControl=Hardware")
-                                      << Check([](auto& s) { return s.controlRts == RtsControl::Handshake && s.outCtsFlow; });
-    QTest::newRow("details win over the summary") << QByteArray("FlowControl=Hardware\nFlowControl.ControlRTS=Disable")
-                                                  << Check([](auto& s) { return s.controlRts == RtsControl::Disable && s.outCtsFlow; });
-    QTest::newRow("missing key keeps the value") << QByteArray("Parity=Odd")
-                                                 << Check([](auto& s) { return s.outDsrFlow && s.parity == Parity::Odd; });
-    QTest::newRow("unreadable integer keeps the value") << QByteArray("Timeouts.WriteTotalConstant=abc")
-                                                        << Check([](auto& s) { return s.writeTotalConstant == 1000; });
+    QTest::newRow("EventChar=A") << QByteArray("EventChar=A")
+                                 << Check([](auto& s) { return s.eventChar == 65; });
+    QTest::newRow("EventChar=#65") << QByteArray("EventChar=#65")
+                                   << Check([](auto& s) { return s.eventChar == 65; });
+    QTest::newRow("EventChar=#") << QByteArray("EventChar=#")
+                                 << Check([](auto& s) { return s.eventChar == 35; });
+    QTest::newRow("EventChar=#300") << QByteArray("EventChar=#300")
+                                    << Check([](auto& s) { return s.eventChar == 44; });
+    QTest::newRow("EventChar=#x") << QByteArray("EventChar=#x")
+                                  << Check([](auto& s) { return s.eventChar == 0; });
+    QTest::newRow("EventChar=") << QByteArray("EventChar=")
+                                << Check([](auto& s) { return s.eventChar == 0; });
+    QTest::newRow("odd buffer size") << QByteArray("Buffer.OutputSize=2049")
+                                     << Check([](auto& s) { return s.outputSize == 2048; });
+    QTest::newRow("custom without speed")
+        << QByteArray("BaudRate=Custom")
+        << Check([](auto& s) { return s.baudRate == 0 && s.customBaudRate == 9600; });
+    QTest::newRow("custom with speed")
+        << QByteArray("BaudRate=custom\nCustomBaudRate=250000")
+        << Check([](auto& s) { return s.baudRate == 0 && s.customBaudRate == 250000; });
+    QTest::newRow("custom speed ignored without Custom")
+        << QByteArray("BaudRate=300\nCustomBaudRate=250000")
+        << Check([](auto& s) { return s.customBaudRate == 1234; });
+    QTest::newRow("hardware summary")
+        << QByteArray("FlowControl=Hardware")
+        << Check([](auto& s) { return s.controlRts == RtsControl::Handshake && s.outCtsFlow; });
+    QTest::newRow("details win over the summary")
+        << QByteArray("FlowControl=Hardware\nFlowControl.ControlRTS=Disable")
+        << Check([](auto& s) { return s.controlRts == RtsControl::Disable && s.outCtsFlow; });
+    QTest::newRow("missing key keeps the value")
+        << QByteArray("Parity=Odd") << Check([](auto& s) { return s.outDsrFlow && s.parity == Parity::Odd; });
+    QTest::newRow("unreadable integer keeps the value")
+        << QByteArray("Timeouts.WriteTotalConstant=abc")
+        << Check([](auto& s) { return s.writeTotalConstant == 1000; });
     QTest::newRow("hexadecimal integer") << QByteArray("Timeouts.WriteTotalConstant=$10")
                                          << Check([](auto& s) { return s.writeTotalConstant == 16; });
-    QTest::newRow("unknown flow summary is Custom") << QByteArray("FlowControl=fast")
-                                                    << Check([](auto& s) { return s.controlRts == RtsControl::Enable; });
+    QTest::newRow("unknown flow summary is Custom")
+        << QByteArray("FlowControl=fast")
+        << Check([](auto& s) { return s.controlRts == RtsControl::Enable; });
 }
 
 void TestSettingsFile::portKeys()
@@ -80,7 +98,8 @@ void TestSettingsFile::portKeys()
     current.customBaudRate = 1234;
     current.outDsrFlow = true;
     current.controlRts = RtsControl::Enable;
-    const ComPortSettings s = SettingsFile::readPort(IniFile(fileWith(dir, "[ComPort]\n" + lines + "\n")), current);
+    const ComPortSettings s =
+        SettingsFile::readPort(IniFile(fileWith(dir, "[ComPort]\n" + lines + "\n")), current);
     QVERIFY(check(s));
 }
 
@@ -114,7 +133,8 @@ void TestSettingsFile::ownOptions_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<QString>("endChars");
     QTest::newRow("only Config") << QByteArray("[Config]\ncmdEndChar=##\n") << false << 745 << "##";
-    QTest::newRow("yes reads as off") << QByteArray("[ORACLE]\nuseOracleDatabase=yes\n") << false << 745 << "$$";
+    QTest::newRow("yes reads as off")
+        << QByteArray("[ORACLE]\nuseOracleDatabase=yes\n") << false << 745 << "$$";
     QTest::newRow("2 reads as on") << QByteArray("[oracle]\nuseOracleDatabase=2\n") << true << 745 << "$$";
     QTest::newRow("splitter") << QByteArray("[UI_Details]\nTopVertSplitter=300\n") << false << 300 << "$$";
     QTest::newRow("empty end chars") << QByteArray("[Config]\ncmdEndChar=\n") << false << 745 << "";

@@ -3,11 +3,11 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
-#include "storage/DatabaseSession.h"
 #include "app/SplitterPosition.h"
 #include "console/ComPort.h"
 #include "settings/EnterEdit.h"
 #include "settings/VavAvurirConfigDlg.h"
+#include "storage/DatabaseSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,11 +113,13 @@ void TestSettingsUi::saveAfterFirstStartWritesTheExampleFile()
 
 void TestSettingsUi::unknownLinesSurviveASave()
 {
-    Fixture f(QByteArray("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\n[Mine]\na=b\n"));
+    Fixture f(QByteArray(
+        "; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\n[Mine]\na=b\n"));
     QCOMPARE(f.window->comPort().settings().port, QString("/dev/ttyS1"));
     f.ui().SaveBtn->click();
     const QByteArray saved = readFile(f.path());
-    QVERIFY(saved.startsWith("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\nBaudRate=115200\n"));
+    QVERIFY(saved.startsWith("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep "
+                             "me\nCustomBaudRate=57600\nBaudRate=115200\n"));
     QVERIFY(saved.contains("[Mine]\na=b\n"));
 }
 
@@ -188,9 +190,13 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
     QStringList shown;
     const auto capture = [&shown](QDialog& d) {
         auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
-        shown = QStringList{dlg.windowTitle(), dlg.CmdEndCharEdit->text(), dlg.OutputBufferSizeEdit->text(),
-                            dlg.ReadIntervalTimeoutEdit->text(), dlg.FlowControlSel->currentText(),
-                            dlg.ControlDTRSel->currentText(), dlg.ControlRTSSel->currentText()};
+        shown = QStringList{dlg.windowTitle(),
+                            dlg.CmdEndCharEdit->text(),
+                            dlg.OutputBufferSizeEdit->text(),
+                            dlg.ReadIntervalTimeoutEdit->text(),
+                            dlg.FlowControlSel->currentText(),
+                            dlg.ControlDTRSel->currentText(),
+                            dlg.ControlRTSSel->currentText()};
         for (QCheckBox* c : dlg.findChildren<QCheckBox*>())
             shown << (c->isChecked() ? "on" : "off");
     };
@@ -199,8 +205,8 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
         return int(QDialog::Rejected);
     });
     f.ui().ConfigBtn->click();
-    QCOMPARE(shown, QStringList({"QVLVavAvurir Settings", "$$", "2048", "-1", "None", "Enable", "Disable", "off",
-                                 "off", "off", "off", "off", "off"}));
+    QCOMPARE(shown, QStringList({"QVLVavAvurir Settings", "$$", "2048", "-1", "None", "Enable", "Disable",
+                                 "off", "off", "off", "off", "off", "off"}));
     // A port whose flags fit no summary opens with "None"; Adjust without changes keeps the flags.
     ComPortSettings s = f.window->comPort().settings();
     s.controlRts = RtsControl::Toggle;
@@ -306,7 +312,7 @@ void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()
     QVERIFY(seen);
     // Enter: to the output buffer size; Down: to the read interval; Up: back.
     QCOMPARE(moves, QList<bool>({true, true, true}));
-    QVERIFY(stayedOpen);          // Enter did not close the dialog
+    QVERIFY(stayedOpen);            // Enter did not close the dialog
     QCOMPARE(typed, QString("21")); // digits only
 }
 

@@ -16,10 +16,14 @@ void TestStatInfo::counters_data()
     QTest::addColumn<QString>("cycle"); // "<none>" when untouched
     QTest::addColumn<QString>("reset");
     const QString none = "<none>";
-    QTest::newRow("both") << QStringList{"stat", "CYCLE Times         : 245", "Reset Times    :   17  "} << "245" << "17";
-    QTest::newRow("neither") << QStringList{"CHG Times : 3", "Command completed successfully"} << none << none;
+    QTest::newRow("both") << QStringList{"stat", "CYCLE Times         : 245", "Reset Times    :   17  "}
+                          << "245"
+                          << "17";
+    QTest::newRow("neither") << QStringList{"CHG Times : 3", "Command completed successfully"} << none
+                             << none;
     QTest::newRow("leading blank ignored") << QStringList{" CYCLE Times : 1"} << none << none;
-    QTest::newRow("other letter case ignored") << QStringList{"Cycle Times : 1", "RESET Times : 2"} << none << none;
+    QTest::newRow("other letter case ignored")
+        << QStringList{"Cycle Times : 1", "RESET Times : 2"} << none << none;
     QTest::newRow("last line wins") << QStringList{"CYCLE Times : 1", "CYCLE Times : 2"} << "2" << none;
     QTest::newRow("inner blanks kept") << QStringList{"Reset Times : 1 2  3"} << none << "1 2  3";
     QTest::newRow("empty after separator") << QStringList{"CYCLE Times : "} << "" << none;

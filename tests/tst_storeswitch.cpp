@@ -20,12 +20,14 @@
 #include <QToolButton>
 
 namespace {
-const QByteArray Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
-                          "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
+const QByteArray Header =
+    "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
+    "Temp.St  Coulomb  Time                 WH.Coulomb\r\n";
 QByteArray row(int unit, const char* voltState = "Normal")
 {
-    return QByteArray::number(unit) + "  4987" + QByteArray::number(unit % 10) + "  -1200  23000  22400  23400  3320  3330  Dischg  Normal  " +
-           voltState + "  Normal  8" + QByteArray::number(unit % 10) + "%  2025-03-16 14:05:33  80%\r\n";
+    return QByteArray::number(unit) + "  4987" + QByteArray::number(unit % 10) +
+           "  -1200  23000  22400  23400  3320  3330  Dischg  Normal  " + voltState + "  Normal  8" +
+           QByteArray::number(unit % 10) + "%  2025-03-16 14:05:33  80%\r\n";
 }
 
 struct Fixture
@@ -47,8 +49,8 @@ struct Fixture
         }
         QFile ini(environment.programDir() + "/QVLVAVAvurir.INI");
         ini.open(QIODevice::WriteOnly);
-        ini.write("[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n[ORACLE]\nuseOracleDatabase=" +
-                  (useDatabase ? "1" : "0") + "\n");
+        ini.write("[ComPort]\nPort=" + device.slavePath().toLatin1() +
+                  "\n[ORACLE]\nuseOracleDatabase=" + (useDatabase ? "1" : "0") + "\n");
         ini.close();
         restart();
     }

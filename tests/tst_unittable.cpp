@@ -8,7 +8,8 @@ const QString Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  
                        "Temp.St  Coulomb  Time                 WH.Coulomb";
 QString row(const QString& unit, const QString& coulomb = "87%", const QString& wh = "85%")
 {
-    return unit + "      49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   V3       T3       " +
+    return unit +
+           "      49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   V3       T3       " +
            coulomb + "      2025-03-16 14:05:33  " + wh;
 }
 } // namespace
@@ -85,7 +86,8 @@ void TestUnitTable::unitNumbers()
 
 void TestUnitTable::readsTheSixValuesOfARow()
 {
-    const UnitTable table = UnitTableParser::parse({"unit", "@", Header, row("3"), "Command completed successfully", "$$"});
+    const UnitTable table =
+        UnitTableParser::parse({"unit", "@", Header, row("3"), "Command completed successfully", "$$"});
     QCOMPARE(table.readings.size(), 1);
     const UnitReading& r = table.readings.first();
     QCOMPARE(r.unit, QString("3"));
@@ -101,9 +103,12 @@ void TestUnitTable::chargeSuffixes_data()
 {
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("percent") << "87%" << "87";
-    QTest::newRow("suffix alone") << "%" << "";
-    QTest::newRow("no suffix loses a digit") << "87" << "8";
+    QTest::newRow("percent") << "87%"
+                             << "87";
+    QTest::newRow("suffix alone") << "%"
+                                  << "";
+    QTest::newRow("no suffix loses a digit") << "87"
+                                             << "8";
 }
 
 void TestUnitTable::chargeSuffixes()
@@ -118,9 +123,9 @@ void TestUnitTable::chargeSuffixes()
 
 void TestUnitTable::rowsCountOnlyAfterAHeader()
 {
-    const UnitTable table = UnitTableParser::parse(
-        {row("1"), Header, row("2"), "Command completed successfully", row("3"), "xIndexx second header", row("4"),
-         row("00"), row("100"), "  " + row("5")});
+    const UnitTable table =
+        UnitTableParser::parse({row("1"), Header, row("2"), "Command completed successfully", row("3"),
+                                "xIndexx second header", row("4"), row("00"), row("100"), "  " + row("5")});
     QStringList units;
     for (const auto& r : table.readings)
         units << r.unit;
@@ -151,10 +156,12 @@ void TestUnitTable::removeEmptyLines_data()
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("blank and prompt lines go")
         << QStringList{"", "  ", "\t", "pylon>", "  pylon>unit", "a", " b "} << QStringList{"a", " b "};
-    QTest::newRow("prompt in other case stays") << QStringList{"Pylon>", "x pylon>"} << QStringList{"Pylon>", "x pylon>"};
+    QTest::newRow("prompt in other case stays")
+        << QStringList{"Pylon>", "x pylon>"} << QStringList{"Pylon>", "x pylon>"};
     QTest::newRow("control characters count as blank") << QStringList{"\x01\x02", "\r"} << QStringList{};
     QTest::newRow("adjacent blank lines") << QStringList{"", "", "a", "", ""} << QStringList{"a"};
-    QTest::newRow("non-breaking space is text") << QStringList{QString(QChar(0xA0))} << QStringList{QString(QChar(0xA0))};
+    QTest::newRow("non-breaking space is text")
+        << QStringList{QString(QChar(0xA0))} << QStringList{QString(QChar(0xA0))};
 }
 
 void TestUnitTable::removeEmptyLines()

@@ -10,18 +10,18 @@
 #include "../replies/ConsoleText.h"
 #include "../replies/StatParser.h"
 #include "../replies/UnitTableParser.h"
+#include "../resources/ImageModule.h"
+#include "../settings/IniFile.h"
+#include "../settings/SettingsFile.h"
+#include "../settings/VavAvurirConfigDlg.h"
 #include "../storage/BatteryGrid.h"
 #include "../storage/CipherPassPhrase.h"
 #include "../storage/CredentialCipher.h"
 #include "../storage/CredentialFile.h"
 #include "../storage/GridSortMarker.h"
-#include "../settings/IniFile.h"
-#include "../settings/SettingsFile.h"
-#include "../settings/VavAvurirConfigDlg.h"
-#include "../resources/ImageModule.h"
 #include "AppError.h"
-#include "SplitterPosition.h"
 #include "Environment.h"
+#include "SplitterPosition.h"
 #include "UserDialogs.h"
 
 #include <QCheckBox>
@@ -42,7 +42,8 @@ constexpr int TranscriptLines = 20000;
 constexpr int ConsoleLines = 20000;
 } // namespace
 
-MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session, QWidget* parent)
+MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session,
+                       QWidget* parent)
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
       m_comPort(new ComPort(this)), m_session(session), OraBatTable(session)
 {
@@ -85,7 +86,8 @@ void MainWindow::wire()
     });
 
     const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
-        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     click(m_ui.SettingsBtn, &MainWindow::SettingsBtnClick);
     click(m_ui.ConnectBtn, &MainWindow::ConnectBtnClick);
@@ -102,14 +104,16 @@ void MainWindow::wire()
 
     connect(m_ui.selCommandCB, &QComboBox::activated, this, &MainWindow::selCommandCBChange);
     connect(m_ui.CommandEdit, &QLineEdit::textChanged, this, &MainWindow::CommandEditChange);
-    connect(m_ui.UseOracleCheck, &QCheckBox::toggled, this, [this] { guarded([this] { UpdateOracleConfig(); }); });
+    connect(m_ui.UseOracleCheck, &QCheckBox::toggled, this,
+            [this] { guarded([this] { UpdateOracleConfig(); }); });
     connect(m_ui.UseOracleCheck, &QCheckBox::clicked, this,
             [this](bool checked) { guarded([this, checked] { UseOracleCheckClick(checked); }); });
     connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
     connect(&OraBatTable, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
-    connect(m_ui.BatteryGrid, &BatteryGrid::valueViewRequested, this, [this](const QString& title, const QString& value) {
-        m_dialogs.message(title, value, UserDialogs::Icon::None);
-    });
+    connect(m_ui.BatteryGrid, &BatteryGrid::valueViewRequested, this,
+            [this](const QString& title, const QString& value) {
+                m_dialogs.message(title, value, UserDialogs::Icon::None);
+            });
     connect(m_ui.BatteryGrid, &BatteryGrid::titleClicked, this,
             [this](int column) { guarded([this, column] { BatteryGridTitleClick(column); }); });
     for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})
@@ -143,14 +147,16 @@ void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
         return;
     const ImageList& list = images->ImageList_24;
     const std::pair<QToolButton*, int> buttons[] = {
-        {m_ui.SettingsBtn, 16},   {m_ui.ConfigBtn, 16}, {m_ui.ConnectBtn, 120}, {m_ui.DisconnectBtn, 168},
-        {m_ui.SaveBtn, 49},       {m_ui.LoadSettingsBtn, 157}, {m_ui.CloseBtn, 35}, {m_ui.SendCmdBtn, 131},
-        {m_ui.BatteryDataBtn, 14}, {m_ui.InfoBtn, 65},  {m_ui.StatsBtn, 69},   {m_ui.ExportBtn, 82}};
+        {m_ui.SettingsBtn, 16},    {m_ui.ConfigBtn, 16},   {m_ui.ConnectBtn, 120},
+        {m_ui.DisconnectBtn, 168}, {m_ui.SaveBtn, 49},     {m_ui.LoadSettingsBtn, 157},
+        {m_ui.CloseBtn, 35},       {m_ui.SendCmdBtn, 131}, {m_ui.BatteryDataBtn, 14},
+        {m_ui.InfoBtn, 65},        {m_ui.StatsBtn, 69},    {m_ui.ExportBtn, 82}};
     for (const auto& [button, index] : buttons) {
         button->setIcon(list.icon(index));
         button->setProperty("imageIndex", index);
     }
-    const std::pair<QWidget*, int> tabs[] = {{m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}};
+    const std::pair<QWidget*, int> tabs[] = {
+        {m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}};
     for (const auto& [page, index] : tabs) {
         m_ui.RzPageControl1->setTabIcon(m_ui.RzPageControl1->indexOf(page), list.icon(index));
         page->setProperty("imageIndex", index);
@@ -170,7 +176,8 @@ void MainWindow::ConnectStatusUpdateUI()
 {
     const bool open = m_comPort->connected();
     m_ui.ConnectBtn->setEnabled(!open);
-    for (QToolButton* button : {m_ui.SendCmdBtn, m_ui.BatteryDataBtn, m_ui.InfoBtn, m_ui.StatsBtn, m_ui.DisconnectBtn})
+    for (QToolButton* button :
+         {m_ui.SendCmdBtn, m_ui.BatteryDataBtn, m_ui.InfoBtn, m_ui.StatsBtn, m_ui.DisconnectBtn})
         button->setEnabled(open);
 }
 
@@ -364,8 +371,8 @@ void MainWindow::unitBranch()
     for (const QString& warning : table.warnings)
         showDeviceProblem(warning);
     for (const UnitReading& reading : table.readings) {
-        UnitRecord record{reading.unit,    reading.volt,      reading.voltState,
-                          reading.tempState, reading.coulomb, reading.coulombWh, m_environment.now()};
+        UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
+                          reading.coulomb, reading.coulombWh, m_environment.now()};
         TempDS->append(record, TempDS == &FDMemTable1 ? reading.unit : QString());
     }
     UnitReceived = true;
@@ -429,7 +436,8 @@ void MainWindow::statBranch()
 
 void MainWindow::UpdateGraphData()
 {
-    ReadingStore* store = m_ui.UseOracleCheck->isChecked() ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
+    ReadingStore* store =
+        m_ui.UseOracleCheck->isChecked() ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
     if (m_ui.DBChart1->boundStore() != store)
         m_ui.DBChart1->bindTo(store);
     else
@@ -473,10 +481,12 @@ void MainWindow::UseOracleCheckClick(bool checked)
 bool MainWindow::DatabaseLogon()
 {
     const CredentialCipher cipher(CipherPassPhrase::load(m_environment));
-    const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName, cipher);
+    const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName,
+                                     cipher);
     LogonDialogRunner prompt(m_dialogs, m_logonHistory, this);
     ::DatabaseLogon logon(m_session, credentials, prompt, [this](const QString& text, bool isError) {
-        m_dialogs.message(ErrorReport::Title, text, isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
+        m_dialogs.message(ErrorReport::Title, text,
+                          isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
     });
     return logon.run(ErrorReport::Title);
 }
@@ -493,7 +503,8 @@ bool MainWindow::startupLogon()
 void MainWindow::BatteryGridTitleClick(int column)
 {
     const QString title = m_ui.BatteryGrid->columnTitle(column);
-    const QString direction = title.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    const QString direction =
+        title.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
     OraBatTable.close();
     OraBatTable.setOrderBy(DatabaseReadingStore::orderClause(fieldName, direction));

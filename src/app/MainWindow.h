@@ -28,7 +28,8 @@ class MainWindow : public QMainWindow
 public:
     static inline const QString PromptText = QStringLiteral("select or enter a command");
 
-    MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session, QWidget* parent = nullptr);
+    MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     const MainWindowUi& ui() const { return m_ui; }

@@ -116,9 +116,11 @@ void MainWindowUi::setup(QMainWindow* window)
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
     window->addToolBar(Qt::TopToolBarArea, toolBar);
-    SettingsBtn = barButton(toolBar, "SettingsBtn", QStringLiteral("Port Settings"), QStringLiteral("Open Settings"));
+    SettingsBtn =
+        barButton(toolBar, "SettingsBtn", QStringLiteral("Port Settings"), QStringLiteral("Open Settings"));
     ConfigBtn = barButton(toolBar, "ConfigBtn", QStringLiteral("Config"), QStringLiteral("Open Settings"));
-    ConnectBtn = barButton(toolBar, "ConnectBtn", QStringLiteral("Connect"), QStringLiteral("Connect to Battery"));
+    ConnectBtn =
+        barButton(toolBar, "ConnectBtn", QStringLiteral("Connect"), QStringLiteral("Connect to Battery"));
     DisconnectBtn = barButton(toolBar, "DisconnectBtn", QStringLiteral("Disconnect"),
                               QStringLiteral("disconnect from Battery"));
     DisconnectBtn->setEnabled(false);
@@ -168,7 +170,8 @@ void MainWindowUi::setup(QMainWindow* window)
         selCommandCB->addItem(entry.description, entry.command);
     selCommandCB->setCurrentIndex(-1);
     selCommandCB->setPlaceholderText(QStringLiteral("select command"));
-    SendCmdBtn = toolButton(commandPanel, "SendCmdBtn", QStringLiteral("Send"), QStringLiteral("send command"));
+    SendCmdBtn =
+        toolButton(commandPanel, "SendCmdBtn", QStringLiteral("Send"), QStringLiteral("send command"));
     BatteryDataBtn = toolButton(commandPanel, "BatteryDataBtn", QStringLiteral("Battery Details"),
                                 QStringLiteral("get Battery details"));
     InfoBtn = toolButton(commandPanel, "InfoBtn", QStringLiteral("Info"),
@@ -302,8 +305,8 @@ void MainWindowUi::setup(QMainWindow* window)
     ConsoleEdit = textView(RzPageControl2, "ConsoleEdit", QStringLiteral("Konsole 1"), consoleFont, Qt::white,
                            Qt::black);
     KonsoleSeite1 = page(RzPageControl2, "KonsoleSeite1", QStringLiteral("Konsole 1"), ConsoleEdit);
-    Console2Edit = textView(RzPageControl2, "Console2Edit", QStringLiteral("Konsole 2"), consoleFont, Qt::white,
-                            Qt::black);
+    Console2Edit = textView(RzPageControl2, "Console2Edit", QStringLiteral("Konsole 2"), consoleFont,
+                            Qt::white, Qt::black);
     KonsoleSeite2 = page(RzPageControl2, "KonsoleSeite2", QStringLiteral("Konsole 2"), Console2Edit);
 
     TopVertSplitter->setStretchFactor(0, 3);

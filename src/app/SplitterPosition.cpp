@@ -41,7 +41,8 @@ bool SplitterPosition::apply(int pixels)
 
 bool SplitterPosition::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_splitter && m_pending && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    if (watched == m_splitter && m_pending &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         if (apply(*m_pending))
             m_pending.reset();
     }

@@ -1,9 +1,9 @@
+#include "../resources/ImageModule.h"
+#include "../storage/DatabaseSession.h"
 #include "Environment.h"
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "UserDialogs.h"
-#include "../resources/ImageModule.h"
-#include "../storage/DatabaseSession.h"
 
 #include <QCheckBox>
 

@@ -124,7 +124,8 @@ void ComPort::applyLineSettings()
 {
     const bool ok = m_port.setBaudRate(m_settings.effectiveBaudRate()) &&
                     m_port.setDataBits(QSerialPort::DataBits(std::clamp(m_settings.dataBits, 5, 8))) &&
-                    m_port.setParity(toQt(m_settings.parity)) && m_port.setStopBits(toQt(m_settings.stopBits)) &&
+                    m_port.setParity(toQt(m_settings.parity)) &&
+                    m_port.setStopBits(toQt(m_settings.stopBits)) &&
                     m_port.setFlowControl(flowControlOf(m_settings));
     if (!ok) {
         const int code = systemErrorCode(m_port.error());

@@ -24,7 +24,8 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QTextOption option = document()->defaultTextOption();
-    option.setFlags(option.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+    option.setFlags(option.flags() | QTextOption::ShowTabsAndSpaces |
+                    QTextOption::ShowLineAndParagraphSeparators);
     document()->setDefaultTextOption(option);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(40);

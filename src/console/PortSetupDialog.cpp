@@ -20,7 +20,8 @@ QComboBox* makeCombo(QWidget* parent, const QStringList& items, const QString& n
 }
 } // namespace
 
-PortSetupDialog::PortSetupDialog(const ComPortSettings& current, const QStringList& systemPorts, QWidget* parent)
+PortSetupDialog::PortSetupDialog(const ComPortSettings& current, const QStringList& systemPorts,
+                                 QWidget* parent)
     : QDialog(parent), m_base(current)
 {
     setWindowTitle(QStringLiteral("Setup"));
@@ -40,7 +41,8 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, const QStringLi
         speeds << (rate == 0 ? QStringLiteral("Custom") : QString::number(rate));
     m_baud = makeCombo(group, speeds, QStringLiteral("Baud rate"));
     m_baud->setEditable(true);
-    m_baud->setCurrentText(current.baudRate == 0 ? QStringLiteral("Custom") : QString::number(current.baudRate));
+    m_baud->setCurrentText(current.baudRate == 0 ? QStringLiteral("Custom")
+                                                 : QString::number(current.baudRate));
 
     m_dataBits = makeCombo(group, {"5", "6", "7", "8"}, QStringLiteral("Data bits"));
     m_dataBits->setCurrentText(QString::number(current.dataBits));

@@ -12,7 +12,8 @@ class PortSetupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PortSetupDialog(const ComPortSettings& current, const QStringList& systemPorts, QWidget* parent = nullptr);
+    PortSetupDialog(const ComPortSettings& current, const QStringList& systemPorts,
+                    QWidget* parent = nullptr);
 
     // The settings with the dialog's six choices applied; throws on a speed
     // that is not a number.

@@ -57,7 +57,8 @@ QStringList previewOf(QFile& file, const TextFileFormat& format, bool* complete)
 {
     const qint64 size = file.size();
     qint64 from = std::max<qint64>(format.bomSize(), size - CsvExporter::FullPreviewLimit);
-    if (format.encoding == TextFileFormat::Encoding::Utf16LE || format.encoding == TextFileFormat::Encoding::Utf16BE)
+    if (format.encoding == TextFileFormat::Encoding::Utf16LE ||
+        format.encoding == TextFileFormat::Encoding::Utf16BE)
         from -= (from - format.bomSize()) % 2;
     file.seek(from);
     QByteArray bytes = file.readAll();
@@ -74,7 +75,8 @@ QStringList previewOf(QFile& file, const TextFileFormat& format, bool* complete)
 }
 } // namespace
 
-CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStore& store, const QString& quote)
+CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStore& store,
+                                          const QString& quote)
 {
     Result result;
     if (!QFile::exists(path)) {
@@ -84,7 +86,8 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
 
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw AppError(QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
+        throw AppError(
+            QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
     const qint64 originalSize = file.size();
     const TextFileFormat format = TextFileFormat::detect(file.read(64 * 1024));
 

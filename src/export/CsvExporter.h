@@ -27,9 +27,9 @@ public:
 
     struct Result
     {
-        bool created = false;  // the file was new: it got the header line
+        bool created = false; // the file was new: it got the header line
         int rowsWritten = 0;
-        QStringList preview;   // the file's lines, or its newest lines for a large file
+        QStringList preview; // the file's lines, or its newest lines for a large file
         bool previewComplete = true;
     };
     // Throws AppError naming the file when it cannot be read or written.

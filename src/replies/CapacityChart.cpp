@@ -83,7 +83,8 @@ void CapacityChart::rebuild()
     if (m_stale)
         return;
     m_stale = true;
-    QMetaObject::invokeMethod(this, [this] { ensureBuilt(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ensureBuilt(); }, Qt::QueuedConnection);
 }
 
 void CapacityChart::ensureBuilt() const
@@ -131,8 +132,8 @@ void CapacityChart::build()
         const int whField = m_store->fieldIndex(QStringLiteral("Coulomb_WH"));
         const int total = m_store->rowCount();
         const int rows = std::min(total, MaxBars);
-        m_categories->setTitleText(total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
-                                                : QString());
+        m_categories->setTitleText(
+            total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total) : QString());
         ah.reserve(rows);
         wh.reserve(rows);
         for (int row = 0; row < rows; ++row) {

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-ImageList::ImageList(const QString& name, QSize size, ColorDepth depth, bool drawTransparent, const QColor& background)
+ImageList::ImageList(const QString& name, QSize size, ColorDepth depth, bool drawTransparent,
+                     const QColor& background)
     : m_name(name), m_size(size), m_depth(depth), m_drawTransparent(drawTransparent), m_background(background)
 {
 }
@@ -17,8 +18,8 @@ int ImageList::add(const QImage& source)
     if (picture.size() != m_size) {
         QImage framed(m_size, QImage::Format_ARGB32_Premultiplied);
         framed.fill(Qt::transparent);
-        QPainter(&framed).drawImage((m_size.width() - picture.width()) / 2, (m_size.height() - picture.height()) / 2,
-                                    picture);
+        QPainter(&framed).drawImage((m_size.width() - picture.width()) / 2,
+                                    (m_size.height() - picture.height()) / 2, picture);
         picture = framed;
     }
     if (m_depth == ColorDepth::Bits32) {
@@ -31,7 +32,7 @@ int ImageList::add(const QImage& source)
         flat.fill(m_background.isValid() && m_background.alpha() == 255 ? m_background : QColor(Qt::white));
         QPainter(&flat).drawImage(0, 0, picture);
         m_images.append(flat.convertToFormat(m_depth == ColorDepth::Bits16WithMask ? QImage::Format_RGB16
-                                                                                  : QImage::Format_RGB32));
+                                                                                   : QImage::Format_RGB32));
         m_masks.append(mask);
     }
     if (count() > m_capacity)

@@ -67,15 +67,17 @@ QN5_STD_CMP_DMF::QN5_STD_CMP_DMF()
                        "ColorK=B9A782", "ColorL=E0CDD9", "ColorM=F8F4CB", "ColorN=E0E0E0", "ColorO=B19883",
                        "ColorP=799D8A"})
 {
-    static const char* const files[] = {"014-battery",   "016-settings", "020-adjust",   "027-cancel", "035-close",
-                                        "049-save",      "065-info",     "069-statistics", "082-export", "120-connect",
-                                        "131-send",      "157-load",     "168-disconnect"};
+    static const char* const files[] = {"014-battery",   "016-settings", "020-adjust", "027-cancel",
+                                        "035-close",     "049-save",     "065-info",   "069-statistics",
+                                        "082-export",    "120-connect",  "131-send",   "157-load",
+                                        "168-disconnect"};
     const QList<int>& drawn = drawnIndices();
     for (int index = 0; index < 169; ++index) {
         const int artwork = int(drawn.indexOf(index));
-        ImageList_24.add(artwork >= 0
-                             ? renderSvg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork])), {24, 24})
-                             : generated(index, {24, 24}, 200));
+        ImageList_24.add(
+            artwork >= 0
+                ? renderSvg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork])), {24, 24})
+                : generated(index, {24, 24}, 200));
     }
     fill(ArtGruppe_Images_24, 51, 20);
     fill(DB_NAV_img_NEU_24, 9, 120);
@@ -106,7 +108,8 @@ std::unique_ptr<QColorDialog> QN5_STD_CMP_DMF::createColorDialog() const
 {
     auto dialog = std::make_unique<QColorDialog>();
     for (int i = 0; i < RzCustomColors1.size() && i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, QColor(QLatin1Char('#') + RzCustomColors1[i].section(QLatin1Char('='), 1)));
+        QColorDialog::setCustomColor(
+            i, QColor(QLatin1Char('#') + RzCustomColors1[i].section(QLatin1Char('='), 1)));
     return dialog;
 }
 

@@ -118,7 +118,8 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
 void IniFile::save(QFileDevice::Permissions permissions)
 {
     QSaveFile file(m_path);
-    const QString text = m_lines.join(m_lineEnd) + (m_endsWithLineEnd && !m_lines.isEmpty() ? m_lineEnd : QString());
+    const QString text =
+        m_lines.join(m_lineEnd) + (m_endsWithLineEnd && !m_lines.isEmpty() ? m_lineEnd : QString());
     if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(permissions)) ||
         file.write(text.toUtf8()) < 0 || !file.commit())
         throw AppError(QStringLiteral("Unable to write to %1").arg(m_path));

@@ -31,7 +31,8 @@ int SerialLineOptions::toInteger(const QString& text)
     return *value;
 }
 
-void SerialLineOptions::applyTo(ComPort& port, const std::function<void(const QString&)>& setCommandEndChars) const
+void SerialLineOptions::applyTo(ComPort& port,
+                                const std::function<void(const QString&)>& setCommandEndChars) const
 {
     setCommandEndChars(commandEndChars);
     ComPortSettings s = port.settings();

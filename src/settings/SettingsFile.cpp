@@ -49,7 +49,8 @@ public:
         if (const auto t = text(key))
             value = readCharacter(*t);
     }
-    template <typename Enum> void choice(const char* key, const QStringList& choices, Enum& value, Enum fallback) const
+    template <typename Enum>
+    void choice(const char* key, const QStringList& choices, Enum& value, Enum fallback) const
     {
         if (const auto t = text(key))
             value = Enum(readChoice(*t, choices, int(fallback)));
@@ -167,9 +168,12 @@ ProgramOptions SettingsFile::readProgram(const IniFile& ini)
 
 void SettingsFile::writeProgram(IniFile& ini, const ProgramOptions& o)
 {
-    ini.write(QStringLiteral("ORACLE"), QStringLiteral("useOracleDatabase"), writeOwnFlag(o.useOracleDatabase));
+    ini.write(QStringLiteral("ORACLE"), QStringLiteral("useOracleDatabase"),
+              writeOwnFlag(o.useOracleDatabase));
     ini.write(QStringLiteral("ORACLE"), QStringLiteral("autoExport"), writeOwnFlag(o.autoExport));
-    ini.write(QStringLiteral("UI_Details"), QStringLiteral("TopVertSplitter"), QString::number(o.topVertSplitter));
-    ini.write(QStringLiteral("UI_Details"), QStringLiteral("BottomSplitter"), QString::number(o.bottomSplitter));
+    ini.write(QStringLiteral("UI_Details"), QStringLiteral("TopVertSplitter"),
+              QString::number(o.topVertSplitter));
+    ini.write(QStringLiteral("UI_Details"), QStringLiteral("BottomSplitter"),
+              QString::number(o.bottomSplitter));
     ini.write(QStringLiteral("Config"), QStringLiteral("cmdEndChar"), o.cmdEndChar);
 }

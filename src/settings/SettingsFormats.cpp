@@ -31,10 +31,11 @@ std::optional<int> readInteger(const QString& input)
         return std::nullopt;
     qint64 value = 0;
     for (const QChar ch : text) {
-        const int digit = ch.isDigit() && ch.unicode() < 128 ? ch.unicode() - '0'
-                          : (base == 16 && ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'))
-                              ? ch.toLower().unicode() - 'a' + 10
-                              : -1;
+        const int digit =
+            ch.isDigit() && ch.unicode() < 128 ? ch.unicode() - '0'
+            : (base == 16 && ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'))
+                ? ch.toLower().unicode() - 'a' + 10
+                : -1;
         if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;

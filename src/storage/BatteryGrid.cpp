@@ -6,9 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMenu>
 #include <QPainter>
-#include <QComboBox>
 #include <QScrollBar>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -46,7 +46,10 @@ private:
 class FilterBox : public QComboBox
 {
 public:
-    FilterBox(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), m_beforePopup(std::move(beforePopup)) {}
+    FilterBox(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), m_beforePopup(std::move(beforePopup))
+    {
+    }
     void showPopup() override
     {
         m_beforePopup();
@@ -59,8 +62,8 @@ private:
 
 namespace {
 const QString AllValues = QStringLiteral("(all)");
-const char* const FieldNames[BatteryGrid::ColumnCount] = {"VAVAVURIR_ID", "CREATED", "UNIT",    "VOLT",
-                                                           "VOLT_STATE",   "TEMP_STATE", "COULOMB", "COULOMB_WH"};
+const char* const FieldNames[BatteryGrid::ColumnCount] = {
+    "VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE", "TEMP_STATE", "COULOMB", "COULOMB_WH"};
 const int Widths[BatteryGrid::ColumnCount] = {54, 142, 44, 66, 66, 66, 66, 66};
 } // namespace
 
@@ -81,8 +84,8 @@ void BatteryGridHeader::paintSection(QPainter* painter, const QRect& rect, int l
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    QString title = grid ? grid->columnTitle(logicalIndex)
-                         : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    QString title =
+        grid ? grid->columnTitle(logicalIndex) : model()->headerData(logicalIndex, Qt::Horizontal).toString();
     title.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     painter->setPen(coloured ? titleFontColour() : palette().color(QPalette::WindowText));
     QRect textRect = rect.adjusted(3, 0, -3, 0);
@@ -91,9 +94,11 @@ void BatteryGridHeader::paintSection(QPainter* painter, const QRect& rect, int l
         const QPoint c(rect.right() - 8, rect.center().y());
         QPolygon arrow;
         if (grid->sortType(logicalIndex) == BatteryGrid::SortType::Ascending)
-            arrow << QPoint(c.x() - size / 2, c.y() + 2) << QPoint(c.x() + size / 2, c.y() + 2) << QPoint(c.x(), c.y() - 3);
+            arrow << QPoint(c.x() - size / 2, c.y() + 2) << QPoint(c.x() + size / 2, c.y() + 2)
+                  << QPoint(c.x(), c.y() - 3);
         else
-            arrow << QPoint(c.x() - size / 2, c.y() - 2) << QPoint(c.x() + size / 2, c.y() - 2) << QPoint(c.x(), c.y() + 3);
+            arrow << QPoint(c.x() - size / 2, c.y() - 2) << QPoint(c.x() + size / 2, c.y() - 2)
+                  << QPoint(c.x(), c.y() + 3);
         painter->setBrush(painter->pen().color());
         painter->drawPolygon(arrow);
         textRect.adjust(0, 0, -12, 0);
@@ -275,7 +280,8 @@ QString BatteryGrid::columnFilter(int column) const
 
 void BatteryGrid::copySelection() const
 {
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    const QModelIndexList selected =
+        selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty())
         return;
     QMap<int, QMap<int, QString>> cells;

@@ -16,8 +16,10 @@ QString CipherPassPhrase::load(const Environment& environment)
     QFile existing(path);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Cannot read the pass phrase file %1: %2").arg(path, existing.errorString()));
-        const QString phrase = QString::fromUtf8(existing.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            throw AppError(
+                QStringLiteral("Cannot read the pass phrase file %1: %2").arg(path, existing.errorString()));
+        const QString phrase =
+            QString::fromUtf8(existing.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         if (phrase.isEmpty())
             throw AppError(QStringLiteral("The pass phrase file %1 is empty").arg(path));
         return phrase;
@@ -29,6 +31,7 @@ QString CipherPassPhrase::load(const Environment& environment)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         file.write(phrase.toUtf8() + '\n') < 0 || !file.commit())
-        throw AppError(QStringLiteral("Cannot write the pass phrase file %1: %2").arg(path, file.errorString()));
+        throw AppError(
+            QStringLiteral("Cannot write the pass phrase file %1: %2").arg(path, file.errorString()));
     return phrase;
 }

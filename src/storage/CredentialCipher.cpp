@@ -27,7 +27,8 @@ QByteArray aes256Ecb(const QByteArray& key, const QByteArray& bytes, bool encryp
     int finalBytes = 0;
     if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
                          reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &finalBytes) != 1)
+        EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &finalBytes) !=
+            1)
         throw AppError(QStringLiteral("The password cipher failed"));
     out.resize(written + finalBytes);
     return out;

@@ -25,6 +25,7 @@ void CredentialFile::write(const OracleCredentials& c) const
     IniFile ini(m_path);
     ini.write(Section, QStringLiteral("DATABASE"), c.OraDatabase);
     ini.write(Section, QStringLiteral("ORACLE_USER"), c.OraUser);
-    ini.write(Section, QStringLiteral("USER_PSWD"), m_cipher.encryptPassword(c.OraPswdPrefix + c.OraPassword));
+    ini.write(Section, QStringLiteral("USER_PSWD"),
+              m_cipher.encryptPassword(c.OraPswdPrefix + c.OraPassword));
     ini.save(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -27,7 +27,8 @@ public:
     // `notify(text, isError)` shows a message to the operator.
     using Notify = std::function<void(const QString& text, bool isError)>;
 
-    DatabaseLogon(DatabaseSession& session, const CredentialFile& credentials, LogonPrompt& prompt, Notify notify)
+    DatabaseLogon(DatabaseSession& session, const CredentialFile& credentials, LogonPrompt& prompt,
+                  Notify notify)
         : m_session(session), m_credentials(credentials), m_prompt(prompt), m_notify(std::move(notify))
     {
     }

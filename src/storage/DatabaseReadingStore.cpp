@@ -49,7 +49,8 @@ void DatabaseReadingStore::setOrderBy(const QString& clause)
     static const QRegularExpression form(QStringLiteral("^ ORDER BY ([A-Z_]+) (ASC|DESC)$"));
     const QRegularExpressionMatch match = form.match(clause);
     if (!match.hasMatch() || !Columns.contains(match.captured(1)))
-        throw AppError(QStringLiteral("Refused to sort by \"%1\": not a column of the readings table").arg(clause.trimmed()));
+        throw AppError(QStringLiteral("Refused to sort by \"%1\": not a column of the readings table")
+                           .arg(clause.trimmed()));
     m_orderBy = clause;
 }
 
@@ -64,7 +65,8 @@ QString DatabaseReadingStore::tableDefinition(const QString& kind)
 void DatabaseReadingStore::createTableIfSqlite()
 {
     QSqlDatabase db = m_session.database();
-    if (db.driverName() != QLatin1String("QSQLITE") || db.tables().contains(QStringLiteral("VAVAVURIR"), Qt::CaseInsensitive))
+    if (db.driverName() != QLatin1String("QSQLITE") ||
+        db.tables().contains(QStringLiteral("VAVAVURIR"), Qt::CaseInsensitive))
         return;
     QSqlQuery query(db);
     if (!query.exec(tableDefinition(QStringLiteral("sqlite"))))

@@ -71,8 +71,9 @@ void DatabaseSession::connect()
     if (!QSqlDatabase::isDriverAvailable(target.driver)) {
         QSqlDatabase::addDatabase(target.driver, m_connectionName);
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw DatabaseError(QStringLiteral("Driver not loaded: the database driver %1 for \"%2\" is not installed")
-                                .arg(target.driver, LogonDatabase));
+        throw DatabaseError(
+            QStringLiteral("Driver not loaded: the database driver %1 for \"%2\" is not installed")
+                .arg(target.driver, LogonDatabase));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(target.driver, m_connectionName);
     db.setDatabaseName(target.databaseName);
@@ -103,7 +104,8 @@ void DatabaseSession::sendClientInfo(const QString& clientInfo)
     QSqlDatabase db = database();
     if (db.driverName() == QLatin1String("QOCI")) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("BEGIN dbms_application_info.set_client_info(client_info => :info); END;"));
+        query.prepare(
+            QStringLiteral("BEGIN dbms_application_info.set_client_info(client_info => :info); END;"));
         query.bindValue(QStringLiteral(":info"), clientInfo);
         query.exec();
     } else if (db.driverName() == QLatin1String("QPSQL")) {

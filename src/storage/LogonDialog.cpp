@@ -48,7 +48,8 @@ LogonDialog::LogonDialog(const LogonHistory& history, const QStringList& knownDa
     m_database->setAccessibleName(QStringLiteral("Database"));
     m_database->setEditable(true);
     m_database->addItems(knownDatabases);
-    m_database->setToolTip(QStringLiteral("sqlite:FILE, postgresql://HOST[:PORT]/DBNAME, odbc:DSN or an Oracle name"));
+    m_database->setToolTip(
+        QStringLiteral("sqlite:FILE, postgresql://HOST[:PORT]/DBNAME, odbc:DSN or an Oracle name"));
     m_mode->setObjectName(QStringLiteral("ConnectModeList"));
     m_mode->setAccessibleName(QStringLiteral("Connect as"));
     m_mode->addItems(ModeNames);
@@ -69,7 +70,8 @@ LogonDialog::LogonDialog(const LogonHistory& history, const QStringList& knownDa
     setMinimumWidth(420);
 }
 
-void LogonDialog::setValues(const QString& user, const QString& password, const QString& database, ConnectMode mode)
+void LogonDialog::setValues(const QString& user, const QString& password, const QString& database,
+                            ConnectMode mode)
 {
     m_user->setText(user);
     m_password->setText(password);
@@ -106,7 +108,8 @@ void LogonDialogRunner::execute(DatabaseSession& session)
             if (!known.contains(e.database))
                 known << e.database;
         LogonDialog dialog(m_history, known, m_parent);
-        dialog.setValues(session.LogonUsername, session.LogonPassword, session.LogonDatabase, ConnectMode::Normal);
+        dialog.setValues(session.LogonUsername, session.LogonPassword, session.LogonDatabase,
+                         ConnectMode::Normal);
         if (m_dialogs.exec(dialog) != QDialog::Accepted)
             return;
         session.LogonUsername = dialog.user();

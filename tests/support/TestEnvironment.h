@@ -13,9 +13,16 @@ public:
 
     QDateTime now() const override { return m_clock.addMSecs(m_reads++); }
     QString programDir() const override { return m_programDir.isEmpty() ? m_dir.path() : m_programDir; }
-    QString documentsDir() const override { return m_documentsDir.isNull() ? m_dir.path() + "/Documents" : m_documentsDir; }
+    QString documentsDir() const override
+    {
+        return m_documentsDir.isNull() ? m_dir.path() + "/Documents" : m_documentsDir;
+    }
 
-    void setNow(const QDateTime& now) { m_clock = now; m_reads = 0; }
+    void setNow(const QDateTime& now)
+    {
+        m_clock = now;
+        m_reads = 0;
+    }
     void setProgramDir(const QString& dir) { m_programDir = dir; }
     void setDocumentsDir(const QString& dir) { m_documentsDir = dir; }
     QString root() const { return m_dir.path(); }

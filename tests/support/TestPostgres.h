@@ -41,11 +41,15 @@ struct TestPostgres
     static bool control(const QString& action)
     {
         QStringList command = qEnvironmentVariable("QVL_TEST_PG_RUNAS").split(' ', Qt::SkipEmptyParts);
-        command << qEnvironmentVariable("QVL_TEST_PG_CTL") << "-D" << qEnvironmentVariable("QVL_TEST_PG_DATA") << "-w";
+        command << qEnvironmentVariable("QVL_TEST_PG_CTL") << "-D" << qEnvironmentVariable("QVL_TEST_PG_DATA")
+                << "-w";
         if (action == "stop")
-            command << "-m" << "immediate" << "stop";
+            command << "-m"
+                    << "immediate"
+                    << "stop";
         else
-            command << "-l" << qEnvironmentVariable("QVL_TEST_PG_DATA") + "/../restart.log" << "start";
+            command << "-l" << qEnvironmentVariable("QVL_TEST_PG_DATA") + "/../restart.log"
+                    << "start";
         return QProcess::execute(command.takeFirst(), command) == 0;
     }
 };

@@ -7,13 +7,14 @@
 
 namespace {
 const std::vector<std::string> Commands = {
-    "dc",       "bat",      "canstat",  "canstatus", "ci",        "coul",     "data",     "datalist", "disp",
-    "getpwr",   "help",     "info",     "log",       "login",     "logout",   "logt",     "md",       "pwr",
-    "unit",     "sysinfo",  "safetest", "twakeup",   "tsleep",    "tshut",    "thardver", "sleepinfo", "swrec",
-    "reg75020status", "couls", "soh",   "stat",      "relayinfo", "tbuz",     "tclear",   "teepr",    "tetmp",
-    "tflash",   "bstartinfo", "tusart", "tcan",      "ti2c",      "time",     "dtesttime", "tled",    "tmarquee",
-    "tmcir",    "trelay",   "tdryio",   "tmprctrl",  "trst",      "tchgcmd",  "tdsgcmd",  "trtdoff",  "tfan",
-    "tsoh",     "tspi",     "ttmp",     "updata",    "tvolt"};
+    "dc",       "bat",       "canstat",   "canstatus",      "ci",       "coul",       "data",   "datalist",
+    "disp",     "getpwr",    "help",      "info",           "log",      "login",      "logout", "logt",
+    "md",       "pwr",       "unit",      "sysinfo",        "safetest", "twakeup",    "tsleep", "tshut",
+    "thardver", "sleepinfo", "swrec",     "reg75020status", "couls",    "soh",        "stat",   "relayinfo",
+    "tbuz",     "tclear",    "teepr",     "tetmp",          "tflash",   "bstartinfo", "tusart", "tcan",
+    "ti2c",     "time",      "dtesttime", "tled",           "tmarquee", "tmcir",      "trelay", "tdryio",
+    "tmprctrl", "trst",      "tchgcmd",   "tdsgcmd",        "trtdoff",  "tfan",       "tsoh",   "tspi",
+    "ttmp",     "updata",    "tvolt"};
 
 std::string pad(const std::string& text, size_t width)
 {

@@ -36,14 +36,13 @@ const char* const Scenarios[][2] = {
 
 void usage(FILE* out)
 {
-    std::fprintf(out,
-                 "Usage: bms-simulator [--link PATH] [--units N] [--scenario NAME] [--seed N]\n"
-                 "Plays the battery console on a pseudo terminal and prints the device path.\n\n"
-                 "  --link PATH      also make PATH a symbolic link to the device\n"
-                 "  --units N        number of battery units (1 to 99, default 16)\n"
-                 "  --scenario NAME  how the device behaves (default normal)\n"
-                 "  --seed N         seed of the made-up values and pieces\n\n"
-                 "Scenarios:\n");
+    std::fprintf(out, "Usage: bms-simulator [--link PATH] [--units N] [--scenario NAME] [--seed N]\n"
+                      "Plays the battery console on a pseudo terminal and prints the device path.\n\n"
+                      "  --link PATH      also make PATH a symbolic link to the device\n"
+                      "  --units N        number of battery units (1 to 99, default 16)\n"
+                      "  --scenario NAME  how the device behaves (default normal)\n"
+                      "  --seed N         seed of the made-up values and pieces\n\n"
+                      "Scenarios:\n");
     for (const auto& s : Scenarios)
         std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
 }
@@ -221,9 +220,10 @@ int main(int argc, char** argv)
     while (!g_stop && !sim.vanished) {
         if (scenario == "stream") {
             char text[128];
-            const int n = std::snprintf(text, sizeof text,
-                                        "stream %08lu Volt 49871 Curr -1200 Tempr 23000 Coulomb 87%% state Normal\r\n",
-                                        streamCounter++);
+            const int n =
+                std::snprintf(text, sizeof text,
+                              "stream %08lu Volt 49871 Curr -1200 Tempr 23000 Coulomb 87%% state Normal\r\n",
+                              streamCounter++);
             pollfd out{sim.master, POLLOUT, 0};
             if (::poll(&out, 1, 20) > 0 && (out.revents & POLLOUT))
                 writeAll(sim.master, text, size_t(n));

@@ -28,7 +28,10 @@ private:
 class NoDialogs : public UserDialogs
 {
 public:
-    void message(const QString&, const QString& text, Icon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void message(const QString&, const QString& text, Icon) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     int exec(QDialog&) override { return 0; }
 };
 } // namespace
@@ -39,7 +42,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("QVLVavAvurir");
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
     QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/../bms-simulator/bms-simulator", {"--units", "12", "--seed", "4"});
+    sim.start(QCoreApplication::applicationDirPath() + "/../bms-simulator/bms-simulator",
+              {"--units", "12", "--seed", "4"});
     if (!sim.waitForReadyRead(5000))
         return 1;
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
