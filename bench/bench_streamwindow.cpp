@@ -1,6 +1,7 @@
 // The real window fed the simulator's endless stream: memory must stay flat,
 // CPU time per MB is reported.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "app/UserDialogs.h"
@@ -12,27 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace {
-class BenchEnvironment : public SystemEnvironment
-{
-public:
-    QString programDir() const override { return m_dir.path(); }
-    QString documentsDir() const override { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-class SilentDialogs : public UserDialogs
-{
-public:
-    void message(const QString&, const QString& text, Icon) override
-    {
-        std::printf("message: %s\n", qPrintable(text));
-    }
-    int exec(QDialog&) override { return 0; }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // CPU time from the last byte of a "unit" reply to grid and chart updated,
 // against the reply's time on the wire at 115200 baud.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "app/UserDialogs.h"
@@ -14,21 +15,6 @@
 #include <cstdio>
 
 namespace {
-class BenchEnvironment : public SystemEnvironment
-{
-public:
-    QString programDir() const override { return m_dir.path(); }
-    QString documentsDir() const override { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-class SilentDialogs : public UserDialogs
-{
-public:
-    void message(const QString&, const QString&, Icon) override {}
-    int exec(QDialog&) override { return 0; }
-};
 
 QString unitReply(int units)
 {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+#include "TestFiles.h"
+
 class TestCredentials : public QObject
 {
     Q_OBJECT
@@ -18,13 +20,6 @@ private slots:
 };
 
 namespace {
-QString write(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-    return path;
-}
 } // namespace
 
 void TestCredentials::missingFileGivesTheDefaults()
@@ -42,7 +37,7 @@ void TestCredentials::writeThenReadKeepsEveryValue()
 {
     TestEnvironment env;
     const CredentialCipher cipher("phrase");
-    const QString path = write(env.root() + "/VERADIVIVOVEDU.INI", "[Other]\nkeep=1\n");
+    const QString path = writeFile(env.root() + "/VERADIVIVOVEDU.INI", "[Other]\nkeep=1\n");
     const CredentialFile file(path, cipher);
     file.write({"sqlite:readings.db", "operator", "WXYZ", "p=ss word"});
     const OracleCredentials c = file.read();
@@ -62,7 +57,7 @@ void TestCredentials::fileIsReadableByItsOwnerOnly()
 {
     TestEnvironment env;
     const CredentialCipher cipher("phrase");
-    const QString path = write(env.root() + "/VERADIVIVOVEDU.INI", "");
+    const QString path = writeFile(env.root() + "/VERADIVIVOVEDU.INI", "");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     CredentialFile(path, cipher).write({"XE", "u", "ABCD", "pw"});
     QCOMPARE(QFile::permissions(path) &
@@ -75,12 +70,12 @@ void TestCredentials::emptyOrShortPasswordKeyIsEmpty()
     TestEnvironment env;
     const CredentialCipher cipher("phrase");
     for (const QByteArray& value : {QByteArray(""), QByteArray("ab")}) {
-        const QString path = write(env.root() + "/c.ini", "[ORACLE]\nUSER_PSWD=" + value + "\n");
+        const QString path = writeFile(env.root() + "/c.ini", "[ORACLE]\nUSER_PSWD=" + value + "\n");
         const OracleCredentials c = CredentialFile(path, cipher).read();
         QCOMPARE(c.OraPswdPrefix, QString());
         QCOMPARE(c.OraPassword, QString());
     }
-    const QString plain = write(env.root() + "/p.ini", "[ORACLE]\nUSER_PSWD=ABCDpassword1\n");
+    const QString plain = writeFile(env.root() + "/p.ini", "[ORACLE]\nUSER_PSWD=ABCDpassword1\n");
     QCOMPARE(CredentialFile(plain, cipher).read().OraPassword, QString("password1"));
 }
 

@@ -10,21 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 namespace {
 const QByteArray Header = "VAVAVURIR_ID;Created;Unit;Volt;Volt_State;Temp_State;Coulomb;Coulomb_WH";
 const QDateTime Time(QDate(2025, 3, 16), QTime(14, 5, 33));
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
 void add(MemoryReadingStore& store, const QString& unit, const QString& volt = "49871",
          const QDateTime& created = Time)
 {

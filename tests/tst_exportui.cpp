@@ -13,14 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "TestFiles.h"
 #include <QToolButton>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 class TestExportUi : public QObject

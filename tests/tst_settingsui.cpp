@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTest>
+
+#include "TestFiles.h"
 #include <QToolButton>
 
 namespace {
@@ -53,18 +55,6 @@ const QByteArray ExampleFile = "[ComPort]\n"
                                "BottomSplitter=528\n"
                                "[Config]\n"
                                "cmdEndChar=$$\n";
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
 
 struct Fixture
 {
