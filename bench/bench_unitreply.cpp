@@ -21,7 +21,8 @@ QString unitReply(int units)
     QString reply =
         "unit\n@\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
         "Temp.St  Coulomb  Time                 WH.Coulomb\n";
-    for (int unit = 1; unit <= units; ++unit) {
+    // Units 1 to n; a full stack of 100 uses the numbers 0 to 99.
+    for (int unit = units == 100 ? 0 : 1; unit <= (units == 100 ? 99 : units); ++unit) {
         reply +=
             QString("%1      49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   Normal   "
                     "Normal   %2%      2025-03-16 14:05:33  %3%\n")
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     window.show();
     app.processEvents();
     window.ui().CommandEdit->setText("unit");
-    for (int units : {16, 99}) {
+    for (int units : {16, 100}) {
         const QString reply = unitReply(units);
         const double wireSeconds = double(reply.size() + reply.count('\n')) * 10.0 / 115200.0;
         const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0
