@@ -46,11 +46,15 @@ CapacityChart::CapacityChart(QWidget* parent)
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
 
+    // The legend floats at the top left and leaves the plot area its full size.
     QLegend* legend = chart->legend();
     legend->setAlignment(Qt::AlignTop);
     QFont legendFont = legend->font();
     legendFont.setPixelSize(13);
     legend->setFont(legendFont);
+    legend->detachFromChart();
+    legend->setContentsMargins(2, 0, 2, 0);
+    legend->setGeometry(QRectF(22, 5, 190, 26));
 
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
