@@ -7,6 +7,15 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+void usePort(ComPort& port, const QString& path)
+{
+    ComPortSettings s = port.settings();
+    s.port = path;
+    port.setSettings(s);
+}
+} // namespace
+
 class TestComPort : public QObject
 {
     Q_OBJECT
@@ -58,9 +67,7 @@ void TestComPort::writesLowEightBitsOfEveryCharacter()
 {
     PtyPair pty;
     ComPort port;
-    ComPortSettings s = port.settings();
-    s.port = pty.slavePath();
-    port.setSettings(s);
+    usePort(port, pty.slavePath());
     QSignalSpy opened(&port, &ComPort::afterOpen);
     port.open();
     QCOMPARE(opened.count(), 1);
@@ -72,9 +79,7 @@ void TestComPort::readsOneCharacterPerByteAndDropsNul()
 {
     PtyPair pty;
     ComPort port;
-    ComPortSettings s = port.settings();
-    s.port = pty.slavePath();
-    port.setSettings(s);
+    usePort(port, pty.slavePath());
     QString received;
     connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
     port.open();
@@ -103,9 +108,7 @@ void TestComPort::receiveHandlerIsNeverReentered()
 {
     PtyPair pty;
     ComPort port;
-    ComPortSettings s = port.settings();
-    s.port = pty.slavePath();
-    port.setSettings(s);
+    usePort(port, pty.slavePath());
     int depth = 0;
     int maxDepth = 0;
     int calls = 0;
@@ -135,9 +138,7 @@ void TestComPort::vanishedDeviceClosesThePortOnce()
 {
     PtyPair pty;
     ComPort port;
-    ComPortSettings s = port.settings();
-    s.port = pty.slavePath();
-    port.setSettings(s);
+    usePort(port, pty.slavePath());
     QSignalSpy lost(&port, &ComPort::deviceLost);
     connect(&port, &ComPort::rxChar, this, [&](qint64 count) { port.readStr(count); });
     port.open();
@@ -171,15 +172,14 @@ void TestComPort::lineSettingsReachTheDriver()
 {
     PtyPair pty;
     ComPort port;
-    ComPortSettings s = port.settings();
-    s.port = pty.slavePath();
-    port.setSettings(s);
+    usePort(port, pty.slavePath());
     port.open();
     termios tio = pty.lineSettings();
     QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
     QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
     QVERIFY(!(tio.c_cflag & PARENB));
     // Changed on the open port: applied at once.
+    ComPortSettings s = port.settings();
     s.baudRate = 9600;
     s.stopBits = StopBits::Two;
     s.applyFlowSummary(FlowSummary::Software);

@@ -75,7 +75,7 @@ void DatabaseReadingStore::createTableIfSqlite()
 
 void DatabaseReadingStore::open()
 {
-    if (m_open)
+    if (isOpen())
         return;
     if (!m_session.connected())
         throw DatabaseError(QStringLiteral("Not logged on"));
@@ -85,9 +85,9 @@ void DatabaseReadingStore::open()
     if (!query.exec(QStringLiteral("SELECT ") + Columns.join(QStringLiteral(", ")) +
                     QStringLiteral(" FROM VAVAVURIR") + m_orderBy))
         throw queryError(QStringLiteral("Cannot read the table VAVAVURIR"), query.lastError());
-    QList<QList<QVariant>> rows;
+    QList<Row> rows;
     while (query.next()) {
-        QList<QVariant> row(Columns.size());
+        Row row(Columns.size());
         for (int i = 0; i < Columns.size(); ++i)
             row[i] = query.value(i);
         if (row[1].typeId() == QMetaType::QString)
@@ -96,36 +96,10 @@ void DatabaseReadingStore::open()
     }
     if (query.lastError().isValid())
         throw queryError(QStringLiteral("Cannot read the table VAVAVURIR"), query.lastError());
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_open = true;
-    endResetModel();
+    openWith(std::move(rows));
 }
 
-void DatabaseReadingStore::close()
-{
-    if (!m_open)
-        return;
-    beginResetModel();
-    m_rows.clear();
-    m_rows.squeeze();
-    m_open = false;
-    endResetModel();
-}
-
-int DatabaseReadingStore::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant DatabaseReadingStore::value(int row, int field) const
-{
-    if (row < 0 || row >= m_rows.size() || field < 0 || field >= Columns.size())
-        return QVariant();
-    return m_rows[row][field];
-}
-
-void DatabaseReadingStore::storeRecord(const QList<QVariant>& values)
+void DatabaseReadingStore::storeRecord(const Row& values)
 {
     // Only the columns that hold a value: the identifier is the database's.
     QStringList columns;
@@ -148,9 +122,7 @@ void DatabaseReadingStore::storeRecord(const QList<QVariant>& values)
     if (!query.exec())
         throw queryError(QStringLiteral("The reading was not stored"), query.lastError());
     // Shown at the top, without its identifier until the table is read again.
-    QList<QVariant> row = values;
+    Row row = values;
     row[0] = QVariant();
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.prepend(row);
-    endInsertRows();
+    insertRow(0, row);
 }

@@ -16,12 +16,7 @@ public:
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
 
     const QList<FieldDef>& fields() const override;
-    bool isOpen() const override { return m_open; }
     void open() override;
-    void close() override;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant value(int row, int field) const override;
 
     // The ORDERBY variable. Only an order on one of the eight columns is taken,
     // so nothing from outside can change what the query does.
@@ -33,13 +28,11 @@ public:
     static QString tableDefinition(const QString& kind);
 
 protected:
-    void storeRecord(const QList<QVariant>& values) override;
+    void storeRecord(const Row& values) override;
 
 private:
     void createTableIfSqlite();
 
     DatabaseSession& m_session;
-    QList<QList<QVariant>> m_rows;
     QString m_orderBy = DefaultOrder;
-    bool m_open = false;
 };

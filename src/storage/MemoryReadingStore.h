@@ -13,19 +13,10 @@ public:
     using ReadingStore::ReadingStore;
 
     const QList<FieldDef>& fields() const override;
-    bool isOpen() const override { return m_open; }
     void open() override;
-    void close() override;
     // Close and open: an open, empty table.
     void reset();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant value(int row, int field) const override;
-
 protected:
-    void storeRecord(const QList<QVariant>& values) override;
-
-private:
-    QList<QList<QVariant>> m_rows;
-    bool m_open = false;
+    void storeRecord(const Row& values) override;
 };

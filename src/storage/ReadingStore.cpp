@@ -86,6 +86,44 @@ void ReadingStore::append(const UnitRecord& record, const QString& idText)
     post();
 }
 
+void ReadingStore::close()
+{
+    if (!m_open)
+        return;
+    beginResetModel();
+    m_rows.clear();
+    m_rows.squeeze();
+    m_open = false;
+    endResetModel();
+}
+
+void ReadingStore::openWith(QList<Row>&& rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_open = true;
+    endResetModel();
+}
+
+void ReadingStore::insertRow(int position, const Row& row)
+{
+    beginInsertRows(QModelIndex(), position, position);
+    m_rows.insert(position, row);
+    endInsertRows();
+}
+
+QVariant ReadingStore::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows[row].size())
+        return QVariant();
+    return m_rows[row][field];
+}
+
+int ReadingStore::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
 int ReadingStore::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(fields().size());

@@ -24,15 +24,16 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     virtual const QList<FieldDef>& fields() const = 0;
-    virtual bool isOpen() const = 0;
+    bool isOpen() const { return m_open; }
     virtual void open() = 0;
-    virtual void close() = 0;
+    // Discards the records; bound views see the close.
+    void close();
 
     int fieldIndex(const QString& name) const;
     // Value of a field as the grid and the export show it.
     QString valueText(int row, int field) const;
     QString valueText(int row, const QString& fieldName) const;
-    virtual QVariant value(int row, int field) const = 0;
+    QVariant value(int row, int field) const;
 
     // Starts a new record; fails on a closed store.
     void insert();
@@ -43,6 +44,7 @@ public:
     // insert, the fields in the order the readings are written, post.
     void append(const UnitRecord& record, const QString& idText = QString());
 
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -51,10 +53,18 @@ signals:
     void afterPost();
 
 protected:
-    virtual void storeRecord(const QList<QVariant>& values) = 0;
+    using Row = QList<QVariant>;
+    // Stores a posted record in the database behind, if any, and in the rows.
+    virtual void storeRecord(const Row& values) = 0;
     static QString closedError();
+    const QList<Row>& rows() const { return m_rows; }
+    // Opens with these records (bound views see one reset).
+    void openWith(QList<Row>&& rows);
+    void insertRow(int position, const Row& row);
 
 private:
-    QList<QVariant> m_pending;
+    QList<Row> m_rows;
+    bool m_open = false;
+    Row m_pending;
     bool m_inserting = false;
 };

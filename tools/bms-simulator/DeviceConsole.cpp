@@ -115,7 +115,7 @@ std::string DeviceConsole::information()
       << "Release Date        : 24-06-13\r\n"
       << "Barcode             : SIM0000000000001\r\n"
       << "\r\n"
-      << "Specification       : 48V/100AH\r\n"
+      << "Rated               : 48V/100AH\r\n"
       << "Cell Number         : 15\r\n"
       << "Unit Number         : " << m_units << "\r\n"
       << "Max Dischg Curr     : -100000mA\r\n"
