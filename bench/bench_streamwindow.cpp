@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/UserDialogs.h"
 #include "console/ComPort.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
 
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.resize(1400, 900);
     window.show();

@@ -7,7 +7,7 @@
 #include "app/UserDialogs.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.resize(1400, 900);
     window.show();

@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,7 +39,7 @@ void TestExportUi::autoExportAfterConnectWritesTheDaysFile()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[ComPort]\nPort=" + sim.devicePath().toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
     ini.close();
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     QVERIFY(window.ui().AutoExpCheck->isChecked());
     window.ui().ConnectBtn->click();
@@ -60,7 +60,7 @@ void TestExportUi::manualExportReportsCompletionAndShowsTheFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.ui().ExportBtn->click();
     const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
@@ -75,7 +75,7 @@ void TestExportUi::newDayStartsANewFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     environment.setNow(QDateTime(QDate(2025, 3, 16), QTime(23, 59, 59)));
     window.ui().ExportBtn->click();
@@ -95,7 +95,7 @@ void TestExportUi::folderThatCannotBeCreatedIsReported()
     blocker.close();
     environment.setDocumentsDir(blocker.fileName());
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.ui().ExportBtn->click();
     QCOMPARE(dialogs.messages.size(), 1);

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "resources/ImageModule.h"
 #include "settings/VavAvurirConfigDlg.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -136,7 +136,7 @@ void TestImages::buttonsAndTabsCarryTheirPictures()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     const QN5_STD_CMP_DMF images;
     window.setImageModule(&images);
@@ -173,7 +173,7 @@ void TestImages::everyControlHasAnAccessibleName()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -6,7 +6,7 @@
 #include "console/ComPort.h"
 #include "console/ConsoleView.h"
 #include "console/PortSetupDialog.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session{environment.programDir()};
+    DM_GlobalSession session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
 
     void usePort(const QString& path)

@@ -7,7 +7,7 @@
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
 #include "storage/BatteryGrid.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -33,7 +33,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session{environment.programDir()};
+    DM_GlobalSession session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
     PtyPair device;
 
@@ -76,7 +76,7 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     SimulatorProcess sim({"--units", "12"});
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     ComPortSettings s = window.comPort().settings();
     s.port = sim.devicePath();

@@ -7,7 +7,7 @@
 #include "console/ComPort.h"
 #include "settings/EnterEdit.h"
 #include "settings/VavAvurirConfigDlg.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +60,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DatabaseSession session{environment.programDir()};
+    DM_GlobalSession session{environment.programDir()};
     std::unique_ptr<MainWindow> window;
 
     explicit Fixture(const QByteArray& settings = QByteArray())

@@ -8,7 +8,7 @@
 #include "storage/CipherPassPhrase.h"
 #include "storage/CredentialCipher.h"
 #include "storage/CredentialFile.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QBarSet>
 #include <QCheckBox>
@@ -34,7 +34,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    std::unique_ptr<DatabaseSession> session;
+    std::unique_ptr<DM_GlobalSession> session;
     std::unique_ptr<MainWindow> window;
     PtyPair device;
 
@@ -58,7 +58,7 @@ struct Fixture
     void restart()
     {
         window.reset();
-        session = std::make_unique<DatabaseSession>(environment.programDir());
+        session = std::make_unique<DM_GlobalSession>(environment.programDir());
         window = std::make_unique<MainWindow>(environment, dialogs, *session);
     }
     const MainWindowUi& ui() const { return window->ui(); }

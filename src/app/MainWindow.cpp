@@ -42,10 +42,10 @@ constexpr int TranscriptLines = 20000;
 constexpr int ConsoleLines = 20000;
 } // namespace
 
-MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session,
+MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                        QWidget* parent)
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
-      m_comPort(new ComPort(this)), m_session(session), OraBatTable(session)
+      m_comPort(new ComPort(this)), m_database(database), OraBatTable(database.tSession)
 {
     m_ui.setup(this);
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
@@ -483,11 +483,12 @@ bool MainWindow::DatabaseLogon()
     const CredentialCipher cipher(CipherPassPhrase::load(m_environment));
     const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName,
                                      cipher);
-    LogonDialogRunner prompt(m_dialogs, m_logonHistory, this);
-    ::DatabaseLogon logon(m_session, credentials, prompt, [this](const QString& text, bool isError) {
-        m_dialogs.message(ErrorReport::Title, text,
-                          isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
-    });
+    LogonDialogRunner prompt(m_dialogs, m_database.OraLogonHistory, this);
+    ::DatabaseLogon logon(
+        m_database.tSession, credentials, prompt, [this](const QString& text, bool isError) {
+            m_dialogs.message(ErrorReport::Title, text,
+                              isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
+        });
     return logon.run(ErrorReport::Title);
 }
 

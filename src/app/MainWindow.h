@@ -2,6 +2,7 @@
 
 #include "../console/LineEndNormalizer.h"
 #include "../console/ReplyAssembler.h"
+#include "../storage/DatabaseModule.h"
 #include "../storage/DatabaseReadingStore.h"
 #include "../storage/LogonDialog.h"
 #include "../storage/MemoryReadingStore.h"
@@ -28,7 +29,7 @@ class MainWindow : public QMainWindow
 public:
     static inline const QString PromptText = QStringLiteral("select or enter a command");
 
-    MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseSession& session,
+    MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -117,9 +118,8 @@ private:
     LineEndNormalizer m_consoleLineEnds;
     LineEndNormalizer m_transcriptLineEnds;
     MemoryReadingStore FDMemTable1;
-    DatabaseSession& m_session;
+    DM_GlobalSession& m_database;
     DatabaseReadingStore OraBatTable;
-    LogonHistory m_logonHistory;
     const QN5_STD_CMP_DMF* m_images = nullptr;
     ReadingStore* TempDS = nullptr;
     SplitterPosition* m_topVert;

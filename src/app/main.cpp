@@ -1,5 +1,5 @@
 #include "../resources/ImageModule.h"
-#include "../storage/DatabaseSession.h"
+#include "../storage/DatabaseModule.h"
 #include "Environment.h"
 #include "ErrorReport.h"
 #include "MainWindow.h"
@@ -15,8 +15,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
     SystemEnvironment environment;
     QtUserDialogs dialogs;
-    DatabaseSession session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
+    // Made before the window, whose database store refers to its session; it
+    // stays disconnected until the logon.
+    DM_GlobalSession database(environment.programDir());
+    MainWindow window(environment, dialogs, database);
     dialogs.setParent(&window);
     const QN5_STD_CMP_DMF images;
     window.setImageModule(&images);

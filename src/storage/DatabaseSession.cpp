@@ -69,8 +69,6 @@ void DatabaseSession::connect()
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
     if (!QSqlDatabase::isDriverAvailable(target.driver)) {
-        QSqlDatabase::addDatabase(target.driver, m_connectionName);
-        QSqlDatabase::removeDatabase(m_connectionName);
         throw DatabaseError(
             QStringLiteral("Driver not loaded: the database driver %1 for \"%2\" is not installed")
                 .arg(target.driver, LogonDatabase));

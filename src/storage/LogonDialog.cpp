@@ -13,14 +13,6 @@ namespace {
 const QStringList ModeNames = {"Normal", "SYSDBA", "SYSOPER"};
 }
 
-void LogonHistory::add(const LogonHistoryEntry& entry)
-{
-    m_entries.removeAll(entry);
-    m_entries.prepend(entry);
-    while (m_entries.size() > MaxEntries)
-        m_entries.removeLast();
-}
-
 LogonDialog::LogonDialog(const LogonHistory& history, const QStringList& knownDatabases, QWidget* parent)
     : QDialog(parent), m_entries(history), m_history(new QComboBox(this)), m_user(new QLineEdit(this)),
       m_password(new QLineEdit(this)), m_database(new QComboBox(this)), m_mode(new QComboBox(this))

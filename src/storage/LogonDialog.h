@@ -2,6 +2,7 @@
 
 #include "DatabaseLogon.h"
 #include "DatabaseSession.h"
+#include "LogonHistory.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,26 +10,6 @@
 class QComboBox;
 class QLineEdit;
 class UserDialogs;
-
-// Successful dialog logons of this run, newest first, without passwords.
-struct LogonHistoryEntry
-{
-    QString user;
-    QString database;
-    ConnectMode mode = ConnectMode::Normal;
-    bool operator==(const LogonHistoryEntry&) const = default;
-};
-
-class LogonHistory
-{
-public:
-    static constexpr int MaxEntries = 6;
-    void add(const LogonHistoryEntry& entry);
-    const QList<LogonHistoryEntry>& entries() const { return m_entries; }
-
-private:
-    QList<LogonHistoryEntry> m_entries;
-};
 
 // "DAVUvurur Oracle Logon": user, password, database and connect mode.
 class LogonDialog : public QDialog

@@ -5,7 +5,7 @@
 #include "app/UserDialogs.h"
 #include "console/ComPort.h"
 #include "resources/ImageModule.h"
-#include "storage/DatabaseSession.h"
+#include "storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     ini.write("[ComPort]\nPort=" + port.toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
     ini.close();
     NoDialogs dialogs;
-    DatabaseSession session(environment.programDir());
+    DM_GlobalSession session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     const QN5_STD_CMP_DMF images;
     window.setImageModule(&images);
