@@ -74,6 +74,16 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     chart.labels();
     QApplication::processEvents();
     const double appendMs = timer.nsecsElapsed() / 1e6;
+    // The same append on the store alone: what the commits cost.
+    DatabaseReadingStore bare(session);
+    bare.open();
+    timer.restart();
+    for (int unit = 1; unit <= 16; ++unit)
+        bare.append(
+            {QString::number(unit), "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()});
+    const double bareMs = timer.nsecsElapsed() / 1e6;
+    std::printf("%-10s without grid and chart the 16 appends (each committed) take %.1f ms\n",
+                qPrintable(name), bareMs);
     std::printf("%-10s %d rows (after the append): open and show %.0f ms, +%.1f MiB resident, append a "
                 "16-unit reply with the chart %.1f ms\n",
                 qPrintable(name), store.rowCount(), openMs, rssAfter - rssBefore, appendMs);

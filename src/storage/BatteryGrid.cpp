@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -27,6 +28,7 @@ public:
         invalidateFilter();
     }
     QString filter(int column) const { return m_filters.value(column); }
+    bool hasFilters() const { return !m_filters.isEmpty(); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
@@ -169,6 +171,7 @@ void BatteryGrid::setStore(ReadingStore* store)
 {
     m_store = store;
     m_proxy->setSourceModel(store);
+    applyModel();
     for (int column = 0; column < ColumnCount; ++column)
         setColumnWidth(column, Widths[column]);
     horizontalHeader()->viewport()->update();
@@ -260,9 +263,24 @@ void BatteryGrid::fillFilterBox(int column)
     box->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, box->findText(chosen)));
 }
 
+void BatteryGrid::applyModel()
+{
+    // Without a filter the grid reads the store directly: a filter model would
+    // shift its whole row map for every reading added to a large table.
+    QAbstractItemModel* wanted = m_proxy->hasFilters() ? static_cast<QAbstractItemModel*>(m_proxy) : m_store;
+    if (model() != wanted) {
+        QItemSelectionModel* old = selectionModel();
+        setModel(wanted);
+        delete old;
+        for (int column = 0; column < ColumnCount; ++column)
+            setColumnWidth(column, Widths[column]);
+    }
+}
+
 void BatteryGrid::setColumnFilter(int column, const QString& value)
 {
     m_proxy->setFilter(column, value);
+    applyModel();
     QComboBox* box = m_filterBoxes[column];
     if (value.isEmpty()) {
         box->setCurrentIndex(0);

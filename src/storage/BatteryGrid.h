@@ -62,6 +62,7 @@ protected:
 private:
     QString defaultTitle(int column) const;
     void fillFilterBox(int column);
+    void applyModel();
     void placeFilterBar();
 
     ReadingStore* m_store = nullptr;
