@@ -62,7 +62,10 @@ private slots:
     void missingPortReportsOnceAndChangesNothing();
     void disconnectDuringUnfinishedPollReopens();
     void vanishingDeviceClosesThePortAndSaysSoOnce();
-    void splitRepliesFromTheSimulatorAreInterpreted();
+    void misbehavingDevicesStillGiveTheirReadings_data();
+    void misbehavingDevicesStillGiveTheirReadings();
+    void replyWithoutTerminatorHoldsThePoll_data();
+    void replyWithoutTerminatorHoldsThePoll();
     void catalogueChoiceFillsTheCommandLine();
     void hintFollowsTheCommandLine();
     void enterInTheThreeFieldsSendsTheCommandLine();
@@ -292,14 +295,52 @@ void TestMainWindow::vanishingDeviceClosesThePortAndSaysSoOnce()
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
-void TestMainWindow::splitRepliesFromTheSimulatorAreInterpreted()
+void TestMainWindow::misbehavingDevicesStillGiveTheirReadings_data()
 {
-    SimulatorProcess sim({"--scenario", "split", "--units", "3"});
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("replies in small pieces") << "split";
+    QTest::newRow("real line pace") << "slow";
+    QTest::newRow("garbage and NUL bytes between replies") << "garbage";
+}
+
+void TestMainWindow::misbehavingDevicesStillGiveTheirReadings()
+{
+    QFETCH(QString, scenario);
+    SimulatorProcess sim({"--scenario", scenario, "--units", "3"});
     Fixture f;
     f.usePort(sim.devicePath());
     f.ui().ConnectBtn->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    QCOMPARE(f.window.memoryStore().valueText(2, "Unit"), QString("3"));
+    QVERIFY(f.ui().CycleTimesLabel->text().toInt() > 0);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::replyWithoutTerminatorHoldsThePoll_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("no terminator") << "noterm";
+    QTest::newRow("silent device") << "silent";
+}
+
+void TestMainWindow::replyWithoutTerminatorHoldsThePoll()
+{
+    QFETCH(QString, scenario);
+    SimulatorProcess sim({"--scenario", scenario});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    QSignalSpy sends(&f.window.comPort(), &ComPort::transmitting);
+    f.ui().ConnectBtn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ui().CommandEdit->text(), QString("unit"), 3000);
+    QTest::qWait(2500);
+    // Nothing times out: the poll waits for a terminator that never comes.
+    QVERIFY(!f.window.unitReceived());
+    QVERIFY(!f.window.timer1().isActive());
+    QCOMPARE(sends.count(), 2); // one write of "unit": lamp on, lamp off
+    QCOMPARE(f.window.memoryStore().rowCount(), 0);
+    if (scenario == "noterm")
+        QVERIFY(f.window.receiveBuffer().buffer().contains("Command completed successfully"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -10,7 +10,7 @@ QDateTime SystemEnvironment::now() const
 
 QString SystemEnvironment::programDir() const
 {
-    const QString overridden = qEnvironmentVariable("QVL_PROGRAM_DIR");
+    QString overridden = qEnvironmentVariable("QVL_PROGRAM_DIR");
     if (!overridden.isEmpty())
         return overridden;
     return QCoreApplication::applicationDirPath();

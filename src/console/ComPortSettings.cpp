@@ -12,7 +12,7 @@ QString ComPortSettings::defaultPortName()
 int ComPortSettings::writeTimeoutMs(qsizetype chars) const
 {
     const qint64 total = qint64(writeTotalConstant) + qint64(writeTotalMultiplier) * chars;
-    return int(std::clamp<qint64>(total, 0, 24 * 3600 * 1000));
+    return int(std::clamp<qint64>(total, 0, qint64(24) * 3600 * 1000));
 }
 
 FlowSummary ComPortSettings::flowSummary() const

@@ -9,7 +9,7 @@
 class ReplyAssembler
 {
 public:
-    static constexpr qsizetype DefaultMaxChars = 4 * 1024 * 1024;
+    static constexpr qsizetype DefaultMaxChars = qsizetype(4) * 1024 * 1024;
     static inline const QString DefaultTerminator = QStringLiteral("$$");
 
     explicit ReplyAssembler(qsizetype maxChars = DefaultMaxChars);

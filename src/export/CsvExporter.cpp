@@ -89,7 +89,7 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
         throw AppError(
             QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
     const qint64 originalSize = file.size();
-    const TextFileFormat format = TextFileFormat::detect(file.read(64 * 1024));
+    const TextFileFormat format = TextFileFormat::detect(file.read(qint64(64) * 1024));
 
     QString added;
     for (int row = 0; row < store.rowCount(); ++row) {

@@ -18,7 +18,7 @@ class CsvExporter
 {
 public:
     static constexpr char Separator = ';';
-    static constexpr qint64 FullPreviewLimit = 256 * 1024;
+    static constexpr qint64 FullPreviewLimit = qint64(256) * 1024;
 
     static QString folderPath(const QString& documentsDir);
     static QString fileName(const QDate& day);

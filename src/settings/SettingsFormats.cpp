@@ -17,15 +17,13 @@ std::optional<int> readInteger(const QString& input)
         text.remove(0, 1);
     }
     int base = 10;
-    if (text.startsWith(QLatin1Char('$'))) {
+    const qsizetype prefix =
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)                                     ? 2
+        : text.startsWith(QLatin1Char('$')) || text.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ? 1
+                                                                                                      : 0;
+    if (prefix > 0) {
         base = 16;
-        text.remove(0, 1);
-    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text.remove(0, 2);
-    } else if (text.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
-        base = 16;
-        text.remove(0, 1);
+        text.remove(0, prefix);
     }
     if (text.isEmpty())
         return std::nullopt;

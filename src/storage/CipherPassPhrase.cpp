@@ -9,7 +9,7 @@
 
 QString CipherPassPhrase::load(const Environment& environment)
 {
-    const QString fromEnvironment = qEnvironmentVariable("QVL_CIPHER_PASSPHRASE");
+    QString fromEnvironment = qEnvironmentVariable("QVL_CIPHER_PASSPHRASE");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     const QString path = environment.programDir() + QLatin1Char('/') + FileName;

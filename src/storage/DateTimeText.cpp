@@ -25,7 +25,7 @@ QString formatCreated(const QDateTime& created, const QLocale& locale)
 {
     if (!created.isValid())
         return QString();
-    const QString date = locale.toString(created.date(), dateFormat(locale));
+    QString date = locale.toString(created.date(), dateFormat(locale));
     if (created.time() == QTime(0, 0))
         return date;
     return date + QLatin1Char(' ') + locale.toString(created.time(), timeFormat(locale));
