@@ -5,7 +5,10 @@
 #include "app/UserDialogs.h"
 #include "console/ComPort.h"
 #include "resources/ImageModule.h"
+#include "settings/VavAvurirConfigDlg.h"
+
 #include "storage/DatabaseModule.h"
+#include <QToolButton>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +71,18 @@ int main(int argc, char** argv)
     timer.restart();
     while (timer.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 50);
-    const bool saved = window.grab().save(out);
+    bool saved = window.grab().save(out);
+    if (argc > 2) {
+        // The serial-line settings dialog as it opens.
+        VavAvurirConfigDlgForm dialog(&window);
+        dialog.fill(SerialLineOptions::from(window.commandEndChars(), window.comPort().settings()));
+        dialog.OKBtn->setIcon(images.ImageList_24.icon(20));
+        dialog.CancelBtn->setIcon(images.ImageList_24.icon(27));
+        dialog.show();
+        for (int i = 0; i < 20; ++i)
+            app.processEvents(QEventLoop::AllEvents, 20);
+        saved = dialog.grab().save(QString::fromLocal8Bit(argv[2])) && saved;
+    }
     window.comPort().close();
     sim.terminate();
     sim.waitForFinished(3000);
