@@ -45,6 +45,7 @@ private slots:
     void copiesTheSelection();
     void sortMarkerMovesBetweenColumns();
     void doubleClickAsksForTheValueViewer();
+    void enterMovesLikeTab();
 };
 
 void TestBatteryGrid::columnsTitlesAndSizes()
@@ -158,6 +159,19 @@ void TestBatteryGrid::doubleClickAsksForTheValueViewer()
     QCOMPARE(viewer.count(), 1);
     QCOMPARE(viewer[0][0].toString(), QString("Volt"));
     QCOMPARE(viewer[0][1].toString(), QString("49872"));
+}
+
+void TestBatteryGrid::enterMovesLikeTab()
+{
+    MemoryReadingStore store;
+    fill(store);
+    BatteryGrid grid;
+    grid.setStore(&store);
+    grid.setCurrentIndex(grid.model()->index(0, 7));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QCOMPARE(grid.currentIndex(), grid.model()->index(1, 0)); // on to the next row's first column
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    QCOMPARE(grid.currentIndex(), grid.model()->index(1, 1));
 }
 
 QTEST_MAIN(TestBatteryGrid)

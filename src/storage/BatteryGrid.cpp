@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -209,6 +210,19 @@ void BatteryGrid::setSortType(int column, SortType type)
 {
     m_sort[column] = type;
     horizontalHeader()->viewport()->update();
+}
+
+void BatteryGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && model() &&
+        currentIndex().isValid()) {
+        const QModelIndex next = moveCursor(QAbstractItemView::MoveNext, event->modifiers());
+        if (next.isValid())
+            setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void BatteryGrid::updateGeometries()

@@ -58,6 +58,8 @@ signals:
 
 protected:
     void updateGeometries() override;
+    // Enter moves on like Tab.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString defaultTitle(int column) const;
