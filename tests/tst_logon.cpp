@@ -56,6 +56,7 @@ private slots:
     void cancellingFourTimesFails();
     void wrongPasswordThenRightOnAServer();
     void connectedSessionOnlyRewritesTheFile();
+    void historyKeepsSixNewestWithoutRepeats();
 };
 
 void TestLogon::noCredentialFileThenDialogThenSilent()
@@ -129,6 +130,18 @@ void TestLogon::connectedSessionOnlyRewritesTheFile()
     QCOMPARE(f.dialogs.dialogsShown, 0);
     QVERIFY(f.messages.isEmpty());
     QCOMPARE(f.file.read().OraUser, QString("me"));
+}
+
+void TestLogon::historyKeepsSixNewestWithoutRepeats()
+{
+    LogonHistory history;
+    for (int i = 0; i < 8; ++i)
+        history.add({QString("user%1").arg(i), "sqlite:a.db", ConnectMode::Normal});
+    history.add({"user4", "sqlite:a.db", ConnectMode::Normal}); // again: moves to the front
+    QStringList users;
+    for (const LogonHistoryEntry& e : history.entries())
+        users << e.user;
+    QCOMPARE(users, QStringList({"user4", "user7", "user6", "user5", "user3", "user2"}));
 }
 
 QTEST_MAIN(TestLogon)
