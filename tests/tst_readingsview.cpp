@@ -24,6 +24,7 @@ private slots:
     void connectFillsGridChartAndCounters();
     void unitReplyReplacesTheMemoryStore();
     void badRowsAndChargesAreReportedNotFatal();
+    void infoReplyIsShownCleaned();
     void otherCommandTextsAreNotInterpreted_data();
     void otherCommandTextsAreNotInterpreted();
 };
@@ -131,6 +132,24 @@ void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
     QVERIFY(problems[0][0].toString().contains("2 49871 only a few tokens"));
     QVERIFY(problems[1][0].toString().contains("unit 3"));
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestReadingsView::infoReplyIsShownCleaned()
+{
+    Fixture f;
+    f.reply("info", "Device name         : SC0500A\r\n\r\n   Board version : H48050\r\n\t\r\npylon>\r\n");
+    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    QCOMPARE(f.ui().BatInfoSummaryEdit->lines(),
+             QStringList({"info", "@", "Device name         : SC0500A", "   Board version : H48050", "$$"}));
+    // A reply of blank and prompt lines only empties the page and still shows it.
+    f.ui().RzPageControl1->setCurrentWidget(f.ui().UnitStatPage);
+    f.ui().CommandEdit->setText("info");
+    f.ui().SendCmdBtn->click();
+    f.device.read(200);
+    f.device.write("\r\n  \r\npylon> $$\r\n");
+    QTRY_VERIFY(f.window.timer1().isActive());
+    QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
+    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
 }
 
 void TestReadingsView::otherCommandTextsAreNotInterpreted_data()
