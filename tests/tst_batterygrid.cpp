@@ -19,6 +19,18 @@ void fill(MemoryReadingStore& store)
     store.append({"3", "49873", "High", "Normal", "89", "87", t}, "3");
 }
 
+// A grid showing three readings.
+struct GridFixture
+{
+    MemoryReadingStore store;
+    BatteryGrid grid;
+    GridFixture()
+    {
+        fill(store);
+        grid.setStore(&store);
+    }
+};
+
 QColor titleBackground(BatteryGrid& grid, int visual)
 {
     const QImage image = grid.horizontalHeader()->grab().toImage();
@@ -50,10 +62,8 @@ private slots:
 
 void TestBatteryGrid::columnsTitlesAndSizes()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     QStringList titles;
     QList<int> widths;
     for (int c = 0; c < BatteryGrid::ColumnCount; ++c) {
@@ -72,10 +82,8 @@ void TestBatteryGrid::columnsTitlesAndSizes()
 
 void TestBatteryGrid::titleColoursFollowPositions()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     grid.resize(700, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -90,10 +98,8 @@ void TestBatteryGrid::titleColoursFollowPositions()
 
 void TestBatteryGrid::filterBarShowsMatchingRows()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     grid.resize(700, 300);
     grid.show();
     QComboBox* box = grid.filterBox(5);
@@ -110,7 +116,7 @@ void TestBatteryGrid::filterBarShowsMatchingRows()
     QCOMPARE(grid.model()->rowCount(), 2);
     grid.setColumnFilter(2, "3");
     QCOMPARE(grid.model()->rowCount(), 1);
-    store.append({"4", "1", "x", "Normal", "1", "1", QDateTime::currentDateTime()}, "4");
+    f.store.append({"4", "1", "x", "Normal", "1", "1", QDateTime::currentDateTime()}, "4");
     QCOMPARE(grid.model()->rowCount(), 1); // applies to new rows too
     grid.setColumnFilter(2, QString());
     grid.setColumnFilter(5, QString());
@@ -119,10 +125,8 @@ void TestBatteryGrid::filterBarShowsMatchingRows()
 
 void TestBatteryGrid::copiesTheSelection()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     grid.selectRow(1);
     grid.copySelection();
     const QStringList cells = QApplication::clipboard()->text().split('\t');
@@ -150,10 +154,8 @@ void TestBatteryGrid::sortMarkerMovesBetweenColumns()
 
 void TestBatteryGrid::doubleClickAsksForTheValueViewer()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     QSignalSpy viewer(&grid, &BatteryGrid::valueViewRequested);
     emit grid.doubleClicked(grid.model()->index(1, 3));
     QCOMPARE(viewer.count(), 1);
@@ -163,10 +165,8 @@ void TestBatteryGrid::doubleClickAsksForTheValueViewer()
 
 void TestBatteryGrid::enterMovesLikeTab()
 {
-    MemoryReadingStore store;
-    fill(store);
-    BatteryGrid grid;
-    grid.setStore(&store);
+    GridFixture f;
+    BatteryGrid& grid = f.grid;
     grid.setCurrentIndex(grid.model()->index(0, 7));
     QTest::keyClick(&grid, Qt::Key_Return);
     QCOMPARE(grid.currentIndex(), grid.model()->index(1, 0)); // on to the next row's first column
