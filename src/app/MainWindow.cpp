@@ -6,6 +6,7 @@
 #include "../console/PortSetupDialog.h"
 #include "../console/SignalLamp.h"
 #include "../export/CsvExporter.h"
+#include "../export/ExportFolder.h"
 #include "../replies/CapacityChart.h"
 #include "../replies/ConsoleText.h"
 #include "../replies/StatParser.h"
@@ -15,9 +16,7 @@
 #include "../settings/SettingsFile.h"
 #include "../settings/VavAvurirConfigDlg.h"
 #include "../storage/BatteryGrid.h"
-#include "../storage/CipherPassPhrase.h"
-#include "../storage/CredentialCipher.h"
-#include "../storage/CredentialFile.h"
+#include "../storage/DatabaseLogonFlow.h"
 #include "../storage/GridSortMarker.h"
 #include "AppError.h"
 #include "Environment.h"
@@ -27,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +43,8 @@ constexpr int ConsoleLines = 20000;
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                        QWidget* parent)
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
-      m_comPort(new ComPort(this)), m_database(database), OraBatTable(database.tSession)
+      m_comPort(new ComPort(this)), m_database(database), OraBatTable(database.tSession),
+      m_stores(FDMemTable1, OraBatTable)
 {
     m_ui.setup(this);
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
@@ -54,7 +53,6 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_Global
     m_ui.Console2Edit->setMaximumBlockCount(TranscriptLines);
     Timer1.setSingleShot(true);
     Timer1.setInterval(1000);
-    TempDS = nullptr;
     m_ui.DBChart1->bindTo(&FDMemTable1);
     wire();
     try {
@@ -108,6 +106,7 @@ void MainWindow::wire()
             [this] { guarded([this] { UpdateOracleConfig(); }); });
     connect(m_ui.UseOracleCheck, &QCheckBox::clicked, this,
             [this](bool checked) { guarded([this, checked] { UseOracleCheckClick(checked); }); });
+    connect(&m_stores, &ReadingStoreSwitch::activeChanged, m_ui.BatteryGrid, &BatteryGrid::setStore);
     connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
     connect(&OraBatTable, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
     connect(m_ui.BatteryGrid, &BatteryGrid::valueViewRequested, this,
@@ -127,7 +126,6 @@ void MainWindow::FormCreate()
     UnitNumberList.clear();
     for (int i = 0; i < 100; ++i)
         UnitNumberList.append(QString::number(i));
-    OracleLoggedOn = false;
     setCommandEndChars(QStringLiteral("$$"));
     LoadSettingsBtnClick();
     ConnectStatusUpdateUI();
@@ -364,7 +362,8 @@ void MainWindow::getBasicData()
 
 void MainWindow::unitBranch()
 {
-    if (TempDS == &FDMemTable1)
+    ReadingStore* store = m_stores.active();
+    if (m_stores.memoryActive())
         FDMemTable1.reset();
     m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage);
     const UnitTable table = UnitTableParser::parse(m_ui.ConsoleEdit->lines());
@@ -373,7 +372,7 @@ void MainWindow::unitBranch()
     for (const UnitReading& reading : table.readings) {
         UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
                           reading.coulomb, reading.coulombWh, m_environment.now()};
-        TempDS->append(record, TempDS == &FDMemTable1 ? reading.unit : QString());
+        store->append(record, m_stores.memoryActive() ? reading.unit : QString());
     }
     UnitReceived = true;
     if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
@@ -386,16 +385,14 @@ void MainWindow::unitBranch()
 
 QString MainWindow::GetExportFilename(bool automatic)
 {
-    const QDateTime now = m_environment.now();
-    const QString folder = CsvExporter::folderPath(m_environment.documentsDir());
-    if (!QDir().mkpath(folder)) {
-        const QString text = QStringLiteral("Error creating directory \"%1\"!").arg(folder);
+    try {
+        return ExportFolder::prepareFile(m_environment.documentsDir(), m_environment.now().date());
+    } catch (const AppError& error) {
         if (automatic)
-            throw AppError(text);
-        m_dialogs.message(ErrorReport::Title, text, UserDialogs::Icon::Error);
+            throw;
+        m_dialogs.message(ErrorReport::Title, error.text(), UserDialogs::Icon::Error);
         return QString();
     }
-    return folder + CsvExporter::fileName(now.date());
 }
 
 void MainWindow::ExportBtnClick(bool automatic)
@@ -447,31 +444,20 @@ void MainWindow::UpdateGraphData()
 void MainWindow::UpdateOracleConfig()
 {
     const bool useDatabase = m_ui.UseOracleCheck->isChecked();
-    TempDS = useDatabase ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
-    m_ui.BatteryGrid->setStore(TempDS);
     m_ui.ExportBtn->setEnabled(!useDatabase);
     m_ui.ExportPanel1->setVisible(!useDatabase);
     m_ui.InfoPanel2->setVisible(!useDatabase);
-    if (useDatabase) {
-        if (OracleLoggedOn) {
-            OraBatTable.close();
-            OraBatTable.setOrderBy(DatabaseReadingStore::DefaultOrder);
-            OraBatTable.open();
-        }
-    } else {
-        OraBatTable.close();
-    }
+    m_stores.update(useDatabase);
 }
 
 void MainWindow::UseOracleCheckClick(bool checked)
 {
     // Ticked by the operator in a run without a logon: log on now. A failed
     // logon leaves the memory store active and the option unavailable.
-    if (!checked || OracleLoggedOn)
+    if (!checked || m_stores.loggedOn())
         return;
     if (DatabaseLogon()) {
-        OracleLoggedOn = true;
-        UpdateOracleConfig();
+        m_stores.setLoggedOn(m_ui.UseOracleCheck->isChecked());
     } else {
         m_ui.UseOracleCheck->setChecked(false);
         m_ui.UseOracleCheck->setEnabled(false);
@@ -480,36 +466,21 @@ void MainWindow::UseOracleCheckClick(bool checked)
 
 bool MainWindow::DatabaseLogon()
 {
-    const CredentialCipher cipher(CipherPassPhrase::load(m_environment));
-    const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName,
-                                     cipher);
-    LogonDialogRunner prompt(m_dialogs, m_database.OraLogonHistory, this);
-    ::DatabaseLogon logon(
-        m_database.tSession, credentials, prompt, [this](const QString& text, bool isError) {
-            m_dialogs.message(ErrorReport::Title, text,
-                              isError ? UserDialogs::Icon::Error : UserDialogs::Icon::Warning);
-        });
-    return logon.run(ErrorReport::Title);
+    return DatabaseLogonFlow(m_environment, m_dialogs, m_database, this).run();
 }
 
 bool MainWindow::startupLogon()
 {
     if (!DatabaseLogon())
         return false;
-    OracleLoggedOn = true;
-    UpdateOracleConfig();
+    m_stores.setLoggedOn(m_ui.UseOracleCheck->isChecked());
     return true;
 }
 
 void MainWindow::BatteryGridTitleClick(int column)
 {
-    const QString title = m_ui.BatteryGrid->columnTitle(column);
-    const QString direction =
-        title.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
-    OraBatTable.close();
-    OraBatTable.setOrderBy(DatabaseReadingStore::orderClause(fieldName, direction));
-    OraBatTable.open();
+    const QString direction = m_stores.sortDatabaseBy(fieldName, m_ui.BatteryGrid->columnTitle(column));
     SetGridSortMarker(fieldName, direction, *m_ui.BatteryGrid);
 }
 

@@ -6,6 +6,7 @@
 #include "../storage/DatabaseReadingStore.h"
 #include "../storage/LogonDialog.h"
 #include "../storage/MemoryReadingStore.h"
+#include "../storage/ReadingStoreSwitch.h"
 #include "ErrorReport.h"
 #include "MainWindowUi.h"
 
@@ -39,10 +40,10 @@ public:
     const ReplyAssembler& receiveBuffer() const { return m_receive; }
     MemoryReadingStore& memoryStore() { return FDMemTable1; }
     DatabaseReadingStore& databaseStore() { return OraBatTable; }
-    ReadingStore* activeStore() const { return TempDS; }
+    ReadingStore* activeStore() const { return m_stores.active(); }
     bool unitReceived() const { return UnitReceived; }
     bool statReceived() const { return StatReceived; }
-    bool oracleLoggedOn() const { return OracleLoggedOn; }
+    bool oracleLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumberList() const { return UnitNumberList; }
     const QString& commandEndChars() const { return CommandEndChars; }
     void setCommandEndChars(const QString& chars);
@@ -121,13 +122,12 @@ private:
     DM_GlobalSession& m_database;
     DatabaseReadingStore OraBatTable;
     const QN5_STD_CMP_DMF* m_images = nullptr;
-    ReadingStore* TempDS = nullptr;
+    ReadingStoreSwitch m_stores;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;
 
     QStringList UnitNumberList;
     QString CommandEndChars;
-    bool OracleLoggedOn = false;
     bool StatReceived = false;
     bool UnitReceived = false;
 };

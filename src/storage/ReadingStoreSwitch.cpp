@@ -1,0 +1,46 @@
+#include "ReadingStoreSwitch.h"
+
+#include "DatabaseReadingStore.h"
+#include "MemoryReadingStore.h"
+
+ReadingStoreSwitch::ReadingStoreSwitch(MemoryReadingStore& memory, DatabaseReadingStore& database,
+                                       QObject* parent)
+    : QObject(parent), m_memory(memory), m_database(database)
+{
+}
+
+bool ReadingStoreSwitch::memoryActive() const
+{
+    return m_active == &m_memory;
+}
+
+void ReadingStoreSwitch::update(bool useDatabase)
+{
+    m_active = useDatabase ? static_cast<ReadingStore*>(&m_database) : &m_memory;
+    emit activeChanged(m_active);
+    if (useDatabase) {
+        if (m_loggedOn) {
+            m_database.close();
+            m_database.setOrderBy(DatabaseReadingStore::DefaultOrder);
+            m_database.open();
+        }
+    } else {
+        m_database.close();
+    }
+}
+
+void ReadingStoreSwitch::setLoggedOn(bool useDatabase)
+{
+    m_loggedOn = true;
+    update(useDatabase);
+}
+
+QString ReadingStoreSwitch::sortDatabaseBy(const QString& fieldName, const QString& currentTitle)
+{
+    const QString direction =
+        currentTitle.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    m_database.close();
+    m_database.setOrderBy(DatabaseReadingStore::orderClause(fieldName, direction));
+    m_database.open();
+    return direction;
+}

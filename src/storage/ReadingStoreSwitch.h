@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class DatabaseReadingStore;
+class MemoryReadingStore;
+class ReadingStore;
+
+// Which reading store is active: the memory table, or the database table
+// once the run has logged on. Views bind to whatever it names.
+class ReadingStoreSwitch : public QObject
+{
+    Q_OBJECT
+public:
+    ReadingStoreSwitch(MemoryReadingStore& memory, DatabaseReadingStore& database, QObject* parent = nullptr);
+
+    ReadingStore* active() const { return m_active; }
+    bool memoryActive() const;
+    bool loggedOn() const { return m_loggedOn; }
+
+    // The option "Use ORACLE DB" changed or was loaded: bind the chosen store;
+    // the database table is opened newest first only after a logon.
+    void update(bool useDatabase);
+    // A logon succeeded; never undone during the run.
+    void setLoggedOn(bool useDatabase);
+
+    // Re-reads the database table ordered by a column; the direction turns
+    // from the one the column's title carries. Returns the new direction.
+    QString sortDatabaseBy(const QString& fieldName, const QString& currentTitle);
+
+signals:
+    void activeChanged(ReadingStore* store);
+
+private:
+    MemoryReadingStore& m_memory;
+    DatabaseReadingStore& m_database;
+    ReadingStore* m_active = nullptr;
+    bool m_loggedOn = false;
+};
