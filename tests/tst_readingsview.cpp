@@ -11,6 +11,7 @@
 
 #include <QBarSet>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -24,6 +25,8 @@ private slots:
     void connectFillsGridChartAndCounters();
     void unitReplyReplacesTheMemoryStore();
     void badRowsAndChargesAreReportedNotFatal();
+    void chartDrawsPercentagesOnly();
+    void headerWithoutReadableRowIsSaid();
     void infoReplyIsShownCleaned();
     void otherCommandTextsAreNotInterpreted_data();
     void otherCommandTextsAreNotInterpreted();
@@ -131,6 +134,44 @@ void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
     QCOMPARE(problems.count(), 2);
     QVERIFY(problems[0][0].toString().contains("2 49871 only a few tokens"));
     QVERIFY(problems[1][0].toString().contains("unit 3"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestReadingsView::chartDrawsPercentagesOnly()
+{
+    Fixture f;
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    // A firmware without WH column: its readings get no WH bar, and that is no fault.
+    const QByteArray early =
+        "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Volt.St  Temp.St  "
+        "CoulombAH               Time\r\n";
+    const QByteArray earlyRow =
+        "  49545  -144   25000  17000  18800  3300   3305    Dischg   Normal   Normal   "
+        "68%           33811 mAH 2025-12-04 06:13:53\r\n";
+    f.reply("unit", early + "1" + earlyRow + "2" + earlyRow);
+    QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb"), QString("68"));
+    QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb_WH"), QString());
+    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 2);
+    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 68.0);
+    QCOMPARE(f.ui().DBChart1->whSet()->count(), 0);
+    QCOMPARE(f.ui().DBChart1->chart()->legend()->markers().size(), 1);
+    QCOMPARE(problems.count(), 0);
+    // A figure that is no percentage gets no bar and is said; the WH set is back.
+    f.reply("unit", Header + row(1, "3381%") + row(2, "50%"));
+    QCOMPARE(f.ui().DBChart1->whSet()->count(), 2);
+    QCOMPARE(f.ui().DBChart1->ahSet()->at(0), 0.0);
+    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 50.0);
+    QCOMPARE(f.ui().DBChart1->chart()->legend()->markers().size(), 2);
+    QCOMPARE(problems.count(), 1);
+    QVERIFY(problems[0][0].toString().contains("unit 1;"));
+}
+
+void TestReadingsView::headerWithoutReadableRowIsSaid()
+{
+    Fixture f;
+    f.reply("unit", Header + "1  49871  -1200\r\nCommand completed successfully\r\n");
+    QVERIFY(f.window.unitReceived());
+    QVERIFY(f.ui().StatusMessage->text().contains("header but no readable row"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

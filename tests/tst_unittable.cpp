@@ -28,6 +28,8 @@ private slots:
     void rowsCountOnlyAfterAHeader();
     void shortRowIsSkippedAndReportedTheRestIsKept();
     void exactlySixteenTokensIsARow();
+    void headerShapes_data();
+    void headerShapes();
     void removeEmptyLines_data();
     void removeEmptyLines();
 };
@@ -40,6 +42,7 @@ void TestUnitTable::tokenize_data()
     QTest::newRow("leading and trailing blanks") << "   3 49871   " << QStringList{"3", "49871"};
     QTest::newRow("tab is a token character") << "3\t49871" << QStringList{"3\t49871"};
     QTest::newRow("tabs at token ends are trimmed") << "\t3\t 4" << QStringList{"3", "4"};
+    QTest::newRow("a column of only a tab is no token") << "3 \t 4 \t" << QStringList{"3", "4"};
     QTest::newRow("single quotes keep blanks") << "a 'b c' d" << QStringList{"a", "'b c'", "d"};
     QTest::newRow("double quotes keep blanks") << "a \"b  c\"d e" << QStringList{"a", "\"b  c\"d", "e"};
     QTest::newRow("other quote inside a stretch") << "'a \" b' c" << QStringList{"'a \" b'", "c"};
@@ -148,6 +151,112 @@ void TestUnitTable::exactlySixteenTokensIsARow()
     const UnitTable table = UnitTableParser::parse({Header, "7 1 2 3 4 5 6 7 8 9 V T 50% 13 14 60%"});
     QCOMPARE(table.readings.size(), 1);
     QCOMPARE(table.readings[0].coulombWh, QString("60"));
+}
+
+namespace {
+// Shapes of real consoles; the states differ so that a shifted column shows.
+const QString Described =
+    "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  "
+    "Temp.St  CoulombAH                CoulombWH               Time";
+const QString DescribedRow =
+    "1      48996  0      27000  20000  20000  3230   3288    Idle     Normal   High     "
+    "Low       20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38";
+const QString HvLater = "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Volt.St  Temp.St  "
+                        "CoulombAH                CoulombWH               Time";
+const QString HvLaterRow =
+    "1      48996  0      27000  20000  20000  3230   3288    Idle     High     Low       "
+    "20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38";
+const QString HvEarly = "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Volt.St  Temp.St  "
+                        "CoulombAH               Time";
+const QString HvEarlyRow =
+    "1      49545  -144   25000  17000  18800  3300   3305    Dischg   High     Low      "
+    "68%           33811 mAH 2025-12-04 06:13:53";
+const QString Power =
+    "Power Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Volt.St  Curr.St  Temp.St  "
+    "Coulomb  Time                 B.V.St   B.T.St   MosTempr M.T.St";
+const QString PowerRow =
+    "1     49726  -3037  29300  26000  26600  3315   3316   Dischg   High     Normal   Low      "
+    "96%      2026-07-17 01:20:56  Normal   Normal  27100    Normal";
+const QString PowerNew =
+    "Power Volt   Curr   Tempr  Tlow   Tlow.Id  Thigh  Thigh.Id Vlow   Vlow.Id  Vhigh  Vhigh.Id "
+    "Base.St  Volt.St  Curr.St  Temp.St  Coulomb  Time                 B.V.St   B.T.St  "
+    "MosTempr M.T.St   SysAlarm.St";
+const QString PowerNewRow =
+    "1     49124  -1550  26000  23800  8        24600  0        3274   9        3275   0        "
+    "Dischg   High     Normal   Low      57%      2026-09-11 06:21:27  Normal   Normal  "
+    "26200    Normal   Normal";
+const QString AbsentRow =
+    "2     -      -      -      -      -      -      -      Absent   -        -        -        "
+    "-        -                    -        -       -        -";
+} // namespace
+
+void TestUnitTable::headerShapes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("power");
+    QTest::addColumn<QStringList>("readings"); // unit|volt|volt state|temp state|AH %|WH %
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QString>("notice"); // part of the one notice; empty: none
+
+    const QStringList reply{"unit", "@", "AverageTempr: 18650"};
+    const QStringList tail{"Command completed successfully", "$$"};
+    QTest::newRow("described layout") << reply + QStringList{Described, DescribedRow} + tail << false
+                                      << QStringList{"1|48996|High|Low|20|51"} << 0 << "";
+    QTest::newRow("high voltage without Curr.St")
+        << reply + QStringList{HvLater, HvLaterRow, QString(HvLaterRow).replace(0, 1, "2")} + tail << false
+        << QStringList{"1|48996|High|Low|20|51", "2|48996|High|Low|20|51"} << 0 << "";
+    QTest::newRow("high voltage without WH column")
+        << reply + QStringList{HvEarly, HvEarlyRow} + tail << false << QStringList{"1|49545|High|Low|68|"}
+        << 0 << "";
+    QTest::newRow("power table") << QStringList{"pwr", "@", Power, PowerRow, AbsentRow} + tail << true
+                                 << QStringList{"1|49726|High|Low|96|"} << 0 << "";
+    QTest::newRow("power table with id columns")
+        << QStringList{"pwr", "@", PowerNew, PowerNewRow, AbsentRow, QString(AbsentRow).replace(0, 1, "3")} +
+               tail
+        << true << QStringList{"1|49124|High|Low|57|"} << 0 << "";
+    QTest::newRow("power table, all modules absent") << QStringList{Power, AbsentRow} << true << QStringList{}
+                                                     << 0 << "pwr table has a header but no readable row";
+    QTest::newRow("bare Index header keeps the positions")
+        << QStringList{"Index", "3 49871 u u u u u u u u V3 T3 87% u u 85%"} << false
+        << QStringList{"3|49871|V3|T3|87|85"} << 0 << "";
+    QTest::newRow("unknown column in the middle")
+        << QStringList{QString(Described).replace("Tempr", "Extra  Tempr"),
+                       QString(DescribedRow).replace("27000", "x  27000")}
+        << false << QStringList{"1|48996|High|Low|20|51"} << 0 << "";
+    QTest::newRow("needed column missing: positions and one notice")
+        << QStringList{QString(HvLater).replace("Temp.St", "T.State"), HvLaterRow, HvLaterRow,
+                       QString(HvLater).replace("Volt.St", "V.State")}
+        << false << QStringList{"1|48996|Low|20%|1000|123", "1|48996|Low|20%|1000|123"} << 0
+        << "unit table's header has no column Temp.St, Volt.St; its rows were read by position";
+    QTest::newRow("header without a readable row")
+        << QStringList{Described, "1 48996 0 27000", "Command completed successfully"} << false
+        << QStringList{} << 1 << "unit table has a header but no readable row";
+    QTest::newRow("a column of only a tab shortens the row")
+        << QStringList{"Index", "3 49871 u u u u u u u u V3 T3 87% u u \t",
+                       "4 1 u u u u u u u u V T 1% u u 2%"}
+        << false << QStringList{"4|1|V|T|1|2"} << 1 << "";
+    QTest::newRow("no header, no notice") << QStringList{DescribedRow} << false << QStringList{} << 0 << "";
+}
+
+void TestUnitTable::headerShapes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, power);
+    QFETCH(QStringList, readings);
+    QFETCH(int, warnings);
+    QFETCH(QString, notice);
+    const UnitTable table = UnitTableParser::parse(lines, power ? TableKind::Power : TableKind::Unit);
+    QStringList read;
+    for (const UnitReading& r : table.readings)
+        read << QStringList{r.unit, r.volt, r.voltState, r.tempState, r.coulomb, r.coulombWh}.join('|');
+    QCOMPARE(read, readings);
+    QCOMPARE(table.warnings.size(), warnings);
+    if (notice.isEmpty()) {
+        QCOMPARE(table.notices, QStringList());
+    } else {
+        QCOMPARE(table.notices.size(), 1);
+        QVERIFY2(table.notices[0].contains(notice), qPrintable(table.notices[0]));
+    }
 }
 
 void TestUnitTable::removeEmptyLines_data()

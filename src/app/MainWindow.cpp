@@ -369,6 +369,8 @@ void MainWindow::unitBranch()
     const UnitTable table = UnitTableParser::parse(m_ui.ConsoleEdit->lines());
     for (const QString& warning : table.warnings)
         showDeviceProblem(warning);
+    for (const QString& notice : table.notices)
+        showDeviceProblem(notice);
     for (const UnitReading& reading : table.readings) {
         UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
                           reading.coulomb, reading.coulombWh, m_environment.now()};
@@ -376,7 +378,7 @@ void MainWindow::unitBranch()
     }
     UnitReceived = true;
     if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
-        showDeviceProblem(QStringLiteral("Charge value is not a number for unit %1; its bar is left empty")
+        showDeviceProblem(QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
                               .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
     }
     if (m_ui.AutoExpCheck->isChecked() && !m_ui.UseOracleCheck->isChecked())

@@ -61,6 +61,13 @@ CapacityChart::CapacityChart(QWidget* parent)
     setAccessibleName(QStringLiteral("Battery Status chart"));
 }
 
+CapacityChart::~CapacityChart()
+{
+    // A WH set taken out of the series is ours again.
+    if (!m_series->barSets().contains(m_wh))
+        delete m_wh;
+}
+
 void CapacityChart::bindTo(ReadingStore* store)
 {
     if (store == m_store)
@@ -80,6 +87,14 @@ bool CapacityChart::readPercent(const QString& text, double* value)
         v = QLocale::c().toDouble(text.trimmed(), &ok);
     *value = ok ? v : 0.0;
     return ok;
+}
+
+bool CapacityChart::readPercentage(const QString& text, double* value)
+{
+    if (readPercent(text, value) && *value >= 0 && *value <= 100)
+        return true;
+    *value = 0;
+    return false;
 }
 
 void CapacityChart::rebuild()
@@ -128,6 +143,7 @@ void CapacityChart::build()
     QList<qreal> wh;
     QStringList labels;
     QHash<QString, int> seen;
+    bool anyWh = false;
     m_unreadable.clear();
     m_categories->setTitleText(QString());
     if (m_store && m_store->isOpen()) {
@@ -143,8 +159,12 @@ void CapacityChart::build()
         for (int row = 0; row < rows; ++row) {
             double a = 0;
             double w = 0;
-            const bool okA = readPercent(m_store->valueText(row, ahField), &a);
-            const bool okW = readPercent(m_store->valueText(row, whField), &w);
+            const QString whText = m_store->valueText(row, whField);
+            // Tables without a WH column leave it empty: no bar, nothing wrong.
+            const bool hasWh = !whText.trimmed().isEmpty();
+            anyWh = anyWh || hasWh;
+            const bool okA = readPercentage(m_store->valueText(row, ahField), &a);
+            const bool okW = !hasWh || readPercentage(whText, &w);
             const QString unit = m_store->valueText(row, unitField);
             if (!okA || !okW)
                 m_unreadable.append(unit);
@@ -155,6 +175,13 @@ void CapacityChart::build()
             labels.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
         }
     }
+    if (!anyWh)
+        wh.clear();
+    const bool whShown = m_series->barSets().contains(m_wh);
+    if (anyWh && !whShown)
+        m_series->append(m_wh);
+    else if (!anyWh && whShown)
+        m_series->take(m_wh);
     // Values are replaced in place where the bar count stays; every removal or
     // insertion makes the series lay out all its bars again.
     const auto update = [](QBarSet* set, const QList<qreal>& values) {
@@ -171,10 +198,6 @@ void CapacityChart::build()
         m_categories->setCategories(labels);
     update(m_ah, ah);
     update(m_wh, wh);
-    double top = 100;
-    for (double v : ah + wh)
-        top = std::max(top, v);
-    m_values->setRange(0, top);
 }
 
 QStringList CapacityChart::labels() const

@@ -11,6 +11,8 @@ class QValueAxis;
 
 // The bar chart "Battery Status": per record of the bound store one bar for
 // the AH % and one for the WH %, labelled with the unit, in the store's order.
+// Tables without a WH column store it empty: those records get no WH bar, and
+// when no record has one the WH set leaves the chart.
 class CapacityChart : public QChartView
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ public:
     static constexpr int MaxBars = 240;
 
     explicit CapacityChart(QWidget* parent = nullptr);
+    ~CapacityChart() override;
 
     // Follows the store from now on: emptied when it closes, rebuilt when it
     // opens and by rebuild().
@@ -33,11 +36,14 @@ public:
     QBarSet* ahSet() const;
     QBarSet* whSet() const;
     QStringList labels() const;
-    // Units whose value was no number in the last rebuild; their bars stay empty.
+    // Units whose value was no percentage (a number 0 to 100) in the last
+    // rebuild; their bars stay empty.
     const QStringList& unreadableUnits() const;
 
     // Percent text as the device writes it, read in the user's notation first.
     static bool readPercent(const QString& text, double* value);
+    // The same, and only 0 to 100 counts.
+    static bool readPercentage(const QString& text, double* value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,148 @@
 #include "UnitTableParser.h"
 
 #include "ConsoleText.h"
+#include "TableHeader.h"
+
+#include <array>
+
+namespace {
+
+using Positions = std::array<int, TableHeader::FieldCount>;
+
+const Positions ClassicUnitPositions{1, 10, 11, 12, 15};
+// The first low-voltage firmware's order; no WH column.
+const Positions ClassicPowerPositions{1, 9, 11, 12, -1};
+
+const QList<TableHeader::Field> NeededFields{TableHeader::Volt, TableHeader::VoltState,
+                                             TableHeader::TempState, TableHeader::ChargeAh};
+
+enum class Method { Classic, ByColumn, ByPosition };
+
+struct Layout
+{
+    TableHeader header;
+    Method method = Method::Classic;
+    QStringList missing;
+};
+
+QString withoutSuffix(const QString& token)
+{
+    return token.left(token.size() > 0 ? token.size() - 1 : 0);
+}
+
+QString withoutPercent(const QString& token)
+{
+    return token.endsWith(QLatin1Char('%')) ? token.chopped(1) : token;
+}
+
+bool isHeader(const QString& line, TableKind kind)
+{
+    if (kind == TableKind::Unit)
+        return line.contains(QLatin1String("Index"));
+    return trimLow(line).startsWith(QLatin1String("Power"));
+}
+
+Layout layoutOf(const QString& line, TableKind kind)
+{
+    QStringList names = UnitTableParser::tokenize(line);
+    if (kind == TableKind::Unit) {
+        // Words before the "Index" column are no columns of the rows.
+        while (!names.isEmpty() && !names.first().contains(QLatin1String("Index")))
+            names.removeFirst();
+    }
+    Layout layout;
+    layout.header = TableHeader(names);
+    const TableHeader& header = layout.header;
+    if (!header.namesAnyField()) {
+        layout.method = kind == TableKind::Unit ? Method::Classic : Method::ByPosition;
+        return layout;
+    }
+    layout.missing = header.missing(NeededFields);
+    if (!layout.missing.isEmpty()) {
+        layout.method = kind == TableKind::Unit ? Method::Classic : Method::ByPosition;
+        return layout;
+    }
+    layout.method = Method::ByColumn;
+    if (kind == TableKind::Unit) {
+        bool classic = true;
+        for (int field = 0; field < TableHeader::FieldCount; ++field)
+            classic = classic && header.usualToken(TableHeader::Field(field)) == ClassicUnitPositions[field];
+        if (classic)
+            layout.method = Method::Classic;
+    }
+    return layout;
+}
+
+// A module that is not fitted: "Absent" and dashes where the values would be.
+bool isAbsentModule(const QStringList& tokens)
+{
+    for (const QString& token : tokens) {
+        if (token.compare(QLatin1String("Absent"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return tokens.size() > 1 && tokens[1] == QLatin1String("-");
+}
+
+struct RowResult
+{
+    bool ok = false;
+    QString problem;
+    UnitReading reading;
+};
+
+RowResult readClassic(const QStringList& tokens)
+{
+    if (tokens.size() < UnitTableParser::RowTokens) {
+        return {false,
+                QStringLiteral("it has %1 of %2 values").arg(tokens.size()).arg(UnitTableParser::RowTokens),
+                {}};
+    }
+    return {
+        true,
+        {},
+        {tokens[0], tokens[1], tokens[10], tokens[11], withoutSuffix(tokens[12]), withoutSuffix(tokens[15])}};
+}
+
+RowResult readAt(const QStringList& tokens, const Positions& at)
+{
+    for (int field = 0; field < TableHeader::FieldCount; ++field) {
+        if (at[field] >= tokens.size()) {
+            return {false,
+                    QStringLiteral("it has no value under %1")
+                        .arg(TableHeader::fieldName(TableHeader::Field(field))),
+                    {}};
+        }
+    }
+    const auto value = [&](TableHeader::Field field) {
+        return at[field] < 0 ? QString() : tokens[at[field]];
+    };
+    return {true,
+            {},
+            {tokens[0], value(TableHeader::Volt), value(TableHeader::VoltState),
+             value(TableHeader::TempState), withoutPercent(value(TableHeader::ChargeAh)),
+             withoutPercent(value(TableHeader::ChargeWh))}};
+}
+
+RowResult readRow(const QStringList& tokens, const Layout& layout, TableKind kind)
+{
+    switch (layout.method) {
+    case Method::Classic:
+        return readClassic(tokens);
+    case Method::ByPosition:
+        return readAt(tokens, kind == TableKind::Unit ? ClassicUnitPositions : ClassicPowerPositions);
+    case Method::ByColumn:
+        break;
+    }
+    const QList<int> starts = layout.header.columnStarts(tokens);
+    Positions at{};
+    for (int field = 0; field < TableHeader::FieldCount; ++field) {
+        const int column = layout.header.column(TableHeader::Field(field));
+        at[field] = column < 0 ? -1 : starts[column];
+    }
+    return readAt(tokens, at);
+}
+
+} // namespace
 
 QStringList UnitTableParser::tokenize(const QString& line)
 {
@@ -8,6 +150,14 @@ QStringList UnitTableParser::tokenize(const QString& line)
     QString current;
     bool inToken = false;
     QChar quote;
+    // A token of tabs alone trims to nothing and is no value: the row gets shorter.
+    const auto finish = [&] {
+        QString token = trimLow(current);
+        if (!token.isEmpty())
+            tokens.append(token);
+        current.clear();
+        inToken = false;
+    };
     for (const QChar ch : line) {
         if (!quote.isNull()) {
             current.append(ch);
@@ -16,11 +166,8 @@ QStringList UnitTableParser::tokenize(const QString& line)
             continue;
         }
         if (ch == QLatin1Char(' ')) {
-            if (inToken) {
-                tokens.append(trimLow(current));
-                current.clear();
-                inToken = false;
-            }
+            if (inToken)
+                finish();
             continue;
         }
         if (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))
@@ -29,7 +176,7 @@ QStringList UnitTableParser::tokenize(const QString& line)
         inToken = true;
     }
     if (inToken)
-        tokens.append(trimLow(current));
+        finish();
     return tokens;
 }
 
@@ -45,35 +192,47 @@ bool UnitTableParser::isUnitNumber(const QString& token)
     return token.size() == 1 || token[0] != QLatin1Char('0');
 }
 
-UnitTable UnitTableParser::parse(const QStringList& lines)
+UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
 {
+    const QString rowName = kind == TableKind::Unit ? QStringLiteral("Unit") : QStringLiteral("Power");
+    const QString tableName = kind == TableKind::Unit ? QStringLiteral("unit") : QStringLiteral("pwr");
     UnitTable table;
     bool headerSeen = false;
+    Layout layout;
+    QStringList missing;
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
-        if (line.contains(QLatin1String("Index"))) {
+        if (isHeader(line, kind)) {
             headerSeen = true;
+            layout = layoutOf(line, kind);
+            for (const QString& name : std::as_const(layout.missing)) {
+                if (!missing.contains(name))
+                    missing.append(name);
+            }
             continue;
         }
+        if (!headerSeen)
+            continue;
         const QStringList tokens = tokenize(line);
-        if (tokens.isEmpty() || !isUnitNumber(tokens.first()) || !headerSeen)
+        if (tokens.isEmpty() || !isUnitNumber(tokens.first()))
             continue;
-        if (tokens.size() < RowTokens) {
-            table.warnings.append(QStringLiteral("Unit row skipped, it has %1 of %2 values: \"%3\"")
-                                      .arg(tokens.size())
-                                      .arg(RowTokens)
-                                      .arg(line));
+        if (kind == TableKind::Power && isAbsentModule(tokens))
+            continue;
+        const RowResult row = readRow(tokens, layout, kind);
+        if (!row.ok) {
+            table.warnings.append(
+                QStringLiteral("%1 row skipped, %2: \"%3\"").arg(rowName, row.problem, line));
             continue;
         }
-        UnitReading reading;
-        reading.unit = tokens[0];
-        reading.volt = tokens[1];
-        reading.voltState = tokens[10];
-        reading.tempState = tokens[11];
-        reading.coulomb = tokens[12].chopped(1);
-        reading.coulombWh = tokens[15].chopped(1);
-        table.readings.append(reading);
+        table.readings.append(row.reading);
     }
+    if (!missing.isEmpty()) {
+        table.notices.append(
+            QStringLiteral("The %1 table's header has no column %2; its rows were read by position")
+                .arg(tableName, missing.join(QStringLiteral(", "))));
+    }
+    if (headerSeen && table.readings.isEmpty())
+        table.notices.append(QStringLiteral("The %1 table has a header but no readable row").arg(tableName));
     return table;
 }

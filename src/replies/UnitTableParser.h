@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// One battery unit's row of the "unit" reply, texts as the device wrote them.
+// One battery unit's row of the "unit" reply (or one module's row of "pwr"),
+// texts as the device wrote them.
 struct UnitReading
 {
     QString unit;
@@ -12,7 +13,7 @@ struct UnitReading
     QString voltState;
     QString tempState;
     QString coulomb;   // AH %, suffix cut off
-    QString coulombWh; // WH %, suffix cut off
+    QString coulombWh; // WH %, suffix cut off; empty when the table has none
     bool operator==(const UnitReading&) const = default;
 };
 
@@ -21,10 +22,18 @@ struct UnitTable
     QList<UnitReading> readings;
     // Rows that looked like unit rows but could not be read; one sentence each.
     QStringList warnings;
+    // What the reply as a whole lacked, at most one sentence of each kind.
+    QStringList notices;
 };
 
-// Reads the unit table: rows count only after a line containing "Index", and a
-// row is a line whose first token is a unit number "0" to "99".
+// The per-module tables: "unit" (header contains "Index") and the "pwr" table
+// of low-voltage stacks (header begins with "Power").
+enum class TableKind { Unit, Power };
+
+// Reads a module table: rows count only after a header line, and a row is a
+// line whose first token is a unit number "0" to "99". Fields are taken from
+// the columns the header names; a header in the classic layout, or one that
+// names none of them, keeps the classic token positions 1, 10, 11, 12, 15.
 class UnitTableParser
 {
 public:
@@ -32,5 +41,5 @@ public:
 
     static QStringList tokenize(const QString& line);
     static bool isUnitNumber(const QString& token);
-    static UnitTable parse(const QStringList& lines);
+    static UnitTable parse(const QStringList& lines, TableKind kind = TableKind::Unit);
 };
