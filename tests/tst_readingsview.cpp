@@ -23,6 +23,8 @@ class TestReadingsView : public QObject
     Q_OBJECT
 private slots:
     void connectFillsGridChartAndCounters();
+    void everyUnitTableShapeFillsGridAndChart_data();
+    void everyUnitTableShapeFillsGridAndChart();
     void unitReplyReplacesTheMemoryStore();
     void badRowsAndChargesAreReportedNotFatal();
     void chartDrawsPercentagesOnly();
@@ -102,6 +104,42 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     QCOMPARE(ui.ResetTimeLabel->text(), QString("17"));
     QCOMPARE(ui.RzPageControl1->currentWidget(), ui.UnitStatPage);
     QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestReadingsView::everyUnitTableShapeFillsGridAndChart_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("wh");
+    QTest::newRow("described") << "described" << true;
+    QTest::newRow("high voltage") << "hv" << true;
+    QTest::newRow("early high voltage") << "hv-early" << false;
+}
+
+void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
+{
+    QFETCH(QString, firmware);
+    QFETCH(bool, wh);
+    SimulatorProcess sim({"--units", "3", "--firmware", firmware});
+    Fixture f;
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    ComPortSettings s = f.window.comPort().settings();
+    s.port = sim.devicePath();
+    f.window.comPort().setSettings(s);
+    f.window.ConnectBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 6000);
+    const ReadingStore& store = f.window.memoryStore();
+    QCOMPARE(store.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(store.valueText(row, "Unit"), QString::number(row + 1));
+        QCOMPARE(store.valueText(row, "Volt_State"), QString("Normal"));
+        QCOMPARE(store.valueText(row, "Temp_State"), QString("Normal"));
+        const int ah = store.valueText(row, "Coulomb").toInt();
+        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
+        QCOMPARE(store.valueText(row, "Coulomb_WH").isEmpty(), !wh);
+        QCOMPARE(f.ui().DBChart1->ahSet()->at(row), double(ah));
+    }
+    QCOMPARE(f.ui().DBChart1->whSet()->count(), wh ? 3 : 0);
+    QCOMPARE(problems.count(), 0);
 }
 
 void TestReadingsView::unitReplyReplacesTheMemoryStore()

@@ -1,7 +1,5 @@
 #include "DeviceConsole.h"
 
-#include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -16,23 +14,11 @@ const std::vector<std::string> Commands = {
     "tmprctrl", "trst",      "tchgcmd",   "tdsgcmd",        "trtdoff",  "tfan",       "tsoh",   "tspi",
     "ttmp",     "updata",    "tvolt"};
 
-std::string pad(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
-std::string nowText()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-    return buffer;
-}
 } // namespace
 
-DeviceConsole::DeviceConsole(int units, unsigned seed) : m_units(units), m_random(seed) {}
+DeviceConsole::DeviceConsole(int units, unsigned seed) : m_units(units), m_random(seed), m_tables(units, seed)
+{
+}
 
 std::string DeviceConsole::reply(const std::string& command, bool terminated)
 {
@@ -41,8 +27,10 @@ std::string DeviceConsole::reply(const std::string& command, bool terminated)
     if (word.empty())
         return out + prompt();
     std::string body;
-    if (word == "unit")
-        body = unitTable();
+    if (m_tables.answers(word))
+        body = m_tables.table(word);
+    else if (word == "unit")
+        body = unknown(word); // low-voltage consoles have "pwr" instead
     else if (word == "stat")
         body = statistics();
     else if (word == "info")
@@ -56,32 +44,6 @@ std::string DeviceConsole::reply(const std::string& command, bool terminated)
         out += "$$\r\n";
     out += "\r\n" + prompt();
     return out;
-}
-
-std::string DeviceConsole::unitTable()
-{
-    std::uniform_int_distribution<int> volt(49700, 50100);
-    std::uniform_int_distribution<int> current(-2500, 2500);
-    std::uniform_int_distribution<int> temp(21000, 26000);
-    std::uniform_int_distribution<int> soc(62, 99);
-    std::ostringstream s;
-    s << "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  Temp.St  "
-         "Coulomb  Time                 WH.Coulomb\r\n";
-    const std::string time = nowText();
-    for (int unit = 1; unit <= m_units; ++unit) {
-        const int v = volt(m_random);
-        const int t = temp(m_random);
-        const int c = current(m_random);
-        const int ah = soc(m_random);
-        const int wh = std::max(0, ah - int(m_random() % 3));
-        s << pad(std::to_string(unit), 7) << pad(std::to_string(v), 7) << pad(std::to_string(c), 7)
-          << pad(std::to_string(t), 7) << pad(std::to_string(t - 600), 7) << pad(std::to_string(t + 400), 7)
-          << pad(std::to_string(v / 15 - 4), 7) << pad(std::to_string(v / 15 + 5), 7)
-          << pad(c < 0 ? "Dischg" : "Charge", 9) << pad("Normal", 9) << pad("Normal", 9) << pad("Normal", 9)
-          << pad(std::to_string(ah) + "%", 9) << pad(time, 21) << wh << "%\r\n";
-    }
-    s << "Command completed successfully\r\n";
-    return s.str();
 }
 
 std::string DeviceConsole::statistics()
@@ -128,8 +90,10 @@ std::string DeviceConsole::information()
 std::string DeviceConsole::help()
 {
     std::string s = "Commands:\r\n";
-    for (const std::string& command : Commands)
-        s += "  " + command + "\r\n";
+    for (const std::string& command : Commands) {
+        if (command != "unit" || m_tables.answers(command))
+            s += "  " + command + "\r\n";
+    }
     return s + "Command completed successfully\r\n";
 }
 
@@ -139,5 +103,10 @@ std::string DeviceConsole::generic(const std::string& command)
         if (known == command)
             return command + " : simulated console, nothing to show\r\nCommand completed successfully\r\n";
     }
-    return "Unknown command '" + command + "'\r\n";
+    return unknown(command);
+}
+
+std::string DeviceConsole::unknown(const std::string& command)
+{
+    return "Unknown command '" + command + "' - try 'help'\r\n";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleTables.h"
+
 #include <random>
 #include <string>
 
@@ -14,15 +16,17 @@ public:
     // terminator and next prompt at the end. `terminated` false drops the "$$".
     std::string reply(const std::string& command, bool terminated = true);
     std::string prompt() const { return "pylon>"; }
+    void setFirmware(ModuleTables::Firmware firmware) { m_tables.setFirmware(firmware); }
 
 private:
-    std::string unitTable();
     std::string statistics();
     std::string information();
     std::string help();
     std::string generic(const std::string& command);
+    static std::string unknown(const std::string& command);
 
     int m_units;
     std::mt19937 m_random;
+    ModuleTables m_tables;
     int m_cycles = 245;
 };

@@ -36,15 +36,20 @@ const char* const Scenarios[][2] = {
 
 void usage(FILE* out)
 {
-    std::fprintf(out, "Usage: bms-simulator [--link PATH] [--units N] [--scenario NAME] [--seed N]\n"
-                      "Plays the battery console on a pseudo terminal and prints the device path.\n\n"
-                      "  --link PATH      also make PATH a symbolic link to the device\n"
-                      "  --units N        number of battery units (1 to 99, default 16)\n"
-                      "  --scenario NAME  how the device behaves (default normal)\n"
-                      "  --seed N         seed of the made-up values and pieces\n\n"
-                      "Scenarios:\n");
+    std::fprintf(
+        out, "Usage: bms-simulator [--link PATH] [--units N] [--firmware NAME] [--scenario NAME] [--seed N]\n"
+             "Plays the battery console on a pseudo terminal and prints the device path.\n\n"
+             "  --link PATH      also make PATH a symbolic link to the device\n"
+             "  --units N        number of battery units (1 to 99, default 16)\n"
+             "  --firmware NAME  whose console tables it plays (default described)\n"
+             "  --scenario NAME  how the device behaves (default normal)\n"
+             "  --seed N         seed of the made-up values and pieces\n\n"
+             "Scenarios:\n");
     for (const auto& s : Scenarios)
         std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
+    std::fprintf(out, "\nFirmwares:\n");
+    for (const auto& f : ModuleTables::Names)
+        std::fprintf(out, "  %-9s %s\n", f.name, f.description);
 }
 
 void onSignal(int)
@@ -144,6 +149,7 @@ int main(int argc, char** argv)
     int units = 16;
     unsigned seed = unsigned(std::random_device{}());
     std::string scenario = "normal";
+    ModuleTables::Firmware firmware = ModuleTables::Firmware::Described;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -172,6 +178,16 @@ int main(int argc, char** argv)
                 usage(stderr);
                 return 2;
             }
+        } else if (arg == "--firmware") {
+            const std::string name = value();
+            const auto* found = std::find_if(std::begin(ModuleTables::Names), std::end(ModuleTables::Names),
+                                             [&](const auto& f) { return name == f.name; });
+            if (found == std::end(ModuleTables::Names)) {
+                std::fprintf(stderr, "bms-simulator: unknown firmware '%s'\n\n", name.c_str());
+                usage(stderr);
+                return 2;
+            }
+            firmware = found->firmware;
         } else if (arg == "--seed") {
             seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
         } else {
@@ -183,6 +199,7 @@ int main(int argc, char** argv)
 
     Simulator sim(units, seed);
     sim.scenario = scenario;
+    sim.console.setFirmware(firmware);
     sim.master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (sim.master < 0 || ::grantpt(sim.master) != 0 || ::unlockpt(sim.master) != 0) {
         std::perror("bms-simulator: pseudo terminal");

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <random>
+#include <string>
+
+// The per-module tables of the console families, with made-up values: the
+// "unit" table of the high-voltage firmwares and the "pwr" table of
+// low-voltage stacks, which do not know "unit".
+class ModuleTables
+{
+public:
+    enum class Firmware { Described, HighVoltage, HighVoltageEarly, LowVoltage, LowVoltageIds };
+    struct Name
+    {
+        const char* name;
+        Firmware firmware;
+        const char* description;
+    };
+    static const Name Names[5];
+
+    ModuleTables(int units, unsigned seed);
+
+    void setFirmware(Firmware firmware) { m_firmware = firmware; }
+    // Whether this firmware's console answers the command with a table.
+    bool answers(const std::string& command) const;
+    // The table and its closing line, CR LF line ends.
+    std::string table(const std::string& command);
+
+private:
+    struct Module
+    {
+        int volt, current, temp, ah;
+    };
+    Module nextModule();
+    std::string unitTable();
+    std::string powerTable();
+
+    int m_units;
+    Firmware m_firmware = Firmware::Described;
+    std::mt19937 m_random;
+};
