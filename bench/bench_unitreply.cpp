@@ -55,10 +55,10 @@ int main(int argc, char** argv)
         double interpret = 0;
         double repaint = 0;
         for (int i = 0; i < rounds; ++i) {
-            window.ui().ConsoleEdit->setPlainText(reply);
+            const ConsoleReply value{"unit", reply.split('\n'), true};
             app.processEvents();
             const double start = cpuSeconds();
-            window.getBasicData();
+            window.interpreter().getBasicData(value);
             window.ui().DBChart1->labels(); // chart rebuilt
             const double interpreted = cpuSeconds();
             app.processEvents(); // everything repainted

@@ -29,7 +29,12 @@ void TestConsoleView::removingLinesInPlaceMatchesTheListRule()
     ConsoleView view;
     view.setLines(lines);
     view.removeLines(isEmptyOrPromptLine);
-    QCOMPARE(view.lines(), removeEmptyLines(lines));
+    QStringList kept;
+    for (const QString& line : lines) {
+        if (!isEmptyOrPromptLine(line))
+            kept << line;
+    }
+    QCOMPARE(view.lines(), kept);
 }
 
 void TestConsoleView::appendedPiecesFormLines()

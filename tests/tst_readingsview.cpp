@@ -220,13 +220,18 @@ void TestReadingsView::infoReplyIsShownCleaned()
     QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
     QCOMPARE(f.ui().BatInfoSummaryEdit->lines(),
              QStringList({"info", "@", "Device name         : SC0500A", "   Board version : H48050", "$$"}));
-    // A reply of blank and prompt lines only empties the page and still shows it.
+    // A prompt glued to the terminator goes; the terminator stays.
     f.ui().RzPageControl1->setCurrentWidget(f.ui().UnitStatPage);
     f.ui().CommandEdit->setText("info");
     f.ui().SendCmdBtn->click();
     f.device.read(200);
     f.device.write("\r\n  \r\npylon> $$\r\n");
     QTRY_VERIFY(f.window.timer1().isActive());
+    QCOMPARE(f.ui().BatInfoSummaryEdit->lines(), QStringList({" $$"}));
+    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    // A reply of blank and prompt lines only empties the page and still shows it.
+    f.ui().RzPageControl1->setCurrentWidget(f.ui().UnitStatPage);
+    f.window.interpreter().getBasicData({"info", {"", "  ", "pylon>", "\t"}, true});
     QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
     QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
 }

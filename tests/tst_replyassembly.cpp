@@ -109,8 +109,17 @@ void TestReplyAssembly::lineEnds_data()
     QTest::newRow("crlf split across pieces") << QStringList{"a\r", "\nb"} << "a\nb";
     QTest::newRow("cr alone") << QStringList{"a\rb"} << "a\nb";
     QTest::newRow("lf alone") << QStringList{"a\nb"} << "a\nb";
-    QTest::newRow("lf cr is two lines") << QStringList{"a\n\rb"} << "a\n\nb";
+    QTest::newRow("lf cr is one line end") << QStringList{"a\n\rb"} << "a\nb";
+    QTest::newRow("cr cr lf is one line end") << QStringList{"a\r\r\nb"} << "a\nb";
+    QTest::newRow("cr lf cr is one line end") << QStringList{"a\r\n\rb"} << "a\nb";
     QTest::newRow("blank line") << QStringList{"a\r\n\r\nb"} << "a\n\nb";
+    QTest::newRow("blank line, lf cr") << QStringList{"a\n\r\n\rb"} << "a\n\nb";
+    QTest::newRow("blank line, cr cr lf") << QStringList{"a\r\r\n\r\r\nb"} << "a\n\nb";
+    QTest::newRow("blank line, cr lf cr") << QStringList{"a\r\n\r\r\n\rb"} << "a\n\nb";
+    QTest::newRow("cr lf cr over three pieces") << QStringList{"a\r", "\n", "\rb"} << "a\nb";
+    QTest::newRow("lf cr split") << QStringList{"a\n", "\rb"} << "a\nb";
+    QTest::newRow("a read of NULs between cr and lf")
+        << QStringList{"a\r", QString(2, QChar(0)), "\nb"} << "a\nb";
 }
 
 void TestReplyAssembly::lineEnds()

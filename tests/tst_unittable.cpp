@@ -264,7 +264,11 @@ void TestUnitTable::removeEmptyLines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("blank and prompt lines go")
-        << QStringList{"", "  ", "\t", "pylon>", "  pylon>unit", "a", " b "} << QStringList{"a", " b "};
+        << QStringList{"", "  ", "\t", "pylon>", "pylon_debug>", " pylon> ", "a", " b "}
+        << QStringList{"a", " b "};
+    QTest::newRow("text glued to a prompt stays without it")
+        << QStringList{"  pylon>unit", "pylon>Index  Volt", "pylon_debug>  $$", "pylon>pylon>x"}
+        << QStringList{"unit", "Index  Volt", "  $$", "x"};
     QTest::newRow("prompt in other case stays")
         << QStringList{"Pylon>", "x pylon>"} << QStringList{"Pylon>", "x pylon>"};
     QTest::newRow("control characters count as blank") << QStringList{"\x01\x02", "\r"} << QStringList{};

@@ -9,8 +9,6 @@
 #include "../export/ExportFolder.h"
 #include "../replies/CapacityChart.h"
 #include "../replies/ConsoleText.h"
-#include "../replies/StatParser.h"
-#include "../replies/UnitTableParser.h"
 #include "../resources/ImageModule.h"
 #include "../settings/IniFile.h"
 #include "../settings/SettingsFile.h"
@@ -38,21 +36,22 @@ namespace {
 // stream cannot eat the memory.
 constexpr int TranscriptLines = 20000;
 constexpr int ConsoleLines = 20000;
+constexpr qsizetype TranscriptChars = qsizetype(4) * 1024 * 1024;
+constexpr qsizetype ConsoleChars = qsizetype(4) * 1024 * 1024;
 } // namespace
 
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                        QWidget* parent)
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
-      m_comPort(new ComPort(this)), m_database(database), OraBatTable(database.tSession),
-      m_stores(FDMemTable1, OraBatTable)
+      m_comPort(new ComPort(this)), m_session(*m_comPort), m_database(database),
+      OraBatTable(database.tSession), m_stores(FDMemTable1, OraBatTable),
+      m_interpreter(m_session, m_stores, FDMemTable1, environment)
 {
     m_ui.setup(this);
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
     m_bottom = new SplitterPosition(m_ui.BottomSplitter);
-    m_ui.ConsoleEdit->setMaximumBlockCount(ConsoleLines);
-    m_ui.Console2Edit->setMaximumBlockCount(TranscriptLines);
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(1000);
+    m_ui.ConsoleEdit->setLimits(ConsoleLines, ConsoleChars);
+    m_ui.Console2Edit->setLimits(TranscriptLines, TranscriptChars);
     m_ui.DBChart1->bindTo(&FDMemTable1);
     wire();
     try {
@@ -70,8 +69,31 @@ MainWindow::~MainWindow()
 
 void MainWindow::wire()
 {
-    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
-    connect(m_comPort, &ComPort::rxChar, this, &MainWindow::ComPortRxChar);
+    connect(&m_session, &ConsoleSession::sending, m_ui.ConsoleEdit, &ConsoleView::clearText);
+    connect(&m_session, &ConsoleSession::received, this, [this](const QString& text) {
+        m_ui.ConsoleEdit->appendText(text);
+        m_ui.Console2Edit->appendText(text);
+    });
+    connect(&m_session, &ConsoleSession::replyReceived, this,
+            [this] { m_ui.ConsoleEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines())); });
+    connect(&m_session, &ConsoleSession::commandLineSet, this, &MainWindow::setCommandLine);
+    connect(&m_session, &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
+    connect(&m_session, &ConsoleSession::failed, this,
+            [this](const QString& text) { m_errorReport.report(text); });
+    connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
+    connect(&m_interpreter, &ReplyInterpreter::unitReplyStarted, this,
+            [this] { m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage); });
+    connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
+    connect(&m_interpreter, &ReplyInterpreter::infoReceived, this, [this](const QStringList& lines) {
+        m_ui.RzPageControl1->setCurrentWidget(m_ui.BatInfoPage);
+        m_ui.BatInfoSummaryEdit->setLines(lines);
+    });
+    connect(&m_interpreter, &ReplyInterpreter::statReceived, this, [this](const StatValues& values) {
+        if (values.cycleTimes)
+            m_ui.CycleTimesLabel->setText(*values.cycleTimes);
+        if (values.resetTimes)
+            m_ui.ResetTimeLabel->setText(*values.resetTimes);
+    });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::ComPortAfterOpen);
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
     connect(m_comPort, &ComPort::transmitting, m_ui.TxLed, &SignalLamp::setLit);
@@ -102,6 +124,7 @@ void MainWindow::wire()
 
     connect(m_ui.selCommandCB, &QComboBox::activated, this, &MainWindow::selCommandCBChange);
     connect(m_ui.CommandEdit, &QLineEdit::textChanged, this, &MainWindow::CommandEditChange);
+    connect(m_ui.CommandEdit, &QLineEdit::textChanged, &m_session, &ConsoleSession::setCommandLine);
     connect(m_ui.UseOracleCheck, &QCheckBox::toggled, this,
             [this] { guarded([this] { UpdateOracleConfig(); }); });
     connect(m_ui.UseOracleCheck, &QCheckBox::clicked, this,
@@ -121,8 +144,6 @@ void MainWindow::wire()
 
 void MainWindow::FormCreate()
 {
-    StatReceived = false;
-    UnitReceived = false;
     UnitNumberList.clear();
     for (int i = 0; i < 100; ++i)
         UnitNumberList.append(QString::number(i));
@@ -135,7 +156,7 @@ void MainWindow::FormCreate()
 void MainWindow::setCommandEndChars(const QString& chars)
 {
     CommandEndChars = chars;
-    m_receive.setTerminator(chars);
+    m_session.setTerminator(chars);
 }
 
 void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
@@ -179,13 +200,6 @@ void MainWindow::ConnectStatusUpdateUI()
         button->setEnabled(open);
 }
 
-void MainWindow::startTimer1()
-{
-    // One-shot: starting it while it runs must not push the tick back.
-    if (!Timer1.isActive())
-        Timer1.start();
-}
-
 void MainWindow::setCommandLine(const QString& text)
 {
     if (m_ui.CommandEdit->text() != text)
@@ -194,27 +208,7 @@ void MainWindow::setCommandLine(const QString& text)
 
 void MainWindow::sendCommand()
 {
-    m_receive.reset();
-    m_consoleLineEnds.reset();
-    m_ui.ConsoleEdit->clearText();
-    m_comPort->writeStr(m_ui.CommandEdit->text() + QStringLiteral("\r\n"));
-}
-
-void MainWindow::ComPortRxChar(qint64 count)
-{
-    // Device data arrives while nobody is clicking: problems are shown without
-    // blocking and receiving goes on.
-    try {
-        const QString piece = m_comPort->readStr(count);
-        m_ui.ConsoleEdit->appendText(m_consoleLineEnds.normalize(piece));
-        m_ui.Console2Edit->appendText(m_transcriptLineEnds.normalize(piece));
-        if (m_receive.append(piece))
-            getBasicData();
-    } catch (const AppError& error) {
-        showDeviceProblem(error.text());
-    } catch (const std::exception& error) {
-        showDeviceProblem(QString::fromLocal8Bit(error.what()));
-    }
+    m_session.send(m_ui.CommandEdit->text());
 }
 
 void MainWindow::showDeviceProblem(const QString& text)
@@ -234,7 +228,7 @@ void MainWindow::ComPortAfterOpen()
 void MainWindow::onDeviceLost(const QString& reason)
 {
     // No automatic reopen of a device that has gone: the pending poll tick is dropped.
-    Timer1.stop();
+    m_session.timer1().stop();
     ConnectStatusUpdateUI();
     showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
 }
@@ -246,7 +240,7 @@ void MainWindow::ConnectBtnClick()
     m_comPort->open();
     ConnectStatusUpdateUI();
     m_ui.StatusMessage->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
-    startTimer1();
+    m_session.startTimer1();
 }
 
 void MainWindow::DisconnectBtnClick()
@@ -283,16 +277,7 @@ void MainWindow::StatsBtnClick()
 
 void MainWindow::Timer1Timer()
 {
-    Timer1.stop();
-    if (!StatReceived)
-        setCommandLine(QStringLiteral("stat"));
-    if (!UnitReceived)
-        setCommandLine(QStringLiteral("unit"));
-    if (UnitReceived && StatReceived)
-        return;
-    if (!m_comPort->connected())
-        m_comPort->open();
-    sendCommand();
+    m_session.Timer1Timer();
 }
 
 void MainWindow::SettingsBtnClick()
@@ -343,40 +328,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::getBasicData()
+void MainWindow::afterUnitReply()
 {
-    m_ui.ConsoleEdit->removeLines(isEmptyOrPromptLine);
-    // The poll goes on whatever happens below.
-    struct Rearm
-    {
-        MainWindow* window;
-        ~Rearm() { window->startTimer1(); }
-    } rearm{this};
-    if (m_ui.CommandEdit->text() == QLatin1String("unit"))
-        unitBranch();
-    if (m_ui.CommandEdit->text() == QLatin1String("info"))
-        infoBranch();
-    if (m_ui.CommandEdit->text() == QLatin1String("stat"))
-        statBranch();
-}
-
-void MainWindow::unitBranch()
-{
-    ReadingStore* store = m_stores.active();
-    if (m_stores.memoryActive())
-        FDMemTable1.reset();
-    m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage);
-    const UnitTable table = UnitTableParser::parse(m_ui.ConsoleEdit->lines());
-    for (const QString& warning : table.warnings)
-        showDeviceProblem(warning);
-    for (const QString& notice : table.notices)
-        showDeviceProblem(notice);
-    for (const UnitReading& reading : table.readings) {
-        UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
-                          reading.coulomb, reading.coulombWh, m_environment.now()};
-        store->append(record, m_stores.memoryActive() ? reading.unit : QString());
-    }
-    UnitReceived = true;
     if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
         showDeviceProblem(QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
                               .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
@@ -415,22 +368,6 @@ void MainWindow::ExportBtnClick(bool automatic)
         m_ui.StatusMessage->setText(done);
     else
         m_dialogs.message(ErrorReport::Title, done, UserDialogs::Icon::Information);
-}
-
-void MainWindow::infoBranch()
-{
-    m_ui.RzPageControl1->setCurrentWidget(m_ui.BatInfoPage);
-    m_ui.BatInfoSummaryEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines()));
-}
-
-void MainWindow::statBranch()
-{
-    const StatValues values = StatParser::parse(m_ui.ConsoleEdit->lines());
-    if (values.cycleTimes)
-        m_ui.CycleTimesLabel->setText(*values.cycleTimes);
-    if (values.resetTimes)
-        m_ui.ResetTimeLabel->setText(*values.resetTimes);
-    StatReceived = true;
 }
 
 void MainWindow::UpdateGraphData()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../console/LineEndNormalizer.h"
-#include "../console/ReplyAssembler.h"
+#include "../console/ConsoleSession.h"
+#include "../replies/ReplyInterpreter.h"
 #include "../storage/DatabaseModule.h"
 #include "../storage/DatabaseReadingStore.h"
 #include "../storage/LogonDialog.h"
@@ -36,13 +36,15 @@ public:
 
     const MainWindowUi& ui() const { return m_ui; }
     ComPort& comPort() { return *m_comPort; }
-    QTimer& timer1() { return Timer1; }
-    const ReplyAssembler& receiveBuffer() const { return m_receive; }
+    ConsoleSession& session() { return m_session; }
+    ReplyInterpreter& interpreter() { return m_interpreter; }
+    QTimer& timer1() { return m_session.timer1(); }
+    const ReplyAssembler& receiveBuffer() const { return m_session.receiveBuffer(); }
     MemoryReadingStore& memoryStore() { return FDMemTable1; }
     DatabaseReadingStore& databaseStore() { return OraBatTable; }
     ReadingStore* activeStore() const { return m_stores.active(); }
-    bool unitReceived() const { return UnitReceived; }
-    bool statReceived() const { return StatReceived; }
+    bool unitReceived() const { return m_session.firstPoll().answered(QStringLiteral("unit")); }
+    bool statReceived() const { return m_session.firstPoll().answered(QStringLiteral("stat")); }
     bool oracleLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumberList() const { return UnitNumberList; }
     const QString& commandEndChars() const { return CommandEndChars; }
@@ -53,7 +55,6 @@ public:
     // Handlers, public so the start-up sequence and tests can drive them.
     void ConnectStatusUpdateUI();
     void sendCommand();
-    void getBasicData();
     void UpdateGraphData();
     void UpdateOracleConfig();
     void UseOracleCheckClick(bool checked);
@@ -96,14 +97,10 @@ protected:
 
 private:
     void FormCreate();
-    void ComPortRxChar(qint64 count);
     void ComPortAfterOpen();
     void onDeviceLost(const QString& reason);
-    void unitBranch();
-    void infoBranch();
-    void statBranch();
+    void afterUnitReply();
     void setCommandLine(const QString& text);
-    void startTimer1();
     void showDeviceProblem(const QString& text);
     // Runs an operator's action; an error goes to the error report.
     void guarded(const std::function<void()>& action);
@@ -114,20 +111,16 @@ private:
     ErrorReport m_errorReport;
     MainWindowUi m_ui;
     ComPort* m_comPort;
-    QTimer Timer1;
-    ReplyAssembler m_receive;
-    LineEndNormalizer m_consoleLineEnds;
-    LineEndNormalizer m_transcriptLineEnds;
+    ConsoleSession m_session;
     MemoryReadingStore FDMemTable1;
     DM_GlobalSession& m_database;
     DatabaseReadingStore OraBatTable;
     const QN5_STD_CMP_DMF* m_images = nullptr;
     ReadingStoreSwitch m_stores;
+    ReplyInterpreter m_interpreter;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;
 
     QStringList UnitNumberList;
     QString CommandEndChars;
-    bool StatReceived = false;
-    bool UnitReceived = false;
 };

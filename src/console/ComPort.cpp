@@ -56,6 +56,11 @@ ComPort::ComPort(QObject* parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &ComPort::onError);
 }
 
+ComPort::ComPort(QIODevice* device, QObject* parent) : QObject(parent), m_io(device)
+{
+    connect(device, &QIODevice::readyRead, this, &ComPort::onReadyRead);
+}
+
 ComPort::~ComPort()
 {
     m_port.disconnect(this);
@@ -69,7 +74,7 @@ void ComPort::setSettings(const ComPortSettings& settings)
     m_settings = settings;
     m_settings.outputSize -= m_settings.outputSize % 2 != 0 ? 1 : 0;
     m_settings.inputSize -= m_settings.inputSize % 2 != 0 ? 1 : 0;
-    if (!connected())
+    if (!connected() || !isSerial())
         return;
     if (m_settings.port != oldPort) {
         close();
@@ -96,8 +101,14 @@ int ComPort::systemErrorCode(QSerialPort::SerialPortError error)
 
 void ComPort::open()
 {
-    if (m_port.isOpen())
+    if (m_io->isOpen())
         return;
+    if (!isSerial()) {
+        if (!m_io->open(QIODevice::ReadWrite))
+            throw AppError(QStringLiteral("Unable to open com port (Error: %1)").arg(EIO));
+        emit afterOpen();
+        return;
+    }
     m_port.setPortName(m_settings.port);
     errno = 0;
     if (!m_port.open(QIODevice::ReadWrite)) {
@@ -145,8 +156,15 @@ void ComPort::applyModemLines()
 
 void ComPort::close()
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return;
+    if (!isSerial()) {
+        m_io->close();
+        emit transmitting(false);
+        emit receiving(false);
+        emit afterClose();
+        return;
+    }
     m_pinTimer.stop();
     // Discarding the buffers of a vanished device reports errors of its own.
     m_closing = true;
@@ -163,13 +181,17 @@ void ComPort::close()
 
 void ComPort::writeStr(const QString& text)
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         throw AppError(QStringLiteral("Port Not Open"));
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         bytes[i] = char(text[i].unicode() & 0xFF);
     emit transmitting(true);
-    m_port.write(bytes);
+    m_io->write(bytes);
+    if (!isSerial()) {
+        emit transmitting(false);
+        return;
+    }
     QDeadlineTimer deadline(m_settings.writeTimeoutMs(bytes.size()));
     while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
@@ -185,11 +207,11 @@ void ComPort::writeStr(const QString& text)
 
 QString ComPort::readStr(qint64 count)
 {
-    QByteArray bytes = m_port.read(std::max<qint64>(count, 0));
+    QByteArray bytes = m_io->read(std::max<qint64>(count, 0));
     m_bytesRead += bytes.size();
     if (m_settings.discardNull)
         bytes.replace('\0', QByteArray());
-    if (m_port.bytesAvailable() == 0)
+    if (m_io->bytesAvailable() == 0)
         emit receiving(false);
     return QString::fromLatin1(bytes);
 }
@@ -200,8 +222,8 @@ void ComPort::onReadyRead()
     if (m_inHandler)
         return; // the running handler picks these bytes up when it returns
     m_inHandler = true;
-    while (m_port.isOpen()) {
-        const qint64 waiting = m_port.bytesAvailable();
+    while (m_io->isOpen()) {
+        const qint64 waiting = m_io->bytesAvailable();
         if (waiting <= 0)
             break;
         const qint64 readBefore = m_bytesRead;

@@ -18,6 +18,9 @@ class ComPort : public QObject
     Q_OBJECT
 public:
     explicit ComPort(QObject* parent = nullptr);
+    // Over another device (a test's fake console): open and close only open
+    // and close it; settings are kept, not applied.
+    explicit ComPort(QIODevice* device, QObject* parent = nullptr);
     ~ComPort() override;
 
     const ComPortSettings& settings() const { return m_settings; }
@@ -27,14 +30,14 @@ public:
 
     void open();
     void close();
-    bool connected() const { return m_port.isOpen(); }
+    bool connected() const { return m_io->isOpen(); }
 
     // One byte per character (its low 8 bits); waits until written or until
     // the write time-out, after which the rest is dropped.
     void writeStr(const QString& text);
     // Up to `count` waiting bytes, one character each; NUL dropped when asked.
     QString readStr(qint64 count);
-    qint64 bytesAvailable() const { return m_port.bytesAvailable(); }
+    qint64 bytesAvailable() const { return m_io->bytesAvailable(); }
 
     bool cts() const { return m_cts; }
     bool dsr() const { return m_dsr; }
@@ -61,7 +64,10 @@ private:
     void applyModemLines();
     static int systemErrorCode(QSerialPort::SerialPortError error);
 
+    bool isSerial() const { return m_io == &m_port; }
+
     QSerialPort m_port;
+    QIODevice* m_io = &m_port;
     ComPortSettings m_settings;
     QTimer m_pinTimer;
     bool m_inHandler = false;

@@ -35,11 +35,42 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     updateGutterWidth();
 }
 
+void ConsoleView::setLimits(int maxLines, qsizetype maxChars)
+{
+    setMaximumBlockCount(maxLines);
+    m_maxChars = std::max<qsizetype>(maxChars, LineCap * 4);
+}
+
 void ConsoleView::appendText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_pending += text;
+    m_pending.reserve(m_pending.size() + text.size() + text.size() / LineCap + 1);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype stop = lineEnd < 0 ? text.size() : lineEnd;
+        while (start < stop) {
+            if (m_column == LineCap) {
+                m_pending += QLatin1Char('\n');
+                m_column = 0;
+            }
+            const qsizetype n = std::min(stop - start, LineCap - m_column);
+            m_pending += QStringView(text).mid(start, n);
+            m_column += n;
+            start += n;
+        }
+        if (lineEnd < 0)
+            break;
+        m_pending += QLatin1Char('\n');
+        m_column = 0;
+        start = lineEnd + 1;
+    }
+    if (m_pending.size() > m_maxChars) {
+        // More than the view may hold arrived at once: what it showed goes too.
+        m_pending.remove(0, m_pending.size() - m_maxChars * 3 / 4);
+        m_clearFirst = true;
+    }
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
@@ -47,6 +78,8 @@ void ConsoleView::appendText(const QString& text)
 void ConsoleView::clearText()
 {
     m_pending.clear();
+    m_clearFirst = false;
+    m_column = 0;
     m_flushTimer.stop();
     clear();
 }
@@ -57,13 +90,27 @@ void ConsoleView::flushPending() const
         return;
     const QString text = std::exchange(m_pending, QString());
     auto* self = const_cast<ConsoleView*>(this);
+    if (std::exchange(m_clearFirst, false))
+        self->QPlainTextEdit::clear();
     QScrollBar* bar = self->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 1;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    if (document()->characterCount() > m_maxChars)
+        dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
     if (atEnd)
         bar->setValue(bar->maximum());
+}
+
+void ConsoleView::dropOldest(qsizetype chars) const
+{
+    const QTextBlock keep = document()->findBlock(int(chars));
+    if (!keep.isValid() || keep.position() == 0)
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 QStringList ConsoleView::lines() const
@@ -81,6 +128,8 @@ QStringList ConsoleView::lines() const
 void ConsoleView::setLines(const QStringList& lines)
 {
     m_pending.clear();
+    m_clearFirst = false;
+    m_column = lines.isEmpty() ? 0 : lines.last().size();
     setPlainText(lines.join(QLatin1Char('\n')));
 }
 

@@ -13,12 +13,17 @@ class ConsoleView : public QPlainTextEdit
     Q_OBJECT
 public:
     static constexpr int MarginColumn = 132;
+    static constexpr int LineCap = 4096;
 
     explicit ConsoleView(QWidget* parent = nullptr);
 
+    // Bounds what the view holds: older lines go beyond either limit.
+    void setLimits(int maxLines, qsizetype maxChars);
     // Adds text at the end; line ends must already be '\n'. Text arriving in
     // many small pieces is laid out in batches, a few times a second; reading
-    // the lines takes what is pending first.
+    // the lines takes what is pending first. A line longer than LineCap
+    // continues on a new line, so each character costs the same however long
+    // its line grows.
     void appendText(const QString& text);
     // Empties the view, pending text included.
     void clearText();
@@ -42,8 +47,12 @@ private:
     void updateGutter(const QRect& rect, int dy);
 
     void flushPending() const;
+    void dropOldest(qsizetype chars) const;
 
     QWidget* m_gutter;
     mutable QString m_pending;
+    mutable bool m_clearFirst = false;
+    qsizetype m_column = 0;
+    qsizetype m_maxChars = qsizetype(16) * 1024 * 1024;
     QTimer m_flushTimer;
 };

@@ -1,15 +1,35 @@
 #include "LineEndNormalizer.h"
 
+void LineEndNormalizer::reset()
+{
+    m_inRun = false;
+    m_lineFeeds = 0;
+    m_emitted = 0;
+}
+
 QString LineEndNormalizer::normalize(const QString& piece)
 {
-    QString out = piece;
-    // A CR LF pair split across two pieces: the LF was already counted.
-    if (m_lastWasCR && out.startsWith(QLatin1Char('\n')))
-        out.remove(0, 1);
-    m_lastWasCR = piece.endsWith(QLatin1Char('\r'));
-    if (out.contains(QLatin1Char('\r'))) {
-        out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString out;
+    out.reserve(piece.size());
+    for (const QChar c : piece) {
+        const char16_t code = c.unicode();
+        if (code == u'\r' || code == u'\n') {
+            if (!m_inRun) {
+                m_inRun = true;
+                m_lineFeeds = 0;
+                m_emitted = 1;
+                out += QLatin1Char('\n');
+            }
+            if (code == u'\n' && ++m_lineFeeds > m_emitted) {
+                ++m_emitted;
+                out += QLatin1Char('\n');
+            }
+        } else if (code == 0 && m_inRun) {
+            continue;
+        } else {
+            m_inRun = false;
+            out += c;
+        }
     }
     return out;
 }

@@ -2,15 +2,19 @@
 
 #include <QString>
 
-// The device ends lines with CR LF, but pieces may split the pair and some
-// replies use CR or LF alone. Turns every CR, LF and CR LF into one '\n',
-// also across piece boundaries, so a text view shows each line once.
+// Consoles end lines with CR LF, CR CR LF, LF CR or CR LF CR, and pieces may
+// split any of them. A run of CR and LF characters holds as many line ends as
+// it holds LFs, at least one; each comes out as one '\n', as soon as it is
+// known, so a view never waits for the next piece. NULs inside a run change
+// nothing.
 class LineEndNormalizer
 {
 public:
     QString normalize(const QString& piece);
-    void reset() { m_lastWasCR = false; }
+    void reset();
 
 private:
-    bool m_lastWasCR = false;
+    bool m_inRun = false;
+    int m_lineFeeds = 0;
+    int m_emitted = 0;
 };

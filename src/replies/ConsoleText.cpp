@@ -1,5 +1,21 @@
 #include "ConsoleText.h"
 
+namespace {
+const QLatin1String Prompts[] = {QLatin1String("pylon>"), QLatin1String("pylon_debug>")};
+
+qsizetype promptEnd(const QString& line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && line[at].unicode() <= 0x20)
+        ++at;
+    for (const QLatin1String& prompt : Prompts) {
+        if (QStringView(line).mid(at).startsWith(prompt))
+            return at + prompt.size();
+    }
+    return -1;
+}
+} // namespace
+
 QString trimLow(const QString& text)
 {
     qsizetype begin = 0;
@@ -11,10 +27,18 @@ QString trimLow(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString withoutPrompt(const QString& line)
+{
+    QString rest = line;
+    // The prompt may repeat when Enter was pressed on an empty line.
+    for (qsizetype end = promptEnd(rest); end >= 0; end = promptEnd(rest))
+        rest = rest.mid(end);
+    return rest;
+}
+
 bool isEmptyOrPromptLine(const QString& line)
 {
-    const QString trimmed = trimLow(line);
-    return trimmed.isEmpty() || trimmed.startsWith(QLatin1String("pylon>"));
+    return trimLow(withoutPrompt(line)).isEmpty();
 }
 
 QStringList removeEmptyLines(const QStringList& lines)
@@ -22,8 +46,9 @@ QStringList removeEmptyLines(const QStringList& lines)
     QStringList kept;
     kept.reserve(lines.size());
     for (const QString& line : lines) {
-        if (!isEmptyOrPromptLine(line))
-            kept.append(line);
+        const QString rest = withoutPrompt(line);
+        if (!trimLow(rest).isEmpty())
+            kept.append(rest);
     }
     return kept;
 }

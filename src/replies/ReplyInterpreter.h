@@ -1,0 +1,44 @@
+#pragma once
+
+#include "../console/ConsoleReply.h"
+#include "StatParser.h"
+
+#include <QObject>
+
+class ConsoleSession;
+class Environment;
+class MemoryReadingStore;
+class ReadingStoreSwitch;
+
+// getBasicData: interprets the replies to "unit", "info" and "stat", chosen by
+// the command each answers (exactly, no trimming); others are only shown.
+// Readings go to the active store; the views follow its signals.
+class ReplyInterpreter : public QObject
+{
+    Q_OBJECT
+public:
+    ReplyInterpreter(ConsoleSession& session, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
+                     const Environment& environment, QObject* parent = nullptr);
+
+    // Errors of a store end the interpretation and reach the caller.
+    void getBasicData(const ConsoleReply& reply);
+
+signals:
+    // A unit reply is about to fill the active store.
+    void unitReplyStarted();
+    // Every reading of a unit reply is stored.
+    void unitReplyStored();
+    void infoReceived(const QStringList& lines);
+    void statReceived(const StatValues& values);
+    // A part of a reply could not be used; shown without blocking.
+    void problem(const QString& text);
+
+private:
+    void onReply(const ConsoleReply& reply);
+    void unitBranch(const QStringList& lines);
+
+    ConsoleSession& m_session;
+    ReadingStoreSwitch& m_stores;
+    MemoryReadingStore& m_memory;
+    const Environment& m_environment;
+};
