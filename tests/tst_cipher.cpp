@@ -46,6 +46,10 @@ private slots:
     void storedValues_data();
     void storedValues();
     void otherKeyGivesTheDecipheredTextWhole();
+    void latin1TextGivesTheBytesOfEarlierVersions_data();
+    void latin1TextGivesTheBytesOfEarlierVersions();
+    void passPhrasesDifferingOutsideLatin1GiveDifferentKeys_data();
+    void passPhrasesDifferingOutsideLatin1GiveDifferentKeys();
 };
 
 void TestCipher::keyDerivation()
@@ -169,6 +173,73 @@ void TestCipher::otherKeyGivesTheDecipheredTextWhole()
     QVERIFY(!result.contains("secret"));
     // Two blocks: the first whole, the last cut at its last 0x80 or dropped.
     QVERIFY(result.size() >= 16 && result.size() < 32);
+}
+
+void TestCipher::latin1TextGivesTheBytesOfEarlierVersions_data()
+{
+    // Values and keys written by the program before it took text outside Latin-1.
+    QTest::addColumn<QString>("passPhrase");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("ASCII") << PassPhrase << "PREFsecret"
+                           << "UAHr0+Hj6z40/+75rSHd1ovo7/0Oa3pcs2ysVycXI6A="
+                           << QByteArray("abf7aad6438836dbe526aa231abde2d0eef74d42abf7aad6438836dbe526aa23");
+    QTest::newRow("Latin-1 password")
+        << PassPhrase << "PREFMünchen-Straße"
+        << "xN2Rg4mTzd38/lkPAYcbQYFPOsAL+EYinZraZ2m4Lpw="
+        << QByteArray("abf7aad6438836dbe526aa231abde2d0eef74d42abf7aad6438836dbe526aa23");
+    QTest::newRow("Latin-1 up to ÿ")
+        << "Vx9!kq2#Lm4$Np6%Rt8&Zw0*Yb3@"
+        << "QV24pässwörd ÿ½©"
+        << "Sjk6h/wadmzNvINnAeiCKfBRtkCAt/XWDSY0zZvKAYo="
+        << QByteArray("f752d12b439bcdfaa307bdcbff9e1f7a00a3dc0ef752d12b439bcdfaa307bdcb");
+    QTest::newRow("Latin-1 pass phrase")
+        << "Grüße aus Köln, 28 Zeichen!"
+        << "ABCDé"
+        << "gTBA8UK4llXOkibdCLgEYw=="
+        << QByteArray("9a7f3b47965d43c5d900386b54180b65438501f59a7f3b47965d43c5d900386b");
+    QTest::newRow("16-character Latin-1 pass phrase")
+        << "0123456789abcdéf"
+        << "PREFÀÉÎÕÜ"
+        << "S5sOS+MLLOtD0v5oGdc7mwJZXmzvz3scerr2t0Meegk="
+        << QByteArray("30003100320033003400350036003700380039006100620063006400e9006600");
+}
+
+void TestCipher::latin1TextGivesTheBytesOfEarlierVersions()
+{
+    QFETCH(QString, passPhrase);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, key);
+    const CredentialCipher cipher(passPhrase);
+    QCOMPARE(cipher.key().toHex(), key);
+    QCOMPARE(cipher.encryptPassword(text), stored);
+    QCOMPARE(cipher.decryptPassword(stored), text);
+}
+
+void TestCipher::passPhrasesDifferingOutsideLatin1GiveDifferentKeys_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("Cyrillic") << "Ключ"
+                              << "Замо";
+    QTest::newRow("euro sign or question mark") << "kosten€5"
+                                                << "kosten?5";
+    QTest::newRow("Chinese, 16 characters") << "密码密码密码密码密码密码密码密码"
+                                            << "钥匙钥匙钥匙钥匙钥匙钥匙钥匙钥匙";
+}
+
+void TestCipher::passPhrasesDifferingOutsideLatin1GiveDifferentKeys()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const CredentialCipher one(first);
+    const CredentialCipher two(second);
+    QVERIFY(one.key() != two.key());
+    const QString stored = one.encryptPassword("PREFsecret");
+    QCOMPARE(one.decryptPassword(stored), QString("PREFsecret"));
+    QVERIFY(two.decryptPassword(stored) != QString("PREFsecret"));
 }
 
 QTEST_APPLESS_MAIN(TestCipher)

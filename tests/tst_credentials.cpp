@@ -1,4 +1,6 @@
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
+#include "app/AppError.h"
 #include "storage/CipherPassPhrase.h"
 #include "storage/CredentialCipher.h"
 #include "storage/CredentialFile.h"
@@ -17,6 +19,10 @@ private slots:
     void fileIsReadableByItsOwnerOnly();
     void emptyOrShortPasswordKeyIsEmpty();
     void passPhraseFromTheEnvironmentOrAGeneratedFile();
+    void passwordsOfAnyCharactersComeBack_data();
+    void passwordsOfAnyCharactersComeBack();
+    void fullDiskKeepsTheCredentialFile();
+    void fullDiskLeavesNoEmptyPassPhraseFile();
 };
 
 namespace {
@@ -92,6 +98,85 @@ void TestCredentials::passPhraseFromTheEnvironmentOrAGeneratedFile()
     const QString keyFile = env.programDir() + "/cipher.key";
     QCOMPARE(QFile::permissions(keyFile) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QCOMPARE(CipherPassPhrase::load(env), first); // made once, then kept
+}
+
+void TestCredentials::passwordsOfAnyCharactersComeBack_data()
+{
+    QTest::addColumn<QString>("passPhrase");
+    QTest::addColumn<QString>("password");
+    const QString phrase = "Vx9!kq2#Lm4$Np6%Rt8&Zw0*Yb3@";
+    QTest::newRow("ASCII") << phrase << "s3cret pass=word";
+    QTest::newRow("Latin-1") << phrase << "Grüße aus Köln ÿ½©";
+    QTest::newRow("Cyrillic") << phrase << "Пароль-7";
+    QTest::newRow("euro sign") << phrase << "kosten€5";
+    QTest::newRow("Chinese") << phrase << "密码口令";
+    QTest::newRow("outside the basic plane") << phrase << "key🔑lock";
+    QTest::newRow("control characters and 0x80") << phrase << QString("a") + QChar(0x80) + QChar(0) + "b";
+    QTest::newRow("blanks around it") << phrase << "  padded  ";
+    QTest::newRow("long") << phrase << QString("Ж").repeated(100);
+    QTest::newRow("empty") << phrase << "";
+    QTest::newRow("Cyrillic pass phrase") << "Ключ к шифру, 28 символов!!"
+                                          << "Пароль-7";
+    QTest::newRow("16-character Cyrillic pass phrase") << "Ключ к шифру 16!"
+                                                       << "Пароль-7";
+}
+
+void TestCredentials::passwordsOfAnyCharactersComeBack()
+{
+    QFETCH(QString, passPhrase);
+    QFETCH(QString, password);
+    TestEnvironment env;
+    const CredentialCipher cipher(passPhrase);
+    const CredentialFile file(env.root() + "/VERADIVIVOVEDU.INI", cipher);
+    file.write({"XE", "DAVUVURUR", "QV24", password});
+    const OracleCredentials c = file.read();
+    QCOMPARE(c.OraPswdPrefix, QString("QV24"));
+    QCOMPARE(c.OraPassword, password);
+    QCOMPARE(
+        CredentialFile(env.root() + "/VERADIVIVOVEDU.INI", CredentialCipher(passPhrase)).read().OraPassword,
+        password);
+}
+
+void TestCredentials::fullDiskKeepsTheCredentialFile()
+{
+    TestEnvironment env;
+    const CredentialCipher cipher("phrase");
+    const QString path = env.root() + "/VERADIVIVOVEDU.INI";
+    CredentialFile(path, cipher).write({"XE", "u", "ABCD", "old password"});
+    const QByteArray old = readFile(path);
+    {
+        FileSizeLimit limit(20);
+        QVERIFY(limit.active());
+        try {
+            CredentialFile(path, cipher).write({"XE", "u", "ABCD", "new password"});
+            QFAIL("the write did not fail");
+        } catch (const AppError& error) {
+            QCOMPARE(error.text(), QString("Cannot write \"%1\": %2").arg(path, FileSizeLimit::reason()));
+        }
+    }
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(CredentialFile(path, cipher).read().OraPassword, QString("old password"));
+}
+
+void TestCredentials::fullDiskLeavesNoEmptyPassPhraseFile()
+{
+    TestEnvironment env;
+    qunsetenv("QVL_CIPHER_PASSPHRASE");
+    const QString keyFile = env.programDir() + "/cipher.key";
+    {
+        FileSizeLimit limit(5);
+        QVERIFY(limit.active());
+        try {
+            CipherPassPhrase::load(env);
+            QFAIL("the pass phrase file was written");
+        } catch (const AppError& error) {
+            QCOMPARE(error.text(), QString("Cannot write \"%1\": %2").arg(keyFile, FileSizeLimit::reason()));
+        }
+    }
+    QVERIFY(!QFile::exists(keyFile));
+    const QString phrase = CipherPassPhrase::load(env); // the next start makes it
+    QCOMPARE(phrase.size(), CipherPassPhrase::GeneratedLength);
+    QCOMPARE(CipherPassPhrase::load(env), phrase);
 }
 
 QTEST_APPLESS_MAIN(TestCredentials)

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
 #include "app/AppError.h"
 #include "export/CsvExporter.h"
@@ -41,6 +42,8 @@ private slots:
     void aCsvReaderReadsBackTheValues();
     void unwritableFileKeepsItsRows();
     void largeFilesShowTheirNewestLines();
+    void fullDiskLeavesNoHeaderlessDayFile();
+    void fullDiskKeepsTheRowsAlreadyThere();
 };
 
 void TestCsvExport::namesTheDaysFile()
@@ -259,6 +262,52 @@ void TestCsvExport::largeFilesShowTheirNewestLines()
     QVERIFY(result.preview.size() < 40000);
     QVERIFY(result.preview.last().startsWith("'1';'16.03.2025"));
     QVERIFY(readFile(path).startsWith(big));
+}
+
+void TestCsvExport::fullDiskLeavesNoHeaderlessDayFile()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    const QString path = dir.filePath("day.csv");
+    {
+        FileSizeLimit limit(Header.size() - 1);
+        QVERIFY(limit.active());
+        try {
+            CsvExporter::exportTo(path, store, "'");
+            QFAIL("the export did not fail");
+        } catch (const AppError& error) {
+            QCOMPARE(error.text(), QString("Cannot write \"%1\": %2").arg(path, FileSizeLimit::reason()));
+        }
+    }
+    QVERIFY(!QFile::exists(path));
+    CsvExporter::exportTo(path, store, "'"); // the next export starts the file with its header
+    QVERIFY(readFile(path).startsWith(Header + "\r\n'1';"));
+}
+
+void TestCsvExport::fullDiskKeepsTheRowsAlreadyThere()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    add(store, "2");
+    const QString path = dir.filePath("day.csv");
+    const QByteArray old = Header + "\r\n'old'";
+    writeFile(path, old);
+    {
+        FileSizeLimit limit(old.size() + 30); // part of the first new row fits
+        QVERIFY(limit.active());
+        try {
+            CsvExporter::exportTo(path, store, "'");
+            QFAIL("the export did not fail");
+        } catch (const AppError& error) {
+            QCOMPARE(error.text(),
+                     QString("Cannot write the export file \"%1\": %2").arg(path, FileSizeLimit::reason()));
+        }
+    }
+    QCOMPARE(readFile(path), old);
 }
 
 QTEST_GUILESS_MAIN(TestCsvExport)

@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 #include "ReadOnlyFolder.h"
 #include "ScriptedDialogs.h"
+#include "SmallFileSystem.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "app/SplitterPosition.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include "TestFiles.h"
@@ -82,6 +84,9 @@ private slots:
     void saveAfterFirstStartWritesTheExampleFile();
     void unknownLinesSurviveASave();
     void readOnlyFolderKeepsTheOldFile();
+    void fullDiskKeepsTheOldFile();
+    void valueWithALineBreakIsNotSaved_data();
+    void valueWithALineBreakIsNotSaved();
     void loadSetsOptionsAndDefaults();
     void loadWhileConnectedMovesThePort();
     void loadToAMissingPortFailsAndStops();
@@ -121,8 +126,64 @@ void TestSettingsUi::readOnlyFolderKeepsTheOldFile()
         f.ui().SaveBtn->click();
     }
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].text, QString("Failed to store settings."));
+    const QString text = f.dialogs.messages[0].text;
+    QVERIFY2(text.startsWith(QString("Failed to store settings: Cannot write \"%1\": ").arg(f.path())),
+             qPrintable(text));
+    QVERIFY2(text.contains("Permission denied", Qt::CaseInsensitive), qPrintable(text));
     QCOMPARE(readFile(f.path()), QByteArray("[Config]\ncmdEndChar=##\n"));
+}
+
+void TestSettingsUi::fullDiskKeepsTheOldFile()
+{
+    SmallFileSystem disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    Fixture f;
+    const QByteArray old = "[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\n[Config]\ncmdEndChar=##\n";
+    const QString path = writeFile(disk.path() + "/QVLVAVAvurir.INI", old);
+    f.environment.setProgramDir(disk.path());
+    QVERIFY(disk.fill());
+    f.ui().SaveBtn->click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QString("Failed to store settings: Cannot write \"%1\": No space left on device.").arg(path));
+    QCOMPARE(readFile(path), old);
+    QVERIFY(!f.ui().StatusMessage->text().startsWith("Settings saved"));
+}
+
+void TestSettingsUi::valueWithALineBreakIsNotSaved_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("endChars");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port name") << "/dev/ttyUSB0\n[ORACLE]"
+                               << "$$"
+                               << "Failed to store settings: Cannot write Port in [ComPort] of \"%1\": "
+                                  "the value holds a line break, which would split it.";
+    QTest::newRow("reply terminator") << "/dev/ttyUSB0"
+                                      << "$$\r\n"
+                                      << "Cannot write cmdEndChar in [Config] of \"%1\": "
+                                         "the value holds a line break, which would split it.";
+}
+
+void TestSettingsUi::valueWithALineBreakIsNotSaved()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, endChars);
+    QFETCH(QString, message);
+    Fixture f(ExampleFile);
+    ComPortSettings settings = f.window->comPort().settings();
+    settings.port = port;
+    f.window->comPort().setSettings(settings);
+    f.window->setCommandEndChars(endChars);
+    f.ui().SaveBtn->click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, message.arg(f.path()));
+    // Whatever was saved before the refused value, the file still reads as it did.
+    f.window->setCommandEndChars("%%");
+    f.ui().LoadSettingsBtn->click();
+    QCOMPARE(f.window->commandEndChars(), QString("$$"));
+    QCOMPARE(readFile(f.path()), ExampleFile);
 }
 
 void TestSettingsUi::loadSetsOptionsAndDefaults()

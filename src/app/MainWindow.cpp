@@ -460,8 +460,9 @@ void MainWindow::SaveBtnClick()
         try {
             SettingsFile::writePort(ini, m_comPort->settings());
             ini.save();
-        } catch (const std::exception&) {
-            throw AppError(QStringLiteral("Failed to store settings"));
+        } catch (const std::exception& error) {
+            throw AppError(
+                QStringLiteral("Failed to store settings: %1").arg(QString::fromStdString(error.what())));
         }
     }
     WriteQVLVavAvurirConfig();

@@ -1,11 +1,11 @@
 #include "CsvExporter.h"
 
 #include "../app/AppError.h"
+#include "../files/TextFileFormat.h"
+#include "../files/WholeFileWriter.h"
 #include "../storage/ReadingStore.h"
-#include "TextFileFormat.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 QString CsvExporter::folderPath(const QString& documentsDir)
 {
@@ -45,21 +45,11 @@ QString cannotWrite(const QString& path, const QString& reason)
     return QStringLiteral("Cannot write the export file \"%1\": %2").arg(path, reason);
 }
 
-void createWithHeader(const QString& path, const QString& header)
-{
-    QSaveFile file(path);
-    const QByteArray bytes = header.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(cannotWrite(path, file.errorString()));
-}
-
 QStringList previewOf(QFile& file, const TextFileFormat& format, bool* complete)
 {
     const qint64 size = file.size();
     qint64 from = std::max<qint64>(format.bomSize(), size - CsvExporter::FullPreviewLimit);
-    if (format.encoding == TextFileFormat::Encoding::Utf16LE ||
-        format.encoding == TextFileFormat::Encoding::Utf16BE)
-        from -= (from - format.bomSize()) % 2;
+    from -= (from - format.bomSize()) % format.unitSize();
     file.seek(from);
     QByteArray bytes = file.readAll();
     QString text = format.decode(bytes);
@@ -80,12 +70,12 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
 {
     Result result;
     if (!QFile::exists(path)) {
-        createWithHeader(path, headerLine(store));
+        WholeFileWriter(path).write(headerLine(store).toUtf8());
         result.created = true;
     }
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw AppError(
             QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
     const qint64 originalSize = file.size();
@@ -98,11 +88,15 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
         added += recordLine(store, row, quote);
     }
     if (!added.isEmpty()) {
-        const QByteArray bytes = format.encode(added);
-        if (!file.seek(originalSize) || file.write(bytes) != bytes.size() || !file.flush()) {
-            const QString reason = file.errorString();
+        if (!format.canEncode(added))
+            throw AppError(cannotWrite(
+                path, QStringLiteral("the file is written in %1, which lacks characters of the readings")
+                          .arg(format.name())));
+        if (!file.seek(originalSize))
+            throw AppError(cannotWrite(path, file.errorString()));
+        if (const auto reason = WholeFileWriter::writeThrough(file, format.encode(added))) {
             file.resize(originalSize); // what the file held stays as it was
-            throw AppError(cannotWrite(path, reason));
+            throw AppError(cannotWrite(path, *reason));
         }
     }
     result.rowsWritten = store.rowCount();

@@ -1,9 +1,9 @@
 #include "IniFile.h"
 
 #include "../app/AppError.h"
+#include "../files/WholeFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 IniFile::IniFile(const QString& path) : m_path(path)
 {
@@ -13,21 +13,47 @@ IniFile::IniFile(const QString& path) : m_path(path)
     m_lineEnd = QStringLiteral("\n");
 #endif
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.contains(QLatin1String("\r\n")))
-        m_lineEnd = QStringLiteral("\r\n");
-    else if (text.contains(QLatin1Char('\n')))
-        m_lineEnd = QStringLiteral("\n");
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_endsWithLineEnd = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (!text.isEmpty() || !m_endsWithLineEnd)
-        m_lines = text.split(QLatin1Char('\n'));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    // An unreadable file must not pass for an empty one: a save would replace it.
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    m_format = TextFileFormat::detect(bytes);
+    parse(bytes.mid(m_format.bomSize()));
+}
+
+void IniFile::parse(const QByteArray& body)
+{
+    const int unit = m_format.unitSize();
+    const bool bigEndian = m_format.encoding == TextFileFormat::Encoding::Utf16BE;
+    const auto codeAt = [&](qsizetype i) -> char16_t {
+        if (unit == 1)
+            return uchar(body[i]);
+        const auto first = uchar(body[i]);
+        const auto second = uchar(body[i + 1]);
+        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + unit <= body.size(); i += unit) {
+        if (codeAt(i) != u'\n')
+            continue;
+        qsizetype contentEnd = i;
+        if (contentEnd - start >= unit && codeAt(contentEnd - unit) == u'\r')
+            contentEnd -= unit;
+        const QByteArray content = body.mid(start, contentEnd - start);
+        m_lines.append({m_format.decode(content), content, body.mid(contentEnd, i + unit - contentEnd)});
+        start = i + unit;
+    }
+    if (start < body.size()) {
+        const QByteArray content = body.mid(start);
+        m_lines.append({m_format.decode(content), content, QByteArray()});
+        m_endsWithLineEnd = false;
+    }
+    if (!m_lines.isEmpty() && !m_lines.first().end.isEmpty())
+        m_lineEnd = m_format.decode(m_lines.first().end);
 }
 
 std::optional<QString> IniFile::sectionName(const QString& line)
@@ -57,7 +83,7 @@ IniFile::Location IniFile::locate(const QString& section, const QString& key) co
     Location where;
     bool inSection = false;
     for (int i = 0; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
+        const QString& line = m_lines[i].text;
         if (const auto name = sectionName(line)) {
             if (inSection)
                 break; // the first section of that name counts
@@ -86,7 +112,7 @@ std::optional<QString> IniFile::read(const QString& section, const QString& key)
     const Location where = locate(section, key);
     if (where.keyLine < 0)
         return std::nullopt;
-    const QString& line = m_lines[where.keyLine];
+    const QString& line = m_lines[where.keyLine].text;
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().left(MaxValueLength);
 }
 
@@ -95,33 +121,59 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
     return read(section, key).value_or(fallback);
 }
 
+void IniFile::checkWritable(const QString& section, const QString& key, const QString& line) const
+{
+    const QString where = QStringLiteral("Cannot write %1 in [%2] of \"%3\"").arg(key, section, m_path);
+    if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+        throw AppError(where + QStringLiteral(": the value holds a line break, which would split it"));
+    if (!m_format.canEncode(line))
+        throw AppError(where +
+                       QStringLiteral(": the file is written in %1, which lacks characters of the value")
+                           .arg(m_format.name()));
+}
+
 void IniFile::write(const QString& section, const QString& key, const QString& value)
 {
     const QString line = key + QLatin1Char('=') + value;
+    checkWritable(section, key, line);
     const Location where = locate(section, key);
     if (where.keyLine >= 0) {
-        if (m_lines[where.keyLine] != line) {
-            m_lines[where.keyLine] = line;
+        Line& existing = m_lines[where.keyLine];
+        const QString current = existing.text.mid(existing.text.indexOf(QLatin1Char('=')) + 1).trimmed();
+        if (current != value) { // a line that keeps its value keeps its bytes
+            existing.text = line;
+            existing.bytes.reset();
             m_changed = true;
         }
         return;
     }
     if (where.sectionLine >= 0) {
-        m_lines.insert(where.lastEntryLine + 1, line);
+        m_lines.insert(where.lastEntryLine + 1, {line, std::nullopt, QByteArray()});
     } else {
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        m_lines.append(line);
+        m_lines.append({QLatin1Char('[') + section + QLatin1Char(']'), std::nullopt, QByteArray()});
+        m_lines.append({line, std::nullopt, QByteArray()});
     }
     m_changed = true;
 }
 
 void IniFile::save(QFileDevice::Permissions permissions)
 {
-    QSaveFile file(m_path);
-    const QString text =
-        m_lines.join(m_lineEnd) + (m_endsWithLineEnd && !m_lines.isEmpty() ? m_lineEnd : QString());
-    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(permissions)) ||
-        file.write(text.toUtf8()) < 0 || !file.commit())
-        throw AppError(QStringLiteral("Unable to write to %1").arg(m_path));
+    const QByteArray newLineEnd = m_format.encode(m_lineEnd);
+    QByteArray content = m_format.bom();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        content += line.bytes ? *line.bytes : m_format.encode(line.text);
+        if (i + 1 < m_lines.size() || m_endsWithLineEnd)
+            content += line.end.isEmpty() ? newLineEnd : line.end;
+    }
+    WholeFileWriter(m_path, permissions).write(content);
     m_changed = false;
+}
+
+QStringList IniFile::lines() const
+{
+    QStringList texts;
+    for (const Line& line : m_lines)
+        texts << line.text;
+    return texts;
 }

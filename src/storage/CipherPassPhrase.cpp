@@ -2,10 +2,10 @@
 
 #include "../app/AppError.h"
 #include "../app/Environment.h"
+#include "../files/WholeFileWriter.h"
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 QString CipherPassPhrase::load(const Environment& environment)
 {
@@ -28,10 +28,6 @@ QString CipherPassPhrase::load(const Environment& environment)
     QRandomGenerator* random = QRandomGenerator::system();
     for (int i = 0; i < GeneratedLength; ++i)
         phrase.append(QChar(char16_t(33 + random->bounded(94)))); // '!' to '~'
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(phrase.toUtf8() + '\n') < 0 || !file.commit())
-        throw AppError(
-            QStringLiteral("Cannot write the pass phrase file %1: %2").arg(path, file.errorString()));
+    WholeFileWriter(path, QFile::ReadOwner | QFile::WriteOwner).write(phrase.toUtf8() + '\n');
     return phrase;
 }

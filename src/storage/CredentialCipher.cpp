@@ -3,6 +3,7 @@
 #include "../app/AppError.h"
 
 #include <QCryptographicHash>
+#include <QStringDecoder>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -34,6 +35,31 @@ QByteArray aes256Ecb(const QByteArray& key, const QByteArray& bytes, bool encryp
     return out;
 }
 
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// Latin-1 text is one byte per character, as the files of every installation
+// have it. Other text goes as UTF-8 behind a byte-order mark, which no text
+// written the first way starts with (it starts with the marker).
+QByteArray textBytes(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return Utf8Mark + text.toUtf8();
+    }
+    return text.toLatin1();
+}
+
+QString textOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith(Utf8Mark)) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes.mid(Utf8Mark.size()));
+        if (!utf8.hasError())
+            return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 int base64Value(QChar c)
 {
     const ushort u = c.unicode();
@@ -63,7 +89,7 @@ QByteArray CredentialCipher::deriveKey(const QString& passPhrase)
         }
         return key;
     }
-    const QByteArray digest = QCryptographicHash::hash(passPhrase.toLatin1(), QCryptographicHash::Sha1);
+    const QByteArray digest = QCryptographicHash::hash(textBytes(passPhrase), QCryptographicHash::Sha1);
     return digest + digest.left(12);
 }
 
@@ -93,7 +119,7 @@ QByteArray CredentialCipher::decodeBase64(const QString& text)
 
 QString CredentialCipher::encryptPassword(const QString& text) const
 {
-    QByteArray block = (PlainTextMarker + text).toLatin1();
+    QByteArray block = textBytes(PlainTextMarker + text);
     block.append(char(0x80));
     while (block.size() % 16 != 0)
         block.append('\0');
@@ -114,7 +140,7 @@ QString CredentialCipher::decryptPassword(const QString& stored) const
             const qsizetype lastBlock = plain.size() - 16;
             const qsizetype mark = plain.lastIndexOf(char(0x80));
             plain.truncate(mark >= lastBlock ? mark : lastBlock);
-            text = QString::fromLatin1(plain);
+            text = textOf(plain);
         } catch (const AppError&) {
             text = stored;
         }

@@ -6,7 +6,9 @@
 // Enciphers the stored database password: AES-256 in ECB mode over the marker,
 // the text and a 0x80 end mark padded with zeros to whole blocks, written as
 // standard Base64. Files written by another installation with the same pass
-// phrase and marker read back.
+// phrase and marker read back. Text of Latin-1 characters is enciphered as one
+// byte each, any other as UTF-8 behind a byte-order mark; the same holds for
+// the pass phrase that the key is made from.
 class CredentialCipher
 {
 public:
@@ -17,7 +19,7 @@ public:
 
     explicit CredentialCipher(const QString& passPhrase);
 
-    // 16 characters: their UTF-16 bytes; any other length: SHA-1, then its first 12 bytes again.
+    // 16 characters: their UTF-16 bytes; any other length: SHA-1 of its bytes, then its first 12 bytes again.
     static QByteArray deriveKey(const QString& passPhrase);
     // Base64 as the credential files have it: groups of four, "=" ends a group,
     // unknown characters are not rejected, an unfinished last group is ignored.
