@@ -42,6 +42,7 @@ private slots:
     void aCsvReaderReadsBackTheValues();
     void unwritableFileKeepsItsRows();
     void largeFilesShowTheirNewestLines();
+    void latin1FileStaysLatin1();
     void fullDiskLeavesNoHeaderlessDayFile();
     void fullDiskKeepsTheRowsAlreadyThere();
 };
@@ -262,6 +263,26 @@ void TestCsvExport::largeFilesShowTheirNewestLines()
     QVERIFY(result.preview.size() < 40000);
     QVERIFY(result.preview.last().startsWith("'1';'16.03.2025"));
     QVERIFY(readFile(path).startsWith(big));
+}
+
+void TestCsvExport::latin1FileStaysLatin1()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", "Köln");
+    const QString path = writeFile(dir.filePath("day.csv"), "H\r\nM\xFCnchen");
+    const auto result = CsvExporter::exportTo(path, store, "'");
+    QCOMPARE(readFile(path),
+             QByteArray("H\r\nM\xFCnchen\r\n'1';'16.03.2025 14:05:33';'1';'K\xF6ln';'V3';'T3';'87';'85'"));
+    QCOMPARE(result.preview.value(1), QString("München"));
+    // A reading the file's encoding cannot hold is refused, not turned into question marks.
+    const QByteArray before = readFile(path);
+    MemoryReadingStore euro;
+    euro.open();
+    add(euro, "1", "5€");
+    QVERIFY_THROWS_EXCEPTION(AppError, CsvExporter::exportTo(path, euro, "'"));
+    QCOMPARE(readFile(path), before);
 }
 
 void TestCsvExport::fullDiskLeavesNoHeaderlessDayFile()
