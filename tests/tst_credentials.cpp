@@ -6,6 +6,7 @@
 #include "storage/CredentialFile.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
 
 #include "TestFiles.h"
@@ -19,6 +20,8 @@ private slots:
     void fileIsReadableByItsOwnerOnly();
     void emptyOrShortPasswordKeyIsEmpty();
     void passPhraseFromTheEnvironmentOrAGeneratedFile();
+    void passPhraseFileInItsOwnEncoding_data();
+    void passPhraseFileInItsOwnEncoding();
     void passwordsOfAnyCharactersComeBack_data();
     void passwordsOfAnyCharactersComeBack();
     void fullDiskKeepsTheCredentialFile();
@@ -98,6 +101,26 @@ void TestCredentials::passPhraseFromTheEnvironmentOrAGeneratedFile()
     const QString keyFile = env.programDir() + "/cipher.key";
     QCOMPARE(QFile::permissions(keyFile) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QCOMPARE(CipherPassPhrase::load(env), first); // made once, then kept
+}
+
+void TestCredentials::passPhraseFileInItsOwnEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString phrase = "Grüße-Schlüssel 2024";
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-8") << (phrase + "\n").toUtf8();
+    QTest::newRow("UTF-8 with mark, no line end") << "\xEF\xBB\xBF" + phrase.toUtf8();
+    QTest::newRow("Latin-1, CR LF") << (phrase + "\r\n").toLatin1();
+    QTest::newRow("UTF-16 with mark") << "\xFF\xFE" + QByteArray(utf16.encode(phrase + "\r\nnext line"));
+}
+
+void TestCredentials::passPhraseFileInItsOwnEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    TestEnvironment env;
+    qunsetenv("QVL_CIPHER_PASSPHRASE");
+    writeFile(env.programDir() + "/cipher.key", bytes);
+    QCOMPARE(CipherPassPhrase::load(env), QString("Grüße-Schlüssel 2024"));
 }
 
 void TestCredentials::passwordsOfAnyCharactersComeBack_data()

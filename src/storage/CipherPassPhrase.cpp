@@ -2,6 +2,7 @@
 
 #include "../app/AppError.h"
 #include "../app/Environment.h"
+#include "../files/TextFileFormat.h"
 #include "../files/WholeFileWriter.h"
 
 #include <QFile>
@@ -18,8 +19,12 @@ QString CipherPassPhrase::load(const Environment& environment)
         if (!existing.open(QIODevice::ReadOnly))
             throw AppError(
                 QStringLiteral("Cannot read the pass phrase file %1: %2").arg(path, existing.errorString()));
-        const QString phrase =
-            QString::fromUtf8(existing.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        // Kept by hand in any editor: its mark and encoding are not part of the phrase.
+        const QByteArray bytes = existing.readAll();
+        const TextFileFormat format = TextFileFormat::detect(bytes);
+        const QString phrase = format.decode(bytes.mid(format.bomSize()))
+                                   .section(QLatin1Char('\n'), 0, 0)
+                                   .remove(QLatin1Char('\r'));
         if (phrase.isEmpty())
             throw AppError(QStringLiteral("The pass phrase file %1 is empty").arg(path));
         return phrase;

@@ -7,7 +7,8 @@ class Environment;
 // The credential cipher's pass phrase is a setting of the installation, never
 // built in: QVL_CIPHER_PASSPHRASE when set, else the file "cipher.key" in the
 // program folder, made on first need with 28 random printable characters and
-// readable by its owner only.
+// readable by its owner only. The file's first line is the phrase, in the
+// file's own encoding (UTF-8 with or without mark, Latin-1, UTF-16).
 class CipherPassPhrase
 {
 public:
