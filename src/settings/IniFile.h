@@ -27,7 +27,6 @@ public:
     explicit IniFile(const QString& path);
 
     const QString& path() const { return m_path; }
-    const TextFileFormat& format() const { return m_format; }
     std::optional<QString> read(const QString& section, const QString& key) const;
     QString read(const QString& section, const QString& key, const QString& fallback) const;
     // Throws AppError, changing nothing, for a value that would not read back
