@@ -15,5 +15,8 @@ done
 echo "== bench_database"
 build/dev/bench/bench_database sqlite
 build/dev/bench/bench_database postgresql
+echo "== bench_history"
+build/dev/bench/bench_history sqlite
+build/dev/bench/bench_history postgresql
 echo "== bench_streamwindow"
 build/dev/bench/bench_streamwindow 100

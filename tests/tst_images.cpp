@@ -152,8 +152,8 @@ void TestImages::buttonsAndTabsCarryTheirPictures()
                  images.ImageList_24.image(index).convertToFormat(QImage::Format_ARGB32));
     }
     QTabWidget* tabs = window.ui().RzPageControl1;
-    const int tabIndices[] = {14, 65, 82};
-    for (int tab = 0; tab < 3; ++tab) {
+    const int tabIndices[] = {14, 65, 82, 69};
+    for (int tab = 0; tab < 4; ++tab) {
         QCOMPARE(tabs->widget(tab)->property("imageIndex").toInt(), tabIndices[tab]);
         QVERIFY(!tabs->tabIcon(tab).isNull());
     }

@@ -9,6 +9,7 @@
 #include "../export/ExportFolder.h"
 #include "../replies/CapacityChart.h"
 #include "../replies/ConsoleText.h"
+#include "../replies/HistoryPage.h"
 #include "../resources/ImageModule.h"
 #include "../settings/IniFile.h"
 #include "../settings/SettingsFile.h"
@@ -45,9 +46,15 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_Global
     : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
       m_comPort(new ComPort(this)), m_session(*m_comPort), m_database(database),
       OraBatTable(database.tSession), m_stores(FDMemTable1, OraBatTable),
-      m_interpreter(m_session, m_stores, FDMemTable1, environment)
+      m_interpreter(m_session, m_stores, FDMemTable1, environment), m_databaseHistory(database.tSession)
 {
     m_ui.setup(this);
+    m_history = new HistoryPage(
+        [this]() -> ReadingHistory* {
+            return m_stores.memoryActive() ? static_cast<ReadingHistory*>(&m_runHistory) : &m_databaseHistory;
+        },
+        environment, m_ui.RzPageControl1);
+    m_ui.RzPageControl1->addTab(m_history, QStringLiteral("History"));
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
     m_bottom = new SplitterPosition(m_ui.BottomSplitter);
     m_ui.ConsoleEdit->setLimits(ConsoleLines, ConsoleChars);
@@ -84,6 +91,8 @@ void MainWindow::wire()
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStarted, this,
             [this] { m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage); });
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
+    connect(&m_interpreter, &ReplyInterpreter::readingStored, this,
+            [this](const UnitRecord& record) { m_runHistory.add(record); });
     connect(&m_interpreter, &ReplyInterpreter::infoReceived, this, [this](const QStringList& lines) {
         m_ui.RzPageControl1->setCurrentWidget(m_ui.BatInfoPage);
         m_ui.BatInfoSummaryEdit->setLines(lines);
@@ -175,7 +184,7 @@ void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
         button->setProperty("imageIndex", index);
     }
     const std::pair<QWidget*, int> tabs[] = {
-        {m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}};
+        {m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}, {m_history, 69}};
     for (const auto& [page, index] : tabs) {
         m_ui.RzPageControl1->setTabIcon(m_ui.RzPageControl1->indexOf(page), list.icon(index));
         page->setProperty("imageIndex", index);
@@ -330,9 +339,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::afterUnitReply()
 {
+    m_history->readingsAdded();
     if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
-        showDeviceProblem(QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
-                              .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
+        showDeviceProblem(
+            QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
+                .arg(m_ui.DBChart1->unreadableUnits().join(QStringLiteral(", "))));
     }
     if (m_ui.AutoExpCheck->isChecked() && !m_ui.UseOracleCheck->isChecked())
         ExportBtnClick(true);

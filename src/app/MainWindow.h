@@ -2,11 +2,13 @@
 
 #include "../console/ConsoleSession.h"
 #include "../replies/ReplyInterpreter.h"
+#include "../storage/DatabaseHistory.h"
 #include "../storage/DatabaseModule.h"
 #include "../storage/DatabaseReadingStore.h"
 #include "../storage/LogonDialog.h"
 #include "../storage/MemoryReadingStore.h"
 #include "../storage/ReadingStoreSwitch.h"
+#include "../storage/RunHistory.h"
 #include "ErrorReport.h"
 #include "MainWindowUi.h"
 
@@ -17,6 +19,7 @@
 
 class ComPort;
 class Environment;
+class HistoryPage;
 class SplitterPosition;
 class QN5_STD_CMP_DMF;
 class ReadingStore;
@@ -43,6 +46,7 @@ public:
     MemoryReadingStore& memoryStore() { return FDMemTable1; }
     DatabaseReadingStore& databaseStore() { return OraBatTable; }
     ReadingStore* activeStore() const { return m_stores.active(); }
+    HistoryPage* historyPage() const { return m_history; }
     bool unitReceived() const { return m_session.firstPoll().answered(QStringLiteral("unit")); }
     bool statReceived() const { return m_session.firstPoll().answered(QStringLiteral("stat")); }
     bool oracleLoggedOn() const { return m_stores.loggedOn(); }
@@ -118,6 +122,9 @@ private:
     const QN5_STD_CMP_DMF* m_images = nullptr;
     ReadingStoreSwitch m_stores;
     ReplyInterpreter m_interpreter;
+    RunHistory m_runHistory;
+    DatabaseHistory m_databaseHistory;
+    HistoryPage* m_history;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;
 

@@ -57,6 +57,7 @@ void ReplyInterpreter::unitBranch(const QStringList& lines)
         const UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
                                 reading.coulomb, reading.coulombWh, m_environment.now()};
         store->append(record, m_stores.memoryActive() ? reading.unit : QString());
+        emit readingStored(record);
     }
     m_session.markAnswered(QStringLiteral("unit"));
     emit unitReplyStored();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../console/ConsoleReply.h"
+#include "../storage/UnitRecord.h"
 #include "StatParser.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ public:
 signals:
     // A unit reply is about to fill the active store.
     void unitReplyStarted();
+    // One reading is stored in the active store.
+    void readingStored(const UnitRecord& record);
     // Every reading of a unit reply is stored.
     void unitReplyStored();
     void infoReceived(const QStringList& lines);

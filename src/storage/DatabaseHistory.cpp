@@ -1,0 +1,195 @@
+#include "DatabaseHistory.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+struct SqlDialect
+{
+    // Wall-clock milliseconds (the text %1) as a value comparable with CREATED.
+    const char* timeOf;
+    // CREATED (the text %1) as wall-clock milliseconds.
+    const char* msOf;
+    // True when the charge text %1 is a number, and that number.
+    const char* isNumber;
+    const char* number;
+    // Where the index is listed.
+    const char* indexLookup;
+};
+
+const SqlDialect Sqlite = {
+    "strftime('%Y-%m-%dT%H:%M:%f', (%1) / 1000.0, 'unixepoch')",
+    "CAST(ROUND((julianday(%1) - 2440587.5) * 86400000.0) AS INTEGER)",
+    "TRIM(%1) GLOB '[0-9]*' AND TRIM(%1) NOT GLOB '*[^0-9.,]*' AND TRIM(%1) NOT GLOB '*[.,]*[.,]*'",
+    "CAST(REPLACE(TRIM(%1), ',', '.') AS REAL)",
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+};
+
+const SqlDialect Postgres = {
+    "TIMESTAMP '1970-01-01 00:00:00' + (%1) * INTERVAL '1 millisecond'",
+    "CAST(ROUND(date_part('epoch', %1) * 1000) AS BIGINT)",
+    "TRIM(%1) ~ '^[0-9]+([.,][0-9]*)?$'",
+    "CAST(REPLACE(TRIM(%1), ',', '.') AS DOUBLE PRECISION)",
+    "SELECT 1 FROM pg_indexes WHERE tablename = 'vavavurir' AND indexname = LOWER(?)",
+};
+
+// The units of the table, one index seek each (a loose index scan).
+const char* const UnitsCte = "units(unit) AS (SELECT MIN(UNIT) FROM VAVAVURIR UNION ALL "
+                             "SELECT (SELECT MIN(UNIT) FROM VAVAVURIR WHERE UNIT > units.unit) "
+                             "FROM units WHERE units.unit IS NOT NULL)";
+
+DatabaseError historyError(const QSqlError& error)
+{
+    QString text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("unknown database error");
+    return DatabaseError(QStringLiteral("Cannot read the history of the readings: ") + text);
+}
+
+QString sql(const char* pattern, const QString& argument)
+{
+    return QString::fromLatin1(pattern).arg(argument);
+}
+} // namespace
+
+DatabaseHistory::DatabaseHistory(DatabaseSession& session) : m_session(session) {}
+
+DatabaseHistory::Dialect DatabaseHistory::dialect() const
+{
+    const QString driver = m_session.driverName();
+    if (driver == QLatin1String("QSQLITE"))
+        return Dialect::SQLite;
+    if (driver == QLatin1String("QPSQL"))
+        return Dialect::PostgreSQL;
+    throw DatabaseError(QStringLiteral("The history chart needs an SQLite or PostgreSQL database"));
+}
+
+bool DatabaseHistory::tableExists() const
+{
+    return m_session.database().tables().contains(QStringLiteral("VAVAVURIR"), Qt::CaseInsensitive);
+}
+
+void DatabaseHistory::ensureIndex(Dialect kind) const
+{
+    QSqlQuery query(m_session.database());
+    query.prepare(QLatin1String(kind == Dialect::SQLite ? Sqlite.indexLookup : Postgres.indexLookup));
+    query.addBindValue(IndexName);
+    if (!query.exec())
+        throw historyError(query.lastError());
+    if (query.next())
+        return;
+    // A table made before the history existed: one-off, as its scripts in sql/ do.
+    if (!query.exec(QStringLiteral("CREATE INDEX %1 ON VAVAVURIR (UNIT, CREATED)").arg(IndexName)))
+        throw DatabaseError(QStringLiteral("The history needs the index %1 on VAVAVURIR (UNIT, CREATED), "
+                                           "which could not be made: %2")
+                                .arg(IndexName, query.lastError().text().trimmed()));
+}
+
+HistoryResult DatabaseHistory::query(HistoryRange range, const QDateTime& now, int columns)
+{
+    if (!m_session.connected())
+        throw DatabaseError(QStringLiteral("Not logged on"));
+    const Dialect kind = dialect();
+    HistoryResult result;
+    result.window =
+        HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
+    if (!tableExists())
+        return result;
+    ensureIndex(kind);
+    if (kind == Dialect::SQLite) {
+        // The seeks touch pages all over a large file; mapped, they cost no
+        // read calls and need no room in SQLite's own small cache.
+        QSqlQuery(m_session.database()).exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    }
+    if (range == HistoryRange::All) {
+        qint64 first = 0;
+        qint64 last = 0;
+        if (!firstAndLast(kind, &first, &last))
+            return result;
+        result.window = HistoryWindow::between(first, last, columns);
+    }
+    result.units = reduce(kind, result.window);
+    sortByUnit(result.units);
+    return result;
+}
+
+bool DatabaseHistory::firstAndLast(Dialect kind, qint64* first, qint64* last) const
+{
+    // Per unit, so that both come from the same index as the points.
+    const SqlDialect& d = kind == Dialect::SQLite ? Sqlite : Postgres;
+    QSqlQuery query(m_session.database());
+    query.setForwardOnly(true);
+    const QString text = QStringLiteral("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
+                                        "(SELECT MIN(CREATED) FROM VAVAVURIR WHERE UNIT = units.unit) AS F, "
+                                        "(SELECT MAX(CREATED) FROM VAVAVURIR WHERE UNIT = units.unit) AS L "
+                                        "FROM units WHERE units.unit IS NOT NULL) S")
+                             .arg(QLatin1String(UnitsCte), sql(d.msOf, QStringLiteral("MIN(F)")),
+                                  sql(d.msOf, QStringLiteral("MAX(L)")));
+    if (!query.exec(text))
+        throw historyError(query.lastError());
+    if (!query.next() || query.value(0).isNull() || query.value(1).isNull())
+        return false;
+    *first = query.value(0).toLongLong();
+    *last = query.value(1).toLongLong();
+    return true;
+}
+
+QList<UnitHistory> DatabaseHistory::reduce(Dialect kind, const HistoryWindow& window) const
+{
+    const SqlDialect& d = kind == Dialect::SQLite ? Sqlite : Postgres;
+    // Columns and their edges are made by the database, so the statement has
+    // three bound values whatever the width. Empty columns come back as NULL:
+    // filtering them there would make the databases seek twice per point.
+    const QString text =
+        QStringLiteral(
+            "WITH RECURSIVE p(f, w, n) AS (SELECT CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS INTEGER)), "
+            "%1, "
+            "cols(i) AS (SELECT 0 UNION ALL SELECT cols.i + 1 FROM cols, p WHERE cols.i + 1 < p.n), "
+            "edges(i, lo, hi) AS (SELECT cols.i, %2, %3 FROM cols, p) "
+            "SELECT units.unit, edges.i, "
+            "(SELECT %4 FROM VAVAVURIR R WHERE R.UNIT = units.unit AND R.CREATED >= edges.lo "
+            "AND R.CREATED < edges.hi AND %5 ORDER BY R.CREATED DESC LIMIT 1) "
+            "FROM units, edges WHERE units.unit IS NOT NULL ORDER BY units.unit, edges.i")
+            .arg(QLatin1String(UnitsCte), sql(d.timeOf, QStringLiteral("p.f + cols.i * p.w")),
+                 sql(d.timeOf, QStringLiteral("p.f + (cols.i + 1) * p.w")),
+                 sql(d.number, QStringLiteral("R.COULOMB")), sql(d.isNumber, QStringLiteral("R.COULOMB")));
+    QSqlDatabase db = m_session.database();
+    // PostgreSQL's estimate of the many small seeks is high enough for it to
+    // compile the plan, which takes longer than running it.
+    bool local = kind == Dialect::PostgreSQL && db.transaction();
+    if (local && !QSqlQuery(db).exec(QStringLiteral("SET LOCAL jit = off"))) {
+        db.rollback(); // a server without the setting
+        local = false;
+    }
+    struct EndTransaction
+    {
+        QSqlDatabase& db;
+        bool active;
+        ~EndTransaction()
+        {
+            if (active)
+                db.rollback(); // nothing was written
+        }
+    } end{db, local};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(text);
+    query.addBindValue(window.fromMs);
+    query.addBindValue(window.columnMs());
+    query.addBindValue(window.columns);
+    if (!query.exec())
+        throw historyError(query.lastError());
+    QList<UnitHistory> units;
+    ColumnTimes times(window);
+    while (query.next()) {
+        if (query.value(2).isNull())
+            continue;
+        const QString unit = query.value(0).toString();
+        if (units.isEmpty() || units.last().unit != unit)
+            units.append({unit, {}});
+        units.last().points.append(QPointF(times.at(query.value(1).toInt()), query.value(2).toDouble()));
+    }
+    if (query.lastError().isValid())
+        throw historyError(query.lastError());
+    return units;
+}

@@ -1,0 +1,198 @@
+#include "PtyPair.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "console/ComPort.h"
+#include "replies/HistoryPage.h"
+#include "storage/DatabaseHistory.h"
+#include "storage/DatabaseModule.h"
+#include "storage/RunHistory.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+// The readings of a run, counting what the page asks for.
+class CountingHistory : public RunHistory
+{
+public:
+    HistoryResult query(HistoryRange range, const QDateTime& now, int columns) override
+    {
+        ++calls;
+        lastRange = range;
+        lastColumns = columns;
+        return RunHistory::query(range, now, columns);
+    }
+    int calls = 0;
+    HistoryRange lastRange = HistoryRange::All;
+    int lastColumns = 0;
+};
+
+QStringList seriesNames(const HistoryPage& page)
+{
+    QStringList names;
+    for (QAbstractSeries* series : page.chartView()->chart()->series())
+        names << series->name();
+    return names;
+}
+
+QStringList unitChoices(const HistoryPage& page)
+{
+    QStringList items;
+    for (int i = 0; i < page.unitBox()->count(); ++i)
+        items << page.unitBox()->itemText(i);
+    return items;
+}
+
+UnitRecord reading(const QString& unit, const QString& charge, const QDateTime& created)
+{
+    return {unit, "49871", "Normal", "Normal", charge, "85", created};
+}
+} // namespace
+
+class TestHistoryPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void queriesOnlyWhileShown();
+    void chartsEveryUnitOrThePickedOne();
+    void failureIsShownOnThePage();
+    void windowChartsTheReadingsOfThisRun();
+};
+
+void TestHistoryPage::queriesOnlyWhileShown()
+{
+    TestEnvironment env;
+    CountingHistory history;
+    HistoryPage page([&history] { return &history; }, env);
+    page.resize(800, 500);
+    page.readingsAdded();
+    QTest::qWait(400);
+    QCOMPARE(history.calls, 0);
+
+    page.show();
+    QTRY_COMPARE(history.calls, 1);
+    QCOMPARE(history.lastRange, HistoryRange::LastDay);
+    QVERIFY(history.lastColumns > 100 && history.lastColumns < 800); // the plot, not the page
+    QCOMPARE(history.lastColumns, page.plotColumns());
+    // A burst of replies is one query.
+    for (int i = 0; i < 5; ++i)
+        page.readingsAdded();
+    QTRY_COMPARE(history.calls, 2);
+    QTest::qWait(400);
+    QCOMPARE(history.calls, 2);
+
+    page.hide();
+    page.readingsAdded();
+    QTest::qWait(400);
+    QCOMPARE(history.calls, 2);
+}
+
+void TestHistoryPage::chartsEveryUnitOrThePickedOne()
+{
+    TestEnvironment env;
+    const QDateTime now(QDate(2025, 3, 16), QTime(14, 0));
+    env.setNow(now);
+    RunHistory history;
+    for (int minute = 50; minute > 0; minute -= 10)
+        for (const char* unit : {"10", "2", "1"})
+            history.add(reading(unit, QString::number(40 + minute), now.addSecs(-60 * minute)));
+    history.add(reading("3", "77", now.addDays(-3)));
+    HistoryPage page([&history] { return &history; }, env);
+    QSignalSpy refreshed(&page, &HistoryPage::refreshed);
+    page.resize(900, 500);
+    page.show();
+    QTRY_COMPARE(refreshed.count(), 1);
+    QCOMPARE(seriesNames(page), QStringList({"Unit 1", "Unit 2", "Unit 10"}));
+    QCOMPARE(unitChoices(page), QStringList({"All units", "Unit 1", "Unit 2", "Unit 10"}));
+    auto* first = static_cast<QLineSeries*>(page.chartView()->chart()->series().constFirst());
+    QCOMPARE(first->points(), page.shown().units[0].points);
+    QCOMPARE(first->count(), 5);
+    QVERIFY(page.statusLabel()->text().isEmpty());
+
+    page.unitBox()->setCurrentIndex(2);
+    QCOMPARE(seriesNames(page), QStringList({"Unit 2"}));
+    QCOMPARE(refreshed.count(), 1); // picking a unit needs no query
+
+    // A wider range brings unit 3; the picked unit stays picked.
+    page.rangeBox()->setCurrentIndex(page.rangeBox()->findData(int(HistoryRange::LastWeek)));
+    QCOMPARE(refreshed.count(), 2);
+    QCOMPARE(unitChoices(page), QStringList({"All units", "Unit 1", "Unit 2", "Unit 3", "Unit 10"}));
+    QCOMPARE(page.unitBox()->currentText(), QString("Unit 2"));
+    QCOMPARE(seriesNames(page), QStringList({"Unit 2"}));
+
+    // Nothing in the last hour for a unit read three days ago.
+    page.unitBox()->setCurrentIndex(page.unitBox()->findText("Unit 3"));
+    page.rangeBox()->setCurrentIndex(page.rangeBox()->findData(int(HistoryRange::LastHour)));
+    QCOMPARE(page.unitBox()->currentText(), QString("Unit 3"));
+    QVERIFY(seriesNames(page).isEmpty());
+    QCOMPARE(page.statusLabel()->text(), QString("No readings in this range"));
+}
+
+void TestHistoryPage::failureIsShownOnThePage()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    DatabaseHistory history(session);
+    HistoryPage page([&history] { return &history; }, env);
+    page.refresh();
+    QCOMPARE(page.statusLabel()->text(), QString("Not logged on"));
+    QVERIFY(page.chartView()->chart()->series().isEmpty());
+    QCOMPARE(unitChoices(page), QStringList({"All units"}));
+}
+
+void TestHistoryPage::windowChartsTheReadingsOfThisRun()
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    DM_GlobalSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
+    PtyPair device;
+    ComPortSettings s = window.comPort().settings();
+    s.port = device.slavePath();
+    window.comPort().setSettings(s);
+    window.ConnectBtnClick();
+    window.timer1().stop();
+    QTabWidget* pages = window.ui().RzPageControl1;
+    HistoryPage* history = window.historyPage();
+    QCOMPARE(pages->tabText(pages->indexOf(history)), QString("History"));
+    QSignalSpy refreshed(history, &HistoryPage::refreshed);
+
+    for (const char* charge : {"61%", "63%"}) {
+        window.ui().CommandEdit->setText("unit");
+        window.ui().SendCmdBtn->click();
+        device.read(200);
+        device.write(
+            QByteArray(
+                "unit\r\n@\r\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  "
+                "Volt.St  Temp.St  Coulomb  Time                 WH.Coulomb\r\n"
+                "1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  ") +
+            charge +
+            "  2025-03-16 14:05:33  80%\r\n"
+            "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
+            "n/a  2025-03-16 14:05:33  80%\r\n$$\r\n\r\npylon>");
+        QTRY_VERIFY(window.timer1().isActive());
+        window.timer1().stop();
+    }
+    QCOMPARE(refreshed.count(), 0); // not on screen: not asked
+
+    window.resize(1200, 800);
+    window.show();
+    pages->setCurrentWidget(history);
+    QTRY_COMPARE(refreshed.count(), 1);
+    QCOMPARE(seriesNames(*history), QStringList({"Unit 1"}));
+    const QList<QPointF> points = history->shown().units[0].points;
+    QCOMPARE(points.size(), 1);    // both replies fall into one pixel column of the day
+    QCOMPARE(points[0].y(), 63.0); // the later reply
+}
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_historypage.moc"
