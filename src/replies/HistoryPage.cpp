@@ -45,6 +45,7 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     m_unit->addItem(QStringLiteral("All units"));
     m_unit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_status->setObjectName(QStringLiteral("HistoryStatusLabel"));
+    m_status->setAccessibleName(QStringLiteral("History status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* chart = new QChart;
