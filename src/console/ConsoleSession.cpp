@@ -82,7 +82,7 @@ void ConsoleSession::sendQueued()
     if (m_queued.isEmpty())
         return;
     try {
-        sendNow(m_queued);
+        sendNow(QString(m_queued));
     } catch (const AppError& error) {
         emit failed(error.text());
     }
@@ -144,5 +144,5 @@ void ConsoleSession::onSilence()
 {
     emit notice(QStringLiteral("No reply to \"%1\" within %2 s; still listening")
                     .arg(m_command)
-                    .arg(SilenceMs / 1000));
+                    .arg(m_silence.interval() / 1000.0));
 }

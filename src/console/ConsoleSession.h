@@ -31,6 +31,8 @@ public:
     void setTerminator(const QString& terminator);
     // What the command line holds: the command a reply answers when nothing was sent.
     void setCommandLine(const QString& text) { m_commandLine = text; }
+    // How long after a send a missing reply is reported (once).
+    void setSilenceMs(int ms) { m_silence.setInterval(ms); }
 
     // Sends the command and a line end; the receive buffer starts anew. While
     // a paged listing runs, the listing is ended first and the command goes

@@ -1,6 +1,7 @@
 // bms-simulator: plays the battery management console on a pseudo terminal so
 // the viewer can be run and tested without a battery.
 
+#include "ConsoleFraming.h"
 #include "DeviceConsole.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
@@ -43,7 +45,10 @@ void usage(FILE* out)
              "  --units N        number of battery units (1 to 99, default 16)\n"
              "  --firmware NAME  whose console tables it plays (default described)\n"
              "  --scenario NAME  how the device behaves (default normal)\n"
-             "  --seed N         seed of the made-up values and pieces\n\n"
+             "  --seed N         seed of the made-up values and pieces\n"
+             "  --line-ends NAME crlf (default), crcrlf, lfcr, crlfcr, or mixed as captures show\n"
+             "  --debug-prompt   the prompt of the console's debug mode, pylon_debug>\n"
+             "  --page N         stop listings after N lines at the pager (default 0: never)\n\n"
              "Scenarios:\n");
     for (const auto& s : Scenarios)
         std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
@@ -89,8 +94,11 @@ struct Simulator
     int master = -1;
     std::string scenario = "normal";
     DeviceConsole console;
+    ConsoleFraming framing;
     std::mt19937 random;
     bool vanished = false;
+    // Pages of a listing still to come while the console waits at its pager.
+    std::deque<std::string> pages;
 
     Simulator(int units, unsigned seed) : console(units, seed), random(seed + 1) {}
 
@@ -138,7 +146,25 @@ struct Simulator
     {
         if (scenario == "silent")
             return;
-        send(console.reply(command, scenario != "noterm"), command.substr(0, command.find(' ')));
+        std::vector<std::string> framed = framing.frame(console.reply(command, scenario != "noterm"));
+        pages.assign(framed.begin() + 1, framed.end());
+        send(framed.front(), command.substr(0, command.find(' ')));
+    }
+
+    bool atPager() const { return !pages.empty(); }
+
+    // A key while the listing waits: Enter brings the next page, any other
+    // key ends the listing and is used up.
+    void pagerKey(char key)
+    {
+        if (key == '\r') {
+            const std::string page = framing.wipe() + pages.front();
+            pages.pop_front();
+            send(page, "");
+        } else {
+            pages.clear();
+            send(framing.endOfListing(), "");
+        }
     }
 };
 
@@ -150,6 +176,7 @@ int main(int argc, char** argv)
     unsigned seed = unsigned(std::random_device{}());
     std::string scenario = "normal";
     ModuleTables::Firmware firmware = ModuleTables::Firmware::Described;
+    ConsoleFraming framing;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -190,6 +217,16 @@ int main(int argc, char** argv)
             firmware = found->firmware;
         } else if (arg == "--seed") {
             seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (arg == "--line-ends") {
+            if (!framing.setLineEnds(value())) {
+                std::fprintf(stderr, "bms-simulator: unknown line-end style '%s'\n\n", argv[i]);
+                usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--debug-prompt") {
+            framing.setDebugPrompt(true);
+        } else if (arg == "--page") {
+            framing.setPageLines(std::max(0, std::atoi(value().c_str())));
         } else {
             std::fprintf(stderr, "bms-simulator: unknown option '%s'\n\n", arg.c_str());
             usage(stderr);
@@ -200,6 +237,7 @@ int main(int argc, char** argv)
     Simulator sim(units, seed);
     sim.scenario = scenario;
     sim.console.setFirmware(firmware);
+    sim.framing = framing;
     sim.master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (sim.master < 0 || ::grantpt(sim.master) != 0 || ::unlockpt(sim.master) != 0) {
         std::perror("bms-simulator: pseudo terminal");
@@ -260,6 +298,10 @@ int main(int argc, char** argv)
                 continue;
             }
             lastWasCR = c == '\r';
+            if (sim.atPager()) {
+                sim.pagerKey(c);
+                continue;
+            }
             if (c == '\r' || c == '\n') {
                 sim.handle(line);
                 line.clear();
