@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the viewer, its tests and its demo need.
+# Installs every Debian package the viewer, its tests, its demo and its
+# Debian package (scripts/package.sh) need.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
     postgresql
     socat xvfb xauth python3
     fonts-dejavu-core
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -1,8 +1,11 @@
 #include "PtyPair.h"
+#include "ReadOnlyFolder.h"
 #include "app/AppError.h"
 #include "console/ComPort.h"
+#include "console/SerialErrorText.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,10 @@ class TestComPort : public QObject
     Q_OBJECT
 private slots:
     void openingAMissingPortFailsWithSystemCode();
+    void openErrorSaysWhatToDo_data();
+    void openErrorSaysWhatToDo();
+    void portWithoutRightsNamesItsGroup();
+    void portHeldByAnotherProgramSaysSo();
     void writingWhileClosedSaysPortNotOpen();
     void writesLowEightBitsOfEveryCharacter();
     void readsOneCharacterPerByteAndDropsNul();
@@ -50,6 +57,85 @@ void TestComPort::openingAMissingPortFailsWithSystemCode()
     }
     QVERIFY(!port.connected());
     QCOMPARE(opened.count(), 0);
+}
+
+void TestComPort::openErrorSaysWhatToDo_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << 2 << "dialout"
+                             << "Unable to open com port (Error: 2)";
+    QTest::newRow("no right")
+        << 13 << "dialout"
+        << "Unable to open com port (Error: 13). You may not open /dev/ttyUSB0: join the "
+           "dialout group with 'sudo adduser ann dialout', then log out and in again";
+    QTest::newRow("no right, other group")
+        << 13 << "uucp"
+        << "Unable to open com port (Error: 13). You may not open /dev/ttyUSB0: join the uucp group with "
+           "'sudo adduser ann uucp', then log out and in again";
+    QTest::newRow("no right, root's device")
+        << 13 << "root"
+        << "Unable to open com port (Error: 13). You may not open /dev/ttyUSB0: join the dialout group with "
+           "'sudo adduser ann dialout', then log out and in again";
+    QTest::newRow("busy")
+        << 16 << "dialout"
+        << "Unable to open com port (Error: 16). Another program holds /dev/ttyUSB0: close it, "
+           "then connect again";
+    QTest::newRow("other") << 5 << "dialout"
+                           << "Unable to open com port (Error: 5)";
+}
+
+void TestComPort::openErrorSaysWhatToDo()
+{
+    QFETCH(int, code);
+    QFETCH(QString, group);
+    QFETCH(QString, text);
+    QCOMPARE(openErrorText(code, "/dev/ttyUSB0", "ann", group), text);
+}
+
+void TestComPort::portWithoutRightsNamesItsGroup()
+{
+    PtyPair pty;
+    ComPort port;
+    usePort(port, pty.slavePath());
+    // Write permission taken away (and root's override with it) for the test.
+    ReadOnlyFolder readOnly(pty.slavePath());
+    try {
+        port.open();
+        QFAIL("open succeeded");
+    } catch (const AppError& error) {
+        // A pseudo terminal belongs to tty, or to root in a container, which stands for dialout.
+        const QString group = QFileInfo(pty.slavePath()).group();
+        const QString expected =
+            QString("Unable to open com port (Error: 13). You may not open %1: join the %2 "
+                    "group with 'sudo adduser ")
+                .arg(pty.slavePath(), group == "root" ? QString("dialout") : group);
+        QVERIFY2(error.text().startsWith(expected), qPrintable(error.text()));
+        QVERIFY(error.text().endsWith("then log out and in again"));
+    }
+    QVERIFY(!port.connected());
+}
+
+void TestComPort::portHeldByAnotherProgramSaysSo()
+{
+    PtyPair pty;
+    ComPort holder;
+    usePort(holder, pty.slavePath());
+    holder.open();
+    ComPort second;
+    usePort(second, pty.slavePath());
+    try {
+        second.open();
+        QFAIL("open succeeded");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(),
+                 QString("Unable to open com port (Error: 16). Another program holds %1: close it, "
+                         "then connect again")
+                     .arg(pty.slavePath()));
+    }
+    QVERIFY(!second.connected());
+    QVERIFY(holder.connected());
 }
 
 void TestComPort::writingWhileClosedSaysPortNotOpen()

@@ -18,11 +18,25 @@ public:
 };
 
 // The real machine: QVL_PROGRAM_DIR overrides the executable's folder (portable
-// set-ups, tests).
+// set-ups, tests). The folder is chosen once, when the environment is made
+// (after the application object, whose path it needs).
 class SystemEnvironment : public Environment
 {
 public:
+    SystemEnvironment();
+
     QDateTime now() const override;
     QString programDir() const override;
     QString documentsDir() const override;
+
+    // An installed program's folder (/usr/bin) cannot be written, so its
+    // settings could never be saved there: then the user's data folder serves,
+    // made when missing. An override is taken as it is.
+    static QString chooseProgramDir(const QString& overridden, const QString& executableDir,
+                                    const QString& userDataDir);
+    // ~/.local/share/qvl-battery-viewer
+    static QString userDataDir();
+
+private:
+    QString m_programDir;
 };

@@ -28,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSerialPortInfo>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -291,10 +290,7 @@ void MainWindow::Timer1Timer()
 
 void MainWindow::SettingsBtnClick()
 {
-    QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.append(info.systemLocation());
-    PortSetupDialog dialog(m_comPort->settings(), ports, this);
+    PortSetupDialog dialog(m_comPort->settings(), this);
     if (m_dialogs.exec(dialog) == QDialog::Accepted)
         m_comPort->setSettings(dialog.settings());
 }

@@ -5,6 +5,7 @@
 #include "../console/SignalLamp.h"
 #include "../replies/CapacityChart.h"
 #include "../storage/BatteryGrid.h"
+#include "ValueLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,14 @@ void addGap(QToolBar* bar, int width)
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// Read with its caption by assistive technology, which hears each change.
+ValueLabel* valueLabel(QWidget* parent, const char* name, const QString& caption, const QString& text)
+{
+    auto* l = new ValueLabel(caption, text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -200,8 +209,8 @@ void MainWindowUi::setup(QMainWindow* window)
     centralLayout->addWidget(commandPanel);
 
     // Hint line
-    HinweisLabel = label(central, "HinweisLabel", QStringLiteral("select or enter a command"));
-    HinweisLabel->setAccessibleName(QStringLiteral("Command description"));
+    HinweisLabel = valueLabel(central, "HinweisLabel", QStringLiteral("Command description"),
+                              QStringLiteral("select or enter a command"));
     HinweisLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     centralLayout->addWidget(HinweisLabel);
 
@@ -226,11 +235,11 @@ void MainWindowUi::setup(QMainWindow* window)
     auto* countersLayout = new QHBoxLayout(counters);
     countersLayout->setContentsMargins(0, 0, 0, 0);
     CycleTimeLabel = label(counters, "CycleTimeLabel", QStringLiteral("Cycle Times:  "));
-    CycleTimesLabel = label(counters, "CycleTimesLabel", QStringLiteral("0"));
-    CycleTimesLabel->setAccessibleName(QStringLiteral("Cycle Times"));
+    CycleTimesLabel =
+        valueLabel(counters, "CycleTimesLabel", QStringLiteral("Cycle Times"), QStringLiteral("0"));
     ResetTimesLabel = label(counters, "ResetTimesLabel", QStringLiteral("Reset Times:  "));
-    ResetTimeLabel = label(counters, "ResetTimeLabel", QStringLiteral("0"));
-    ResetTimeLabel->setAccessibleName(QStringLiteral("Reset Times"));
+    ResetTimeLabel =
+        valueLabel(counters, "ResetTimeLabel", QStringLiteral("Reset Times"), QStringLiteral("0"));
     for (QLabel* l : {CycleTimesLabel, ResetTimeLabel}) {
         QFont f = l->font();
         f.setBold(true);
@@ -279,8 +288,8 @@ void MainWindowUi::setup(QMainWindow* window)
     auto* fileLayout = new QHBoxLayout(InfoPanel2);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     ExportFileCaption = label(InfoPanel2, "ExportFileCaption", QStringLiteral("Export File:  "));
-    ExportfilenameLabel = label(InfoPanel2, "ExportfilenameLabel", QStringLiteral("-"));
-    ExportfilenameLabel->setAccessibleName(QStringLiteral("Export file path"));
+    ExportfilenameLabel =
+        valueLabel(InfoPanel2, "ExportfilenameLabel", QStringLiteral("Export File"), QStringLiteral("-"));
     ExportfilenameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fileLayout->addWidget(ExportFileCaption);
     fileLayout->addWidget(ExportfilenameLabel, 1);
@@ -334,7 +343,6 @@ void MainWindowUi::setup(QMainWindow* window)
     status->addWidget(gap);
     status->addWidget(TxLed);
     status->addWidget(RxLed);
-    StatusMessage = label(status, "StatusMessage", QString());
-    StatusMessage->setAccessibleName(QStringLiteral("Status message"));
+    StatusMessage = valueLabel(status, "StatusMessage", QStringLiteral("Status"), QString());
     status->addWidget(StatusMessage, 1);
 }

@@ -1,5 +1,7 @@
+#include "../console/ComPort.h"
 #include "../resources/ImageModule.h"
 #include "../storage/DatabaseModule.h"
+#include "CommandLine.h"
 #include "Environment.h"
 #include "ErrorReport.h"
 #include "MainWindow.h"
@@ -8,11 +10,39 @@
 #include <QCheckBox>
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+int answer(const CommandLine& commandLine)
+{
+    const bool error = commandLine.outcome() == CommandLine::Outcome::Error;
+    std::fputs(commandLine.text().toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? 1 : 0;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::asksForTextOnly(rawArguments)) {
+        // No window, so no display is needed.
+        const QCoreApplication textOnly(argc, argv);
+        return answer(CommandLine(QCoreApplication::arguments()));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
+    QApplication::setApplicationVersion(CommandLine::version());
+    // The desktop entry and its icon, so the window is matched to the menu item.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
+    // Parsed after the application object has taken its own options (-platform, -style).
+    const CommandLine commandLine(QApplication::arguments());
+    if (commandLine.outcome() != CommandLine::Outcome::Run)
+        return answer(commandLine);
     SystemEnvironment environment;
     QtUserDialogs dialogs;
     // Made before the window, whose database store refers to its session; it
@@ -20,6 +50,11 @@ int main(int argc, char* argv[])
     DM_GlobalSession database(environment.programDir());
     MainWindow window(environment, dialogs, database);
     dialogs.setParent(&window);
+    if (!commandLine.port().isEmpty()) {
+        ComPortSettings settings = window.comPort().settings();
+        settings.port = commandLine.port();
+        window.comPort().setSettings(settings);
+    }
     const QN5_STD_CMP_DMF images;
     window.setImageModule(&images);
     if (window.ui().UseOracleCheck->isChecked()) {

@@ -4,7 +4,10 @@
 #include "SerialErrorText.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QSerialPort::StopBits toQt(StopBits bits)
@@ -99,6 +102,16 @@ int ComPort::systemErrorCode(QSerialPort::SerialPortError error)
     }
 }
 
+int ComPort::openErrorCode(QSerialPort::SerialPortError error, const QString& path)
+{
+    if (error != QSerialPort::PermissionError)
+        return systemErrorCode(error);
+    // Qt reports both a refused open and a port locked by another program as a
+    // permission error; the effective rights tell them apart.
+    const QByteArray name = QFile::encodeName(path);
+    return faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) == 0 ? EBUSY : EACCES;
+}
+
 void ComPort::open()
 {
     if (m_io->isOpen())
@@ -112,9 +125,9 @@ void ComPort::open()
     m_port.setPortName(m_settings.port);
     errno = 0;
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const int code = systemErrorCode(m_port.error());
+        const int code = openErrorCode(m_port.error(), m_settings.port);
         m_port.clearError();
-        throw AppError(QStringLiteral("Unable to open com port (Error: %1)").arg(code));
+        throw AppError(openErrorText(code, m_settings.port));
     }
     try {
         applyLineSettings();

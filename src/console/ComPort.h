@@ -63,6 +63,7 @@ private:
     void applyLineSettings();
     void applyModemLines();
     static int systemErrorCode(QSerialPort::SerialPortError error);
+    static int openErrorCode(QSerialPort::SerialPortError error, const QString& path);
 
     bool isSerial() const { return m_io == &m_port; }
 

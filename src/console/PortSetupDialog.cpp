@@ -1,11 +1,13 @@
 #include "PortSetupDialog.h"
 
 #include "../app/AppError.h"
+#include "SerialPortList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,21 +22,38 @@ QComboBox* makeCombo(QWidget* parent, const QStringList& items, const QString& n
 }
 } // namespace
 
-PortSetupDialog::PortSetupDialog(const ComPortSettings& current, const QStringList& systemPorts,
-                                 QWidget* parent)
-    : QDialog(parent), m_base(current)
+PortSetupDialog::PortSetupDialog(const ComPortSettings& current, QWidget* parent)
+    : PortSetupDialog(current, new SerialPortList(), parent)
 {
+}
+
+PortSetupDialog::PortSetupDialog(const ComPortSettings& current, SerialPortList* ports, QWidget* parent)
+    : QDialog(parent), m_base(current), m_ports(ports)
+{
+    m_ports->setParent(this);
     setWindowTitle(QStringLiteral("Setup"));
     setObjectName(QStringLiteral("PortSetupDialog"));
     auto* group = new QGroupBox(QStringLiteral(" Settings "), this);
     auto* form = new QFormLayout(group);
 
-    QStringList ports = systemPorts;
-    if (!ports.contains(current.port))
-        ports.prepend(current.port);
-    m_port = makeCombo(group, ports, QStringLiteral("Port"));
+    m_port = makeCombo(group, {}, QStringLiteral("Port"));
     m_port->setEditable(true);
+    m_port->setModel(m_ports); // editable: the edit shows a row's own name, the list both names
+    m_port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_port->setCurrentText(current.port);
+    m_refresh = new QPushButton(QStringLiteral("&Refresh"), group);
+    m_refresh->setObjectName(QStringLiteral("RefreshBtn"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh port list"));
+    m_refresh->setToolTip(QStringLiteral("List the serial ports again"));
+    m_refresh->setAutoDefault(false);
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        const QString typed = m_port->currentText();
+        m_ports->refresh();
+        m_port->setCurrentText(typed);
+    });
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(m_port, 1);
+    portRow->addWidget(m_refresh);
 
     QStringList speeds;
     for (int rate : ComPortSettings::standardBaudRates())
@@ -53,7 +72,7 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, const QStringLi
     m_flow = makeCombo(group, {"Hardware", "Software", "None", "Custom"}, QStringLiteral("Flow control"));
     m_flow->setCurrentIndex(int(current.flowSummary()));
 
-    form->addRow(QStringLiteral("Port"), m_port);
+    form->addRow(QStringLiteral("Port"), portRow);
     form->addRow(QStringLiteral("Baud rate"), m_baud);
     form->addRow(QStringLiteral("Data bits"), m_dataBits);
     form->addRow(QStringLiteral("Stop bits"), m_stopBits);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -117,7 +118,6 @@ BatteryGrid::BatteryGrid(QWidget* parent)
     m_filterBar->setAutoFillBackground(true);
     for (int column = 0; column < ColumnCount; ++column) {
         auto* box = new FilterBox(m_filterBar, [this, column] { fillFilterBox(column); });
-        box->setAccessibleName(QStringLiteral("Filter %1").arg(columnFieldName(column)));
         box->setToolTip(QStringLiteral("Show only the rows with this value"));
         box->addItem(AllValues);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -126,11 +126,18 @@ BatteryGrid::BatteryGrid(QWidget* parent)
             setColumnFilter(column, index <= 0 ? QString() : box->itemText(index));
         });
         m_filterBoxes[column] = box;
+        // On Linux a combo box's accessible name is its current value; screen
+        // readers name it by the label it is the buddy of. Nothing shows it.
+        auto* caption = new QLabel(m_filterBar);
+        caption->setBuddy(box);
+        caption->hide();
+        m_filterCaptions[column] = caption;
     }
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         emit valueViewRequested(columnTitle(index.column()).replace(QLatin1Char('\r'), QLatin1Char(' ')),
                                 index.data().toString());
     });
+    nameFilterBoxes();
     setObjectName(QStringLiteral("BatteryGrid"));
     setAccessibleName(QStringLiteral("Battery units readings"));
     auto* header = new BatteryGridHeader(this);
@@ -173,9 +180,20 @@ void BatteryGrid::setStore(ReadingStore* store)
     m_store = store;
     m_proxy->setSourceModel(store);
     applyModel();
+    nameFilterBoxes();
     for (int column = 0; column < ColumnCount; ++column)
         setColumnWidth(column, Widths[column]);
     horizontalHeader()->viewport()->update();
+}
+
+// Named by the column's title as the header shows it, which the store decides.
+void BatteryGrid::nameFilterBoxes()
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QString name = QStringLiteral("Filter %1").arg(defaultTitle(column).simplified());
+        m_filterBoxes[column]->setAccessibleName(name);
+        m_filterCaptions[column]->setText(name);
+    }
 }
 
 QString BatteryGrid::columnFieldName(int column)

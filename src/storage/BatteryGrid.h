@@ -5,6 +5,7 @@
 
 class ReadingStore;
 class QComboBox;
+class QLabel;
 class ColumnFilterProxy;
 
 // Title row: two-line titles, sort arrows and the title colours (all but the
@@ -66,11 +67,13 @@ private:
     void fillFilterBox(int column);
     void applyModel();
     void placeFilterBar();
+    void nameFilterBoxes();
 
     ReadingStore* m_store = nullptr;
     ColumnFilterProxy* m_proxy;
     QWidget* m_filterBar;
     QComboBox* m_filterBoxes[ColumnCount] = {};
+    QLabel* m_filterCaptions[ColumnCount] = {};
     QString m_titles[ColumnCount];
     SortType m_sort[ColumnCount] = {};
 };

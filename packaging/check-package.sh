@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks a built Debian package as a user's machine meets it: unpacked, its
+# desktop entry and AppStream metadata validated, its dependencies taken from
+# the binaries, and the unpacked viewer asked for its version.
+# Usage: check-package.sh FOLDER-WITH-THE-DEB VERSION
+set -euo pipefail
+folder=$1
+version=$2
+id=org.qvl.BatteryViewer
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+debs=("$folder"/qvl-battery-viewer_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $folder, found: ${debs[*]}"
+deb=${debs[0]}
+root=$(mktemp -d /tmp/qvl-deb.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+for f in usr/bin/qvl-battery-viewer usr/bin/bms-simulator \
+    usr/share/applications/$id.desktop \
+    usr/share/icons/hicolor/scalable/apps/$id.svg \
+    usr/share/metainfo/$id.metainfo.xml; do
+    [ -f "$root/$f" ] || fail "$f is not in the package"
+done
+[ -x "$root/usr/bin/qvl-battery-viewer" ] || fail "the viewer is not executable"
+
+desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop entry"
+grep -qx "Exec=qvl-battery-viewer" "$root/usr/share/applications/$id.desktop" || fail "desktop entry starts something else"
+grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "desktop entry names another icon"
+appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" || fail "AppStream metadata"
+
+[ "$(dpkg-deb -f "$deb" Package)" = qvl-battery-viewer ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+# Taken from the binaries by dpkg-shlibdeps, not written by hand.
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libssl3 libqt6sql6-sqlite; do
+    grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+out=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/qvl-battery-viewer" --version)
+[ "$out" = "qvl-battery-viewer $version" ] || fail "--version printed '$out'"
+"$root/usr/bin/bms-simulator" --help >/dev/null || fail "the simulator does not start"
+echo "package $(basename "$deb") checked: $(dpkg-deb -f "$deb" Installed-Size) KiB installed"

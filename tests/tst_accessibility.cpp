@@ -1,0 +1,148 @@
+#include "ScriptedDialogs.h"
+#include "SimulatorProcess.h"
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "app/ValueLabel.h"
+#include "console/ComPort.h"
+#include "storage/BatteryGrid.h"
+#include "storage/DatabaseModule.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+// What a screen reader learns from the window, asked through QAccessible as
+// the accessibility bridge asks.
+namespace {
+struct Fixture
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    DM_GlobalSession session{environment.programDir()};
+    MainWindow window{environment, dialogs, session};
+
+    Fixture()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    const MainWindowUi& ui() const { return window.ui(); }
+};
+
+QString accessibleText(QObject* object, QAccessible::Text t = QAccessible::Name)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(t) : QString();
+}
+
+// Names of every node under `root`, as a screen reader walks the tree.
+void collectNames(QAccessibleInterface* node, QStringList& names)
+{
+    names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNames(node->child(i), names);
+}
+
+// Qt's QLabel announces a new text as a name change, but only while the label
+// has no fixed accessible name (the fault this guards against: a fixed name
+// hid the value). The offscreen platform sends no events, so this is checked.
+bool announcesChanges(const QLabel* label)
+{
+    return label->accessibleName().isEmpty();
+}
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void countersAreReadWithTheirValues();
+    void statusLineIsReadAndItsChangesAnnounced();
+    void everyLabelExposesWhatItShows();
+    void filterBoxesAreNamedByTheirColumn();
+};
+
+void TestAccessibility::countersAreReadWithTheirValues()
+{
+    SimulatorProcess sim({"--units", "3"});
+    Fixture f;
+    QCOMPARE(accessibleText(f.ui().CycleTimesLabel), QString("Cycle Times: 0"));
+    QCOMPARE(accessibleText(f.ui().ResetTimeLabel), QString("Reset Times: 0"));
+    ComPortSettings s = f.window.comPort().settings();
+    s.port = sim.devicePath();
+    f.window.comPort().setSettings(s);
+    f.ui().ConnectBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
+    const QString cycles = f.ui().CycleTimesLabel->text();
+    QVERIFY(cycles.toInt() > 0);
+    QCOMPARE(accessibleText(f.ui().CycleTimesLabel), "Cycle Times: " + cycles);
+    QCOMPARE(accessibleText(f.ui().CycleTimesLabel, QAccessible::Value), cycles);
+    QCOMPARE(accessibleText(f.ui().ResetTimeLabel), "Reset Times: " + f.ui().ResetTimeLabel->text());
+    QVERIFY(announcesChanges(f.ui().CycleTimesLabel) && announcesChanges(f.ui().ResetTimeLabel));
+    // Reached from the window, as a screen reader walks it.
+    QStringList names;
+    collectNames(QAccessible::queryAccessibleInterface(&f.window), names);
+    QVERIFY2(names.contains("Cycle Times: " + cycles), qPrintable(names.join(" | ")));
+}
+
+void TestAccessibility::statusLineIsReadAndItsChangesAnnounced()
+{
+    SimulatorProcess sim({"--units", "2"});
+    Fixture f;
+    QLabel* status = f.ui().StatusMessage;
+    QCOMPARE(accessibleText(status), QString("Status"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(status);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    ComPortSettings s = f.window.comPort().settings();
+    s.port = sim.devicePath();
+    f.window.comPort().setSettings(s);
+    f.ui().ConnectBtn->click();
+    QCOMPARE(accessibleText(status), "Status: Connected to " + sim.devicePath());
+    f.ui().DisconnectBtn->click();
+    QCOMPARE(accessibleText(status), QString("Status: Disconnected"));
+    QVERIFY(announcesChanges(status));
+}
+
+void TestAccessibility::everyLabelExposesWhatItShows()
+{
+    Fixture f;
+    f.ui().CommandEdit->setText("unit");
+    QCOMPARE(accessibleText(f.ui().HinweisLabel), "Command description: " + f.ui().HinweisLabel->text());
+    QStringList hidden;
+    for (QLabel* label : f.window.findChildren<QLabel*>()) {
+        const QString shown = label->text().simplified();
+        if (!shown.isEmpty() && !accessibleText(label).contains(shown))
+            hidden << QString("%1 shows '%2', reads '%3'")
+                          .arg(label->objectName(), shown, accessibleText(label));
+    }
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join("\n")));
+    for (ValueLabel* label : f.window.findChildren<ValueLabel*>())
+        QVERIFY2(!label->caption().isEmpty() && accessibleText(label).startsWith(label->caption()) &&
+                     announcesChanges(label),
+                 qPrintable(label->objectName()));
+    QVERIFY(f.window.findChildren<ValueLabel*>().size() >= 5);
+}
+
+void TestAccessibility::filterBoxesAreNamedByTheirColumn()
+{
+    Fixture f;
+    BatteryGrid* grid = f.ui().BatteryGrid;
+    QStringList expected;
+    for (int column = 0; column < BatteryGrid::ColumnCount; ++column)
+        expected << "Filter " + grid->columnTitle(column).simplified();
+    QStringList names;
+    for (QComboBox* box : grid->findChildren<QComboBox*>()) {
+        // On Linux a screen reader names a combo box by the label it is labelled by.
+        const auto labels = QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        names << labels.first().first->text(QAccessible::Name);
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(names.first(), QString("Filter ID")); // the title, not the field name under it
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
