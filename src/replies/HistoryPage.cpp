@@ -2,6 +2,7 @@
 
 #include "../app/AppError.h"
 #include "../app/Environment.h"
+#include "../app/ValueLabel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -30,7 +31,7 @@ QString unitCaption(const QString& unit)
 
 HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_environment(environment), m_range(new QComboBox(this)),
-      m_unit(new QComboBox(this)), m_status(new QLabel(this)), m_view(new QChartView(this))
+      m_unit(new QComboBox(this)), m_status(new ValueLabel(QStringLiteral("History status"), QString(), this)), m_view(new QChartView(this))
 {
     setObjectName(QStringLiteral("HistoryPage"));
     m_range->setObjectName(QStringLiteral("HistoryRangeCB"));
@@ -45,7 +46,6 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     m_unit->addItem(QStringLiteral("All units"));
     m_unit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_status->setObjectName(QStringLiteral("HistoryStatusLabel"));
-    m_status->setAccessibleName(QStringLiteral("History status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* chart = new QChart;
