@@ -2,6 +2,7 @@
 #include "console/SerialPortList.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,11 @@ void TestPortSetup::dialogChoosesARowsOwnName()
     QVERIFY(port->itemData(1, Qt::DisplayRole).toString().endsWith("(" + usb + ")"));
     port->setCurrentIndex(0);
     QCOMPARE(dialog.settings().port, usb);
+    // Named by its label, as a screen reader on Linux names a combo box.
+    QStringList labels;
+    for (const auto& relation : QAccessible::queryAccessibleInterface(port)->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    QVERIFY2(labels.contains("Port"), qPrintable(labels.join(" | ")));
 }
 
 void TestPortSetup::refreshFindsANewAdapterAndKeepsTheTypedPort()

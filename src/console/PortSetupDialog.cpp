@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,7 +73,10 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, SerialPortList*
     m_flow = makeCombo(group, {"Hardware", "Software", "None", "Custom"}, QStringLiteral("Flow control"));
     m_flow->setCurrentIndex(int(current.flowSummary()));
 
-    form->addRow(QStringLiteral("Port"), portRow);
+    // The label names the list for screen readers, which a row layout would not do.
+    auto* portLabel = new QLabel(QStringLiteral("Port"), group);
+    portLabel->setBuddy(m_port);
+    form->addRow(portLabel, portRow);
     form->addRow(QStringLiteral("Baud rate"), m_baud);
     form->addRow(QStringLiteral("Data bits"), m_dataBits);
     form->addRow(QStringLiteral("Stop bits"), m_stopBits);

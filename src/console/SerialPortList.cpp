@@ -51,7 +51,8 @@ int SerialPortList::rowCount(const QModelIndex& parent) const
 
 QVariant SerialPortList::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // The combo box asks with an invalid index while nothing is chosen.
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size())
         return {};
     const Row& row = m_rows.at(index.row());
     switch (role) {
