@@ -4,23 +4,22 @@
 #include "../console/CommandCatalogue.h"
 #include "../console/ConsoleView.h"
 #include "../console/PortSetupDialog.h"
-#include "../console/SignalLamp.h"
 #include "../export/CsvExporter.h"
 #include "../export/ExportFolder.h"
 #include "../replies/CapacityChart.h"
-#include "../replies/ConsoleText.h"
 #include "../replies/HistoryPage.h"
 #include "../resources/ImageModule.h"
-#include "../settings/IniFile.h"
-#include "../settings/SettingsFile.h"
+#include "../settings/SettingsStorage.h"
 #include "../settings/VavAvurirConfigDlg.h"
 #include "../storage/BatteryGrid.h"
 #include "../storage/DatabaseLogonFlow.h"
 #include "../storage/GridSortMarker.h"
 #include "AppError.h"
 #include "Environment.h"
+#include "SessionViews.h"
 #include "SplitterPosition.h"
 #include "UserDialogs.h"
+#include "WindowPictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,15 +29,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
-
-namespace {
-// Enough for hours of console dialogue; older lines scroll away so an endless
-// stream cannot eat the memory.
-constexpr int TranscriptLines = 20000;
-constexpr int ConsoleLines = 20000;
-constexpr qsizetype TranscriptChars = qsizetype(4) * 1024 * 1024;
-constexpr qsizetype ConsoleChars = qsizetype(4) * 1024 * 1024;
-} // namespace
 
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                        QWidget* parent)
@@ -56,8 +46,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_Global
     m_ui.RzPageControl1->addTab(m_history, QStringLiteral("History"));
     m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
     m_bottom = new SplitterPosition(m_ui.BottomSplitter);
-    m_ui.ConsoleEdit->setLimits(ConsoleLines, ConsoleChars);
-    m_ui.Console2Edit->setLimits(TranscriptLines, TranscriptChars);
+    new SessionViews(m_ui, *m_comPort, m_session, m_interpreter, this);
     m_ui.DBChart1->bindTo(&FDMemTable1);
     wire();
     try {
@@ -75,43 +64,16 @@ MainWindow::~MainWindow()
 
 void MainWindow::wire()
 {
-    connect(&m_session, &ConsoleSession::sending, m_ui.ConsoleEdit, &ConsoleView::clearText);
-    connect(&m_session, &ConsoleSession::received, this, [this](const QString& text) {
-        m_ui.ConsoleEdit->appendText(text);
-        m_ui.Console2Edit->appendText(text);
-    });
-    connect(&m_session, &ConsoleSession::replyReceived, this,
-            [this] { m_ui.ConsoleEdit->setLines(removeEmptyLines(m_ui.ConsoleEdit->lines())); });
     connect(&m_session, &ConsoleSession::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&m_session, &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
     connect(&m_session, &ConsoleSession::failed, this,
             [this](const QString& text) { m_errorReport.report(text); });
     connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
-    connect(&m_interpreter, &ReplyInterpreter::unitReplyStarted, this,
-            [this] { m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage); });
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
     connect(&m_interpreter, &ReplyInterpreter::readingStored, this,
             [this](const UnitRecord& record) { m_runHistory.add(record); });
-    connect(&m_interpreter, &ReplyInterpreter::infoReceived, this, [this](const QStringList& lines) {
-        m_ui.RzPageControl1->setCurrentWidget(m_ui.BatInfoPage);
-        m_ui.BatInfoSummaryEdit->setLines(lines);
-    });
-    connect(&m_interpreter, &ReplyInterpreter::statReceived, this, [this](const StatValues& values) {
-        if (values.cycleTimes)
-            m_ui.CycleTimesLabel->setText(*values.cycleTimes);
-        if (values.resetTimes)
-            m_ui.ResetTimeLabel->setText(*values.resetTimes);
-    });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::ComPortAfterOpen);
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
-    connect(m_comPort, &ComPort::transmitting, m_ui.TxLed, &SignalLamp::setLit);
-    connect(m_comPort, &ComPort::receiving, m_ui.RxLed, &SignalLamp::setLit);
-    connect(m_comPort, &ComPort::ring, m_ui.RingLed, [this] { m_ui.RingLed->flash(1000); });
-    connect(m_comPort, &ComPort::lineSignalsChanged, this, [this](bool cts, bool dsr, bool dcd) {
-        m_ui.CtsLed->setLit(cts);
-        m_ui.DsrLed->setLit(dsr);
-        m_ui.RlsdLed->setLit(dcd);
-    });
 
     const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -172,22 +134,7 @@ void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
     m_images = images;
     if (!images)
         return;
-    const ImageList& list = images->ImageList_24;
-    const std::pair<QToolButton*, int> buttons[] = {
-        {m_ui.SettingsBtn, 16},    {m_ui.ConfigBtn, 16},   {m_ui.ConnectBtn, 120},
-        {m_ui.DisconnectBtn, 168}, {m_ui.SaveBtn, 49},     {m_ui.LoadSettingsBtn, 157},
-        {m_ui.CloseBtn, 35},       {m_ui.SendCmdBtn, 131}, {m_ui.BatteryDataBtn, 14},
-        {m_ui.InfoBtn, 65},        {m_ui.StatsBtn, 69},    {m_ui.ExportBtn, 82}};
-    for (const auto& [button, index] : buttons) {
-        button->setIcon(list.icon(index));
-        button->setProperty("imageIndex", index);
-    }
-    const std::pair<QWidget*, int> tabs[] = {
-        {m_ui.UnitStatPage, 14}, {m_ui.BatInfoPage, 65}, {m_ui.ExportFileSheet, 82}, {m_history, 69}};
-    for (const auto& [page, index] : tabs) {
-        m_ui.RzPageControl1->setTabIcon(m_ui.RzPageControl1->indexOf(page), list.icon(index));
-        page->setProperty("imageIndex", index);
-    }
+    WindowPictures::apply(m_ui, m_history, images->ImageList_24);
 }
 
 void MainWindow::guarded(const std::function<void()>& action)
@@ -432,26 +379,19 @@ void MainWindow::BatteryGridTitleClick(int column)
 
 QString MainWindow::settingsPath() const
 {
-    return m_environment.programDir() + QLatin1Char('/') + SettingsFile::FileName;
+    return SettingsStorage(m_environment.programDir()).path();
 }
 
 void MainWindow::LoadSettingsBtnClick()
 {
-    {
-        const IniFile ini(settingsPath());
-        try {
-            m_comPort->setSettings(SettingsFile::readPort(ini, m_comPort->settings()));
-        } catch (const std::exception&) {
-            throw AppError(QStringLiteral("Failed to load settings"));
-        }
-    }
+    SettingsStorage(m_environment.programDir()).loadPort(*m_comPort);
     ReadQVLVavAvurirConfig();
     UpdateOracleConfig();
 }
 
 void MainWindow::ReadQVLVavAvurirConfig()
 {
-    const ProgramOptions options = SettingsFile::readProgram(IniFile(settingsPath()));
+    const ProgramOptions options = SettingsStorage(m_environment.programDir()).loadProgram();
     // A change of state runs the store switch right here, as a click would.
     m_ui.UseOracleCheck->setChecked(options.useOracleDatabase);
     m_ui.AutoExpCheck->setChecked(options.autoExport);
@@ -462,42 +402,27 @@ void MainWindow::ReadQVLVavAvurirConfig()
 
 void MainWindow::SaveBtnClick()
 {
-    {
-        IniFile ini(settingsPath());
-        try {
-            SettingsFile::writePort(ini, m_comPort->settings());
-            ini.save();
-        } catch (const std::exception& error) {
-            throw AppError(
-                QStringLiteral("Failed to store settings: %1").arg(QString::fromStdString(error.what())));
-        }
-    }
+    SettingsStorage(m_environment.programDir()).savePort(m_comPort->settings());
     WriteQVLVavAvurirConfig();
     m_ui.StatusMessage->setText(QStringLiteral("Settings saved to %1").arg(settingsPath()));
 }
 
 void MainWindow::WriteQVLVavAvurirConfig()
 {
-    IniFile ini(settingsPath());
     ProgramOptions options;
     options.useOracleDatabase = m_ui.UseOracleCheck->isChecked();
     options.autoExport = m_ui.AutoExpCheck->isChecked();
     options.topVertSplitter = m_topVert->position();
     options.bottomSplitter = m_bottom->position();
     options.cmdEndChar = CommandEndChars;
-    SettingsFile::writeProgram(ini, options);
-    ini.save();
+    SettingsStorage(m_environment.programDir()).saveProgram(options);
 }
 
 void MainWindow::ConfigBtnClick()
 {
     VavAvurirConfigDlgForm dialog(this);
-    if (m_images) {
-        dialog.OKBtn->setIcon(m_images->ImageList_24.icon(20));
-        dialog.OKBtn->setProperty("imageIndex", 20);
-        dialog.CancelBtn->setIcon(m_images->ImageList_24.icon(27));
-        dialog.CancelBtn->setProperty("imageIndex", 27);
-    }
+    if (m_images)
+        WindowPictures::apply(dialog, m_images->ImageList_24);
     dialog.fill(SerialLineOptions::from(CommandEndChars, m_comPort->settings()));
     if (m_dialogs.exec(dialog) != QDialog::Accepted)
         return;
