@@ -1,0 +1,92 @@
+// The real window on the simulator at the line's pace: viewer CPU from the
+// first byte of one 16-unit "unit" reply to the window painted, against the
+// reply's time on the wire.
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+#include "app/MainWindow.h"
+#include "console/ComPort.h"
+#include "storage/DatabaseModule.h"
+#include "storage/MemoryReadingStore.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
+              {"--scenario", "slow", "--units", "16"});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    BenchEnvironment environment;
+    SilentDialogs dialogs;
+    DM_GlobalSession database(environment.programDir());
+    MainWindow window(environment, dialogs, database);
+    window.resize(1400, 900);
+    window.show();
+    ComPortSettings settings = window.comPort().settings();
+    settings.port = path;
+    window.comPort().setSettings(settings);
+    window.comPort().open();
+    window.session().markAnswered("unit");
+    window.session().markAnswered("stat");
+    window.ui().CommandEdit->setText("unit");
+
+    double firstByte = 0;
+    bool waiting = false;
+    QObject::connect(&window.comPort(), &ComPort::receiving, [&](bool active) {
+        if (active && waiting) {
+            firstByte = cpuSeconds();
+            waiting = false;
+        }
+    });
+    qsizetype replyBytes = 0;
+    int replies = 0;
+    QObject::connect(&window.session(), &ConsoleSession::replyReceived, [&](const ConsoleReply& reply) {
+        ++replies;
+        replyBytes = 0;
+        for (const QString& line : reply.lines)
+            replyBytes += line.size() + 2;
+    });
+    double cpu = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const int before = replies;
+        waiting = true;
+        window.sendCommand();
+        // Wait without spinning: the viewer's CPU is what is measured.
+        QEventLoop loop;
+        const auto done = QObject::connect(&window.session(), &ConsoleSession::replyReceived, &loop,
+                                           &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (replies == before)
+            loop.exec();
+        QObject::disconnect(done);
+        // The consoles lay out what they got a few times a second; then paint.
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        window.repaint();
+        cpu += cpuSeconds() - firstByte;
+        if (window.memoryStore().rowCount() != 16)
+            std::fprintf(stderr, "round %d: %d readings\n", round, window.memoryStore().rowCount());
+    }
+    const double wire = double(replyBytes) * 10.0 / 115200.0;
+    std::printf("16-unit reply, %lld bytes, %.0f ms on the wire: %.2f ms viewer CPU from the first byte to "
+                "painted (%.1f %%), mean of %d\n",
+                static_cast<long long>(replyBytes), wire * 1000, cpu / rounds * 1000,
+                100.0 * cpu / rounds / wire, rounds);
+    window.comPort().close();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}
