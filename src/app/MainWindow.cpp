@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -74,6 +75,10 @@ void MainWindow::wire()
             [this](const UnitRecord& record) { m_runHistory.add(record); });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::ComPortAfterOpen);
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
+    connect(m_ui.PollIntervalSpin, &QSpinBox::valueChanged, &m_session.periodicPoll(),
+            &PeriodicPoll::setInterval);
+    connect(m_ui.ReconnectCheck, &QCheckBox::toggled, &m_session.reconnect(), &PortReconnect::setEnabled);
+    connect(&m_session.reconnect(), &PortReconnect::reconnected, this, &MainWindow::ConnectStatusUpdateUI);
 
     const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -182,10 +187,12 @@ void MainWindow::ComPortAfterOpen()
 
 void MainWindow::onDeviceLost(const QString& reason)
 {
-    // No automatic reopen of a device that has gone: the pending poll tick is dropped.
+    // The pending poll tick is dropped; with "Reconnect" on, the session opens
+    // the port again and says so itself.
     m_session.timer1().stop();
     ConnectStatusUpdateUI();
-    showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
+    if (!m_session.reconnect().enabled())
+        showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
 }
 
 void MainWindow::ConnectBtnClick()
@@ -200,6 +207,7 @@ void MainWindow::ConnectBtnClick()
 
 void MainWindow::DisconnectBtnClick()
 {
+    m_session.reconnect().cancel();
     m_comPort->close();
     ConnectStatusUpdateUI();
     m_ui.StatusMessage->setText(QStringLiteral("Disconnected"));
@@ -391,13 +399,17 @@ void MainWindow::LoadSettingsBtnClick()
 
 void MainWindow::ReadQVLVavAvurirConfig()
 {
-    const ProgramOptions options = SettingsStorage(m_environment.programDir()).loadProgram();
+    const SettingsStorage storage(m_environment.programDir());
+    const ProgramOptions options = storage.loadProgram();
     // A change of state runs the store switch right here, as a click would.
     m_ui.UseOracleCheck->setChecked(options.useOracleDatabase);
     m_ui.AutoExpCheck->setChecked(options.autoExport);
     m_topVert->setPosition(options.topVertSplitter);
     m_bottom->setPosition(options.bottomSplitter);
     setCommandEndChars(options.cmdEndChar);
+    const MonitorOptions monitor = storage.loadMonitor();
+    m_ui.PollIntervalSpin->setValue(monitor.pollInterval);
+    m_ui.ReconnectCheck->setChecked(monitor.reconnect);
 }
 
 void MainWindow::SaveBtnClick()
@@ -415,7 +427,8 @@ void MainWindow::WriteQVLVavAvurirConfig()
     options.topVertSplitter = m_topVert->position();
     options.bottomSplitter = m_bottom->position();
     options.cmdEndChar = CommandEndChars;
-    SettingsStorage(m_environment.programDir()).saveProgram(options);
+    SettingsStorage(m_environment.programDir())
+        .saveProgram(options, {m_ui.PollIntervalSpin->value(), m_ui.ReconnectCheck->isChecked()});
 }
 
 void MainWindow::ConfigBtnClick()

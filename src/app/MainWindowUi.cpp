@@ -2,6 +2,7 @@
 
 #include "../console/CommandCatalogue.h"
 #include "../console/ConsoleView.h"
+#include "../console/PeriodicPoll.h"
 #include "../console/SignalLamp.h"
 #include "../replies/CapacityChart.h"
 #include "../storage/BatteryGrid.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -192,6 +194,21 @@ void MainWindowUi::setup(QMainWindow* window)
         b->setIconSize(QSize(24, 24));
         b->setMinimumHeight(30);
     }
+    // Off by default; the viewer then polls once after Connect.
+    PollIntervalSpin = new QSpinBox(commandPanel);
+    PollIntervalSpin->setObjectName(QStringLiteral("PollIntervalSpin"));
+    PollIntervalSpin->setAccessibleName(QStringLiteral("Poll every N s"));
+    PollIntervalSpin->setToolTip(
+        QStringLiteral("ask the battery again every N seconds (0: only once after Connect)"));
+    PollIntervalSpin->setRange(0, PeriodicPoll::MaxIntervalS);
+    PollIntervalSpin->setPrefix(QStringLiteral("Poll every "));
+    PollIntervalSpin->setSuffix(QStringLiteral(" s"));
+    PollIntervalSpin->setSpecialValueText(QStringLiteral("Poll once"));
+    PollIntervalSpin->setKeyboardTracking(false);
+    ReconnectCheck = new QCheckBox(QStringLiteral("Reconnect"), commandPanel);
+    ReconnectCheck->setObjectName(QStringLiteral("ReconnectCheck"));
+    ReconnectCheck->setAccessibleName(QStringLiteral("Reconnect"));
+    ReconnectCheck->setToolTip(QStringLiteral("open the port again every 2 s when the device has gone"));
     UseOracleCheck = new QCheckBox(QStringLiteral("Use ORACLE DB"), commandPanel);
     UseOracleCheck->setObjectName(QStringLiteral("UseOracleCheck"));
     UseOracleCheck->setAccessibleName(QStringLiteral("Use ORACLE DB"));
@@ -203,6 +220,9 @@ void MainWindowUi::setup(QMainWindow* window)
     commandLayout->addWidget(BatteryDataBtn);
     commandLayout->addWidget(InfoBtn);
     commandLayout->addWidget(StatsBtn);
+    commandLayout->addSpacing(12);
+    commandLayout->addWidget(PollIntervalSpin);
+    commandLayout->addWidget(ReconnectCheck);
     commandLayout->addSpacing(12);
     commandLayout->addWidget(UseOracleCheck);
     commandLayout->addStretch(1);

@@ -5,6 +5,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -38,6 +39,8 @@ struct MainWindowUi
     QToolButton* BatteryDataBtn = nullptr;
     QToolButton* InfoBtn = nullptr;
     QToolButton* StatsBtn = nullptr;
+    QSpinBox* PollIntervalSpin = nullptr;
+    QCheckBox* ReconnectCheck = nullptr;
     QCheckBox* UseOracleCheck = nullptr;
 
     QLabel* HinweisLabel = nullptr;

@@ -3,8 +3,12 @@
 #include "../app/AppError.h"
 #include "ComPort.h"
 
-ConsoleSession::ConsoleSession(ComPort& port, QObject* parent) : QObject(parent), m_port(port)
+ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
+    : QObject(parent), m_port(port), m_reconnect(port)
 {
+    connect(&m_reconnect, &PortReconnect::status, this, &ConsoleSession::notice);
+    // An unfinished first poll goes on where it stopped.
+    connect(&m_reconnect, &PortReconnect::reconnected, this, &ConsoleSession::startTimer1);
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(1000);
     m_silence.setSingleShot(true);

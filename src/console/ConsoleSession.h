@@ -3,6 +3,8 @@
 #include "ConsoleReply.h"
 #include "FirstPoll.h"
 #include "LineEndNormalizer.h"
+#include "PeriodicPoll.h"
+#include "PortReconnect.h"
 #include "ReplyAssembler.h"
 #include "ReplyCollector.h"
 #include "StreamMatcher.h"
@@ -53,6 +55,11 @@ public:
     void startTimer1();
     void Timer1Timer();
 
+    // Polls every N seconds after the first poll, and opens a vanished
+    // device again; both off until switched on.
+    PeriodicPoll& periodicPoll() { return m_periodic; }
+    PortReconnect& reconnect() { return m_reconnect; }
+
     // Feeds received text as if the port had read it.
     void receive(const QString& piece);
 
@@ -91,4 +98,6 @@ private:
     QString m_queued;
     int m_pages = 0;
     bool m_sent = false;
+    PeriodicPoll m_periodic{*this};
+    PortReconnect m_reconnect;
 };

@@ -24,6 +24,11 @@ ProgramOptions SettingsStorage::loadProgram() const
     return SettingsFile::readProgram(IniFile(m_path));
 }
 
+MonitorOptions SettingsStorage::loadMonitor() const
+{
+    return MonitorSettings::read(IniFile(m_path));
+}
+
 void SettingsStorage::savePort(const ComPortSettings& settings) const
 {
     IniFile ini(m_path);
@@ -36,9 +41,10 @@ void SettingsStorage::savePort(const ComPortSettings& settings) const
     }
 }
 
-void SettingsStorage::saveProgram(const ProgramOptions& options) const
+void SettingsStorage::saveProgram(const ProgramOptions& options, const MonitorOptions& monitor) const
 {
     IniFile ini(m_path);
     SettingsFile::writeProgram(ini, options);
+    MonitorSettings::write(ini, monitor);
     ini.save();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MonitorSettings.h"
 #include "SettingsFile.h"
 
 class ComPort;
@@ -16,9 +17,10 @@ public:
     // reopen it); throws "Failed to load settings".
     void loadPort(ComPort& port) const;
     ProgramOptions loadProgram() const;
+    MonitorOptions loadMonitor() const;
     // Throws "Failed to store settings: " and the reason.
     void savePort(const ComPortSettings& settings) const;
-    void saveProgram(const ProgramOptions& options) const;
+    void saveProgram(const ProgramOptions& options, const MonitorOptions& monitor) const;
 
 private:
     QString m_path;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+struct MonitorOptions
+{
+    // Seconds between polls after the first one; 0: no polling.
+    int pollInterval = 0;
+    bool reconnect = false;
+
+    bool isDefault() const { return pollInterval == 0 && !reconnect; }
+};
+
+// The section [Monitor] of the settings file. It is written only once an
+// option has left its default (or the file has it already), so a file saved
+// by a viewer that never used them stays as it was.
+class MonitorSettings
+{
+public:
+    static inline const QString Section = QStringLiteral("Monitor");
+
+    static MonitorOptions read(const IniFile& ini);
+    static void write(IniFile& ini, const MonitorOptions& options);
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "console/ComPort.h"
+#include "console/ConsoleSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+// A console session without a window over a port, with the dialogue as it
+// happened: "send X" when a command goes out, "reply X" when its reply is in.
+// Replies count as interpreted, so the first poll moves on.
+struct ConsoleLine
+{
+    ComPort port;
+    ConsoleSession session{port};
+    QStringList events;
+    QStringList notices;
+
+    explicit ConsoleLine(const QString& portName)
+    {
+        ComPortSettings settings = port.settings();
+        settings.port = portName;
+        port.setSettings(settings);
+        QObject::connect(&session, &ConsoleSession::sending,
+                         [this](const QString& c) { events << "send " + c; });
+        QObject::connect(&session, &ConsoleSession::replyReceived, [this](const ConsoleReply& reply) {
+            events << "reply " + reply.command;
+            session.markAnswered(reply.command);
+        });
+        QObject::connect(&session, &ConsoleSession::notice, [this](const QString& text) { notices << text; });
+    }
+
+    // Connect as the button does: open, then the first poll.
+    void connectPort()
+    {
+        port.open();
+        session.startTimer1();
+    }
+
+    int count(const QString& event) const { return int(events.count(event)); }
+
+    // The first place where a command went out while the one before it was
+    // still unanswered; -1 when every send waited for the reply before it.
+    int overlap() const
+    {
+        bool awaiting = false;
+        for (int i = 0; i < events.size(); ++i) {
+            if (events[i].startsWith("send ")) {
+                if (awaiting)
+                    return i;
+                awaiting = true;
+            } else {
+                awaiting = false;
+            }
+        }
+        return -1;
+    }
+};

@@ -1,0 +1,104 @@
+#include "TestFiles.h"
+#include "settings/IniFile.h"
+#include "settings/MonitorSettings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QByteArray Saved = "[ComPort]\r\nPort=/dev/ttyUSB0\r\n[Config]\r\ncmdEndChar=$$\r\n";
+
+QByteArray writeAndRead(const QString& path, const MonitorOptions& options)
+{
+    IniFile ini(path);
+    MonitorSettings::write(ini, options);
+    ini.save();
+    return readFile(path);
+}
+} // namespace
+
+class TestMonitorSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultsLeaveTheFileAsItWas();
+    void sectionIsWrittenOnceAnOptionIsOn_data();
+    void sectionIsWrittenOnceAnOptionIsOn();
+    void backToDefaultsIsWrittenToo();
+    void readsValuesAndFallsBack_data();
+    void readsValuesAndFallsBack();
+};
+
+void TestMonitorSettings::defaultsLeaveTheFileAsItWas()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeFile(path, Saved);
+    QCOMPARE(writeAndRead(path, MonitorOptions()), Saved);
+    IniFile ini(path);
+    MonitorSettings::write(ini, MonitorOptions());
+    QVERIFY(!ini.hasChanges());
+}
+
+void TestMonitorSettings::sectionIsWrittenOnceAnOptionIsOn_data()
+{
+    QTest::addColumn<int>("poll");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("polling") << 5 << false << QByteArray("[Monitor]\r\npollInterval=5\r\nreconnect=0\r\n");
+    QTest::newRow("reconnect") << 0 << true << QByteArray("[Monitor]\r\npollInterval=0\r\nreconnect=1\r\n");
+    QTest::newRow("both") << 60 << true << QByteArray("[Monitor]\r\npollInterval=60\r\nreconnect=1\r\n");
+}
+
+void TestMonitorSettings::sectionIsWrittenOnceAnOptionIsOn()
+{
+    QFETCH(int, poll);
+    QFETCH(bool, reconnect);
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeFile(path, Saved);
+    QCOMPARE(writeAndRead(path, {poll, reconnect}), Saved + section);
+    const MonitorOptions back = MonitorSettings::read(IniFile(path));
+    QCOMPARE(back.pollInterval, poll);
+    QCOMPARE(back.reconnect, reconnect);
+}
+
+void TestMonitorSettings::backToDefaultsIsWrittenToo()
+{
+    // Otherwise the next start would poll again.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeAndRead(path, {5, true});
+    QCOMPARE(writeAndRead(path, MonitorOptions()), QByteArray("[Monitor]\npollInterval=0\nreconnect=0\n"));
+    QVERIFY(MonitorSettings::read(IniFile(path)).isDefault());
+}
+
+void TestMonitorSettings::readsValuesAndFallsBack_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("poll");
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("no section") << QByteArray("[Config]\ncmdEndChar=$$\n") << 0 << false;
+    QTest::newRow("values") << QByteArray("[monitor]\nPOLLINTERVAL= 7 \nReconnect=1\n") << 7 << true;
+    QTest::newRow("hexadecimal, flag 2")
+        << QByteArray("[Monitor]\npollInterval=$1E\nreconnect=2\n") << 30 << true;
+    QTest::newRow("unreadable") << QByteArray("[Monitor]\npollInterval=often\nreconnect=yes\n") << 0 << false;
+    QTest::newRow("negative") << QByteArray("[Monitor]\npollInterval=-5\n") << 0 << false;
+    QTest::newRow("beyond an hour") << QByteArray("[Monitor]\npollInterval=99999\n") << 3600 << false;
+}
+
+void TestMonitorSettings::readsValuesAndFallsBack()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, poll);
+    QFETCH(bool, reconnect);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    const MonitorOptions options = MonitorSettings::read(IniFile(writeFile(path, text)));
+    QCOMPARE(options.pollInterval, poll);
+    QCOMPARE(options.reconnect, reconnect);
+}
+
+QTEST_GUILESS_MAIN(TestMonitorSettings)
+#include "tst_monitorsettings.moc"

@@ -1,0 +1,72 @@
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+#include "app/MainWindow.h"
+#include "settings/SettingsFile.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+struct Window
+{
+    TestEnvironment environment;
+    ScriptedDialogs dialogs;
+    DM_GlobalSession session{environment.programDir()};
+    MainWindow window{environment, dialogs, session};
+
+    QString settings() const { return environment.programDir() + "/" + SettingsFile::FileName; }
+};
+} // namespace
+
+class TestMonitorUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offByDefaultAndSavedWithoutThem();
+    void optionsReachTheSessionAndTheFile();
+    void loadReadsTheSection();
+};
+
+void TestMonitorUi::offByDefaultAndSavedWithoutThem()
+{
+    Window w;
+    QCOMPARE(w.window.ui().PollIntervalSpin->value(), 0);
+    QVERIFY(!w.window.ui().ReconnectCheck->isChecked());
+    QCOMPARE(w.window.session().periodicPoll().interval(), 0);
+    QVERIFY(!w.window.session().reconnect().enabled());
+    w.window.SaveBtnClick();
+    const QByteArray saved = readFile(w.settings());
+    QVERIFY(saved.endsWith("[Config]\ncmdEndChar=$$\n"));
+    QVERIFY(!saved.contains("Monitor"));
+}
+
+void TestMonitorUi::optionsReachTheSessionAndTheFile()
+{
+    Window w;
+    w.window.ui().PollIntervalSpin->setValue(5);
+    w.window.ui().ReconnectCheck->setChecked(true);
+    QCOMPARE(w.window.session().periodicPoll().interval(), 5);
+    QVERIFY(w.window.session().reconnect().enabled());
+    w.window.SaveBtnClick();
+    QVERIFY(
+        readFile(w.settings()).endsWith("[Config]\ncmdEndChar=$$\n[Monitor]\npollInterval=5\nreconnect=1\n"));
+}
+
+void TestMonitorUi::loadReadsTheSection()
+{
+    Window w;
+    writeFile(w.settings(), "[Monitor]\npollInterval=7\nreconnect=1\n");
+    w.window.LoadSettingsBtnClick();
+    QCOMPARE(w.window.ui().PollIntervalSpin->value(), 7);
+    QCOMPARE(w.window.session().periodicPoll().interval(), 7);
+    QVERIFY(w.window.session().reconnect().enabled());
+    writeFile(w.settings(), "[Config]\ncmdEndChar=$$\n");
+    w.window.LoadSettingsBtnClick(); // a file without the section: back to the defaults
+    QCOMPARE(w.window.session().periodicPoll().interval(), 0);
+    QVERIFY(!w.window.session().reconnect().enabled());
+}
+
+QTEST_MAIN(TestMonitorUi)
+#include "tst_monitorui.moc"
