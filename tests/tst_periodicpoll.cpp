@@ -33,12 +33,37 @@ public:
     {
         m_pty.write(command.toLatin1() + "\r\n@\r\nanswer to " + command.toLatin1() + "\r\n$$\r\n\r\npylon>");
     }
+    // Expects these commands one after the other and answers each; the first
+    // that did not come, or an empty text.
+    QString converse(const QStringList& commands)
+    {
+        for (const QString& command : commands) {
+            const QString got = nextCommand();
+            if (got != command)
+                return QString("%1 (instead: \"%2\")").arg(command, got);
+            answer(command);
+        }
+        return QString();
+    }
     // Lets the program take in what was written.
     static void settle(int ms = 100) { QTest::qWait(ms); }
 
 private:
     PtyPair m_pty;
     QByteArray m_pending;
+};
+
+// A session polling every second on the device the test plays, first poll done.
+struct Polled
+{
+    Device device;
+    ConsoleLine line{device.path()};
+
+    Polled()
+    {
+        line.session.periodicPoll().setInterval(1);
+        line.connectPort();
+    }
 };
 } // namespace
 
@@ -60,10 +85,7 @@ void TestPeriodicPoll::offByDefaultTheFirstPollIsAll()
     ConsoleLine line(device.path());
     QCOMPARE(line.session.periodicPoll().interval(), 0);
     line.connectPort();
-    for (const char* command : {"unit", "stat"}) {
-        QCOMPARE(device.nextCommand(), QString(command));
-        device.answer(command);
-    }
+    QCOMPARE(device.converse({"unit", "stat"}), QString());
     QCOMPARE(device.nextCommand(2500), QString());
 }
 
@@ -77,96 +99,62 @@ void TestPeriodicPoll::pollsTheSimulatorAgainWithoutOverlap()
     line.connectPort();
     QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 3 && line.count("reply stat") >= 4, 15000);
     QCOMPARE(line.overlap(), -1);
-    QCOMPARE(line.events.mid(0, 4), QStringList({"send unit", "reply unit", "send stat", "reply stat"}));
-    QCOMPARE(line.events.mid(4, 4), QStringList({"send unit", "reply unit", "send stat", "reply stat"}));
+    const QStringList poll = {"send unit", "reply unit", "send stat", "reply stat"};
+    QCOMPARE(line.events.mid(0, 4), poll);
+    QCOMPARE(line.events.mid(4, 4), poll);
 }
 
 void TestPeriodicPoll::lateReplyDelaysTheNextPoll()
 {
-    Device device;
-    ConsoleLine line(device.path());
-    line.session.periodicPoll().setInterval(1);
-    line.connectPort();
-    for (const char* command : {"unit", "stat"}) {
-        QCOMPARE(device.nextCommand(), QString(command));
-        device.answer(command);
-    }
-    QCOMPARE(device.nextCommand(), QString("unit"));
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
     // The poll's "unit" is not answered for longer than the interval: nothing else goes out.
-    QCOMPARE(device.nextCommand(2500), QString());
-    device.answer("unit");
-    QCOMPARE(device.nextCommand(), QString("stat"));
-    device.answer("stat");
-    QCOMPARE(device.nextCommand(), QString("unit"));
-    device.answer("unit");
+    QCOMPARE(p.device.nextCommand(2500), QString());
+    p.device.answer("unit");
+    QCOMPARE(p.device.converse({"stat", "unit"}), QString());
     Device::settle();
-    QCOMPARE(line.overlap(), -1);
+    QCOMPARE(p.line.overlap(), -1);
 }
 
 void TestPeriodicPoll::operatorCommandWaitingIsAnsweredFirst()
 {
-    Device device;
-    ConsoleLine line(device.path());
-    line.session.periodicPoll().setInterval(1);
-    line.connectPort();
-    for (const char* command : {"unit", "stat"}) {
-        QCOMPARE(device.nextCommand(), QString(command));
-        device.answer(command);
-    }
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
     Device::settle();
     // The operator sends before the next poll is due; the device takes its time.
-    line.session.send("info");
-    QCOMPARE(device.nextCommand(), QString("info"));
-    QCOMPARE(device.nextCommand(2000), QString());
-    device.answer("info");
-    QCOMPARE(device.nextCommand(), QString("unit"));
-    device.answer("unit");
-    QCOMPARE(device.nextCommand(), QString("stat"));
-    device.answer("stat");
+    p.line.session.send("info");
+    QCOMPARE(p.device.nextCommand(), QString("info"));
+    QCOMPARE(p.device.nextCommand(2000), QString());
+    p.device.answer("info");
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
     Device::settle();
-    QCOMPARE(line.events.mid(4),
+    QCOMPARE(p.line.events.mid(4),
              QStringList({"send info", "reply info", "send unit", "reply unit", "send stat", "reply stat"}));
 }
 
 void TestPeriodicPoll::operatorCommandOverAPollIsFollowedByThePollAgain()
 {
-    Device device;
-    ConsoleLine line(device.path());
-    line.session.periodicPoll().setInterval(1);
-    line.connectPort();
-    for (const char* command : {"unit", "stat"}) {
-        QCOMPARE(device.nextCommand(), QString(command));
-        device.answer(command);
-    }
-    QCOMPARE(device.nextCommand(), QString("unit"));
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
     // The operator's command goes out at once and the poll's reply is not awaited any more.
-    line.session.send("pwr");
-    QCOMPARE(device.nextCommand(), QString("pwr"));
-    device.answer("pwr");
-    QCOMPARE(device.nextCommand(), QString("unit"));
-    device.answer("unit");
-    QCOMPARE(device.nextCommand(), QString("stat"));
-    device.answer("stat");
+    p.line.session.send("pwr");
+    QCOMPARE(p.device.converse({"pwr", "unit", "stat"}), QString());
     Device::settle();
-    QCOMPARE(line.overlap(), 5); // the operator's own send, and only that
+    QCOMPARE(p.line.overlap(), 5); // the operator's own send, and only that
 }
 
 void TestPeriodicPoll::closedPortStopsPollingAndOpeningResumesIt()
 {
-    Device device;
-    ConsoleLine line(device.path());
-    line.session.periodicPoll().setInterval(1);
-    line.connectPort();
-    for (const char* command : {"unit", "stat"}) {
-        QCOMPARE(device.nextCommand(), QString(command));
-        device.answer(command);
-    }
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
     Device::settle();
-    line.port.close();
-    QCOMPARE(device.nextCommand(2000), QString());
-    QVERIFY(!line.port.connected()); // polling never opens the port itself
-    line.port.open();
-    QCOMPARE(device.nextCommand(), QString("unit"));
+    p.line.port.close();
+    QCOMPARE(p.device.nextCommand(2000), QString());
+    QVERIFY(!p.line.port.connected()); // polling never opens the port itself
+    p.line.port.open();
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
 }
 
 QTEST_GUILESS_MAIN(TestPeriodicPoll)
