@@ -15,6 +15,8 @@ done
 echo "== bench_database"
 build/dev/bench/bench_database sqlite
 build/dev/bench/bench_database postgresql
+echo "== bench_polling"
+build/dev/bench/bench_polling 60
 echo "== bench_history"
 build/dev/bench/bench_history sqlite
 build/dev/bench/bench_history postgresql

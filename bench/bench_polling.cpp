@@ -1,0 +1,60 @@
+// The idle viewer polling the simulator every 5 s: the CPU it takes, as a
+// share of one core, over a minute (or the seconds given) after the first poll.
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+#include "app/MainWindow.h"
+#include "console/ComPort.h"
+#include "storage/DatabaseModule.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSpinBox>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
+              {"--units", "16"});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    BenchEnvironment environment;
+    SilentDialogs dialogs;
+    DM_GlobalSession session(environment.programDir());
+    MainWindow window(environment, dialogs, session);
+    window.resize(1400, 900);
+    window.show();
+    ComPortSettings s = window.comPort().settings();
+    s.port = path;
+    window.comPort().setSettings(s);
+    window.ui().PollIntervalSpin->setValue(5);
+    qlonglong polls = 0;
+    QObject::connect(&window.session().periodicPoll(), &PeriodicPoll::pollStarted, [&polls] { ++polls; });
+    window.ConnectBtnClick();
+    QElapsedTimer wall;
+    wall.start();
+    while (!window.statReceived() && wall.elapsed() < 10000)
+        app.processEvents(QEventLoop::AllEvents, 50);
+
+    const double cpuStart = cpuSeconds();
+    wall.restart();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = cpuSeconds() - cpuStart;
+    const double elapsed = wall.elapsed() / 1000.0;
+    std::printf(
+        "polling every 5 s for %.0f s: %lld polls, %.3f s CPU = %.2f %% of one core (%.1f ms per poll)\n",
+        elapsed, polls, cpu, 100.0 * cpu / elapsed, polls == 0 ? 0.0 : 1000.0 * cpu / double(polls));
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}
