@@ -4,8 +4,10 @@
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
+#include "console/ConsoleSession.h"
 #include "console/ConsoleView.h"
 #include "replies/CapacityChart.h"
+#include "replies/ReplyInterpreter.h"
 #include "storage/BatteryGrid.h"
 #include "storage/DatabaseModule.h"
 
@@ -25,6 +27,9 @@ private slots:
     void connectFillsGridChartAndCounters();
     void everyUnitTableShapeFillsGridAndChart_data();
     void everyUnitTableShapeFillsGridAndChart();
+    void lowVoltageStackFillsGridAfterConnect_data();
+    void lowVoltageStackFillsGridAfterConnect();
+    void pwrReplyReplacesReadingsOnlyWithAPowerTable();
     void unitReplyReplacesTheMemoryStore();
     void badRowsAndChargesAreReportedNotFatal();
     void chartDrawsPercentagesOnly();
@@ -52,6 +57,14 @@ struct Fixture
         window.timer1().stop();
     }
     const MainWindowUi& ui() const { return window.ui(); }
+    // Connects to another device; the first poll runs.
+    void connectTo(const QString& port)
+    {
+        ComPortSettings s = window.comPort().settings();
+        s.port = port;
+        window.comPort().setSettings(s);
+        window.ConnectBtnClick();
+    }
     void reply(const QString& command, const QByteArray& body)
     {
         ui().CommandEdit->setText(command);
@@ -122,11 +135,13 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
     SimulatorProcess sim({"--units", "3", "--firmware", firmware});
     Fixture f;
     QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
-    ComPortSettings s = f.window.comPort().settings();
-    s.port = sim.devicePath();
-    f.window.comPort().setSettings(s);
-    f.window.ConnectBtnClick();
-    QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 6000);
+    QSignalSpy sent(&f.window.session(), &ConsoleSession::sending);
+    f.connectTo(sim.devicePath());
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 6000);
+    // A console that knows "unit" is polled as ever.
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(sent[0][0].toString(), QString("unit"));
+    QCOMPARE(sent[1][0].toString(), QString("stat"));
     const ReadingStore& store = f.window.memoryStore();
     QCOMPARE(store.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
@@ -140,6 +155,81 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
     }
     QCOMPARE(f.ui().DBChart1->whSet()->count(), wh ? 3 : 0);
     QCOMPARE(problems.count(), 0);
+}
+
+void TestReadingsView::lowVoltageStackFillsGridAfterConnect_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("power table") << "lv";
+    QTest::newRow("power table with id columns") << "lv-ids";
+}
+
+void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
+{
+    QFETCH(QString, firmware);
+    SimulatorProcess sim({"--units", "3", "--firmware", firmware});
+    Fixture f;
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    QSignalSpy sent(&f.window.session(), &ConsoleSession::sending);
+    f.connectTo(sim.devicePath());
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
+    QStringList commands;
+    for (const auto& signal : sent)
+        commands << signal[0].toString();
+    QCOMPARE(commands, QStringList({"unit", "pwr", "stat"}));
+    // Three modules present; the absent slots of the table are left out without a word.
+    const ReadingStore& store = f.window.memoryStore();
+    QCOMPARE(store.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(store.valueText(row, "Unit"), QString::number(row + 1));
+        QVERIFY(store.valueText(row, "Volt").toInt() > 40000);
+        QCOMPARE(store.valueText(row, "Volt_State"), QString("Normal"));
+        const int ah = store.valueText(row, "Coulomb").toInt();
+        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
+        QCOMPARE(store.valueText(row, "Coulomb_WH"), QString());
+        QCOMPARE(f.ui().DBChart1->ahSet()->at(row), double(ah));
+    }
+    QCOMPARE(f.ui().BatteryGrid->model()->rowCount(), 3);
+    QCOMPARE(f.ui().DBChart1->whSet()->count(), 0);
+    QCOMPARE(problems.count(), 1);
+    QVERIFY(problems[0][0].toString().contains("does not know \"unit\""));
+    QCOMPARE(f.ui().ResetTimeLabel->text(), QString("17"));
+    // From now on "Battery Details" asks the table this console knows.
+    sent.clear();
+    QSignalSpy replies(&f.window.session(), &ConsoleSession::replyReceived);
+    QSignalSpy stored(&f.window.interpreter(), &ReplyInterpreter::unitReplyStored);
+    f.ui().BatteryDataBtn->click();
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent[0][0].toString(), QString("pwr"));
+    QTRY_COMPARE(replies.count(), 1);
+    QCOMPARE(stored.count(), 1);
+    QCOMPARE(store.rowCount(), 3);
+    QCOMPARE(problems.count(), 1);
+}
+
+void TestReadingsView::pwrReplyReplacesReadingsOnlyWithAPowerTable()
+{
+    Fixture f;
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    f.reply("unit", Header + row(1, "90%") + row(2, "91%"));
+    f.reply("pwr", "Unknown command 'pwr' - try 'help'\r\n");
+    f.reply("pwr", "System is idle\r\n");
+    QCOMPARE(f.window.memoryStore().rowCount(), 2);
+    QCOMPARE(problems.count(), 2);
+    QVERIFY(problems[0][0].toString().contains("neither"));
+    QVERIFY(problems[1][0].toString().contains("no power table"));
+    QCOMPARE(f.window.interpreter().tableCommand(), QString("unit"));
+    f.reply("pwr",
+            "Power Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Volt.St  Curr.St  Temp.St  "
+            "Coulomb  Time                 B.V.St   B.T.St   MosTempr M.T.St\r\n"
+            "4     49726  -3037  29300  26000  26600  3315   3316   Dischg   High     Normal   Low      "
+            "96%      2026-07-17 01:20:56  Normal   Normal  27100    Normal\r\n");
+    QCOMPARE(f.window.memoryStore().rowCount(), 1);
+    QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("4"));
+    QCOMPARE(f.window.memoryStore().valueText(0, "Volt_State"), QString("High"));
+    QCOMPARE(f.window.memoryStore().valueText(0, "Temp_State"), QString("Low"));
+    QCOMPARE(f.ui().DBChart1->labels(), QStringList({"4"}));
+    QCOMPARE(problems.count(), 2);
 }
 
 void TestReadingsView::unitReplyReplacesTheMemoryStore()

@@ -221,7 +221,7 @@ void MainWindow::SendCmdBtnClick()
 void MainWindow::BatteryDataBtnClick()
 {
     m_comPort->open();
-    setCommandLine(QStringLiteral("unit"));
+    setCommandLine(m_interpreter.tableCommand());
     sendCommand();
 }
 

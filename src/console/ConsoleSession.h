@@ -52,6 +52,7 @@ public:
     QTimer& timer1() { return m_timer1; }
     const FirstPoll& firstPoll() const { return m_poll; }
     void markAnswered(const QString& command) { m_poll.markAnswered(command); }
+    void askInstead(const QString& command, const QString& by) { m_poll.replace(command, by); }
     void startTimer1();
     void Timer1Timer();
 

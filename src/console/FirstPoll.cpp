@@ -32,3 +32,11 @@ void FirstPoll::markAnswered(const QString& command)
             step.answered = true;
     }
 }
+
+void FirstPoll::replace(const QString& command, const QString& by)
+{
+    for (Step& step : m_steps) {
+        if (step.command == command && !step.answered)
+            step.command = by;
+    }
+}

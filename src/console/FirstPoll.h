@@ -16,6 +16,8 @@ public:
     bool answered(const QString& command) const;
     bool finished() const { return pending().isEmpty(); }
     void markAnswered(const QString& command);
+    // A console that does not know a command is asked another in its place.
+    void replace(const QString& command, const QString& by);
 
 private:
     struct Step

@@ -6,7 +6,33 @@
 #include "../storage/MemoryReadingStore.h"
 #include "../storage/ReadingStoreSwitch.h"
 #include "ConsoleText.h"
-#include "UnitTableParser.h"
+
+namespace {
+
+const QString UnitCommand = QStringLiteral("unit");
+const QString PowerCommand = QStringLiteral("pwr");
+
+// "Unknown command 'unit' - try 'help'": the console's answer to what it lacks.
+bool isUnknownCommandReply(const QStringList& lines, const QString& command)
+{
+    const QString answer = QStringLiteral("Unknown command '%1'").arg(command);
+    for (const QString& line : lines) {
+        if (trimLow(line).startsWith(answer))
+            return true;
+    }
+    return false;
+}
+
+bool holdsPowerTable(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        if (trimLow(line).startsWith(QLatin1String("Power")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ReplyInterpreter::ReplyInterpreter(ConsoleSession& session, ReadingStoreSwitch& stores,
                                    MemoryReadingStore& memory, const Environment& environment,
@@ -32,8 +58,20 @@ void ReplyInterpreter::onReply(const ConsoleReply& reply)
 void ReplyInterpreter::getBasicData(const ConsoleReply& reply)
 {
     const QStringList lines = removeEmptyLines(reply.lines);
-    if (reply.command == QLatin1String("unit")) {
-        unitBranch(lines);
+    if (reply.command == UnitCommand) {
+        if (isUnknownCommandReply(lines, UnitCommand))
+            tableUnknown(UnitCommand);
+        else
+            unitBranch(lines, TableKind::Unit);
+    } else if (reply.command == PowerCommand) {
+        // Only a power table replaces the readings; a stack without one keeps them.
+        if (isUnknownCommandReply(lines, PowerCommand))
+            tableUnknown(PowerCommand);
+        else if (holdsPowerTable(lines))
+            unitBranch(lines, TableKind::Power);
+        else
+            emit problem(QStringLiteral("The pwr reply holds no power table; the readings are kept"));
+        m_session.markAnswered(PowerCommand);
     } else if (reply.command == QLatin1String("info")) {
         emit infoReceived(lines);
     } else if (reply.command == QLatin1String("stat")) {
@@ -42,13 +80,26 @@ void ReplyInterpreter::getBasicData(const ConsoleReply& reply)
     }
 }
 
-void ReplyInterpreter::unitBranch(const QStringList& lines)
+void ReplyInterpreter::tableUnknown(const QString& command)
+{
+    if (command == UnitCommand) {
+        // Low-voltage stacks: their module table is "pwr".
+        m_tableCommand = PowerCommand;
+        m_session.askInstead(UnitCommand, PowerCommand);
+        emit problem(QStringLiteral("The console does not know \"unit\"; its modules are read with \"pwr\""));
+    } else {
+        m_tableCommand = UnitCommand;
+        emit problem(QStringLiteral("The console knows neither \"unit\" nor \"pwr\"; no readings"));
+    }
+}
+
+void ReplyInterpreter::unitBranch(const QStringList& lines, TableKind kind)
 {
     ReadingStore* store = m_stores.active();
     if (m_stores.memoryActive())
         m_memory.reset();
     emit unitReplyStarted();
-    const UnitTable table = UnitTableParser::parse(lines);
+    const UnitTable table = UnitTableParser::parse(lines, kind);
     for (const QString& warning : table.warnings)
         emit problem(warning);
     for (const QString& notice : table.notices)
@@ -59,6 +110,7 @@ void ReplyInterpreter::unitBranch(const QStringList& lines)
         store->append(record, m_stores.memoryActive() ? reading.unit : QString());
         emit readingStored(record);
     }
-    m_session.markAnswered(QStringLiteral("unit"));
+    if (kind == TableKind::Unit)
+        m_session.markAnswered(UnitCommand);
     emit unitReplyStored();
 }

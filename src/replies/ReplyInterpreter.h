@@ -3,6 +3,7 @@
 #include "../console/ConsoleReply.h"
 #include "../storage/UnitRecord.h"
 #include "StatParser.h"
+#include "UnitTableParser.h"
 
 #include <QObject>
 
@@ -12,8 +13,9 @@ class MemoryReadingStore;
 class ReadingStoreSwitch;
 
 // getBasicData: interprets the replies to "unit", "info" and "stat", chosen by
-// the command each answers (exactly, no trimming); others are only shown.
-// Readings go to the active store; the views follow its signals.
+// the command each answers (exactly, no trimming), and "pwr", the module table
+// of low-voltage stacks; others are only shown. Readings go to the active
+// store; the views follow its signals.
 class ReplyInterpreter : public QObject
 {
     Q_OBJECT
@@ -23,13 +25,16 @@ public:
 
     // Errors of a store end the interpretation and reach the caller.
     void getBasicData(const ConsoleReply& reply);
+    // The module table this console knows: "unit" until the console calls it
+    // unknown, then "pwr".
+    const QString& tableCommand() const { return m_tableCommand; }
 
 signals:
-    // A unit reply is about to fill the active store.
+    // A unit (or pwr) reply is about to fill the active store.
     void unitReplyStarted();
     // One reading is stored in the active store.
     void readingStored(const UnitRecord& record);
-    // Every reading of a unit reply is stored.
+    // Every reading of a unit (or pwr) reply is stored.
     void unitReplyStored();
     void infoReceived(const QStringList& lines);
     void statReceived(const StatValues& values);
@@ -38,10 +43,12 @@ signals:
 
 private:
     void onReply(const ConsoleReply& reply);
-    void unitBranch(const QStringList& lines);
+    void unitBranch(const QStringList& lines, TableKind kind);
+    void tableUnknown(const QString& command);
 
     ConsoleSession& m_session;
     ReadingStoreSwitch& m_stores;
     MemoryReadingStore& m_memory;
     const Environment& m_environment;
+    QString m_tableCommand = QStringLiteral("unit");
 };
