@@ -72,6 +72,7 @@ private slots:
     void enterWhileDisconnectedReportsPortNotOpen();
     void closeButtonClosesThePort();
     void portSetupDialogMovesTheConnection();
+    void realFramingsReachEveryViewWhole();
 };
 
 void TestMainWindow::startsInItsInitialState()
@@ -458,6 +459,33 @@ void TestMainWindow::portSetupDialogMovesTheConnection()
     f.ui().SettingsBtn->click();
     QCOMPARE(f.window.comPort().settings().baudRate, 57600);
     QVERIFY(!QFile::exists(f.environment.programDir() + "/QVLVAVAvurir.INI"));
+}
+
+void TestMainWindow::realFramingsReachEveryViewWhole()
+{
+    SimulatorProcess sim({"--line-ends", "mixed", "--debug-prompt", "--page", "20", "--units", "3"});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    f.ui().ConnectBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    // Konsole 2 is single-spaced: the unit rows follow each other.
+    const QStringList transcript = f.ui().Console2Edit->lines();
+    const qsizetype header = transcript.indexOf(transcript.filter("Index").value(0));
+    QVERIFY(header >= 0);
+    QVERIFY(transcript[header + 1].startsWith("1 ") && transcript[header + 2].startsWith("2 "));
+    f.ui().InfoBtn->click();
+    QTRY_COMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    const QStringList info = f.ui().BatInfoSummaryEdit->lines();
+    QCOMPARE(info.last(), QString("$$"));
+    QVERIFY(info.filter("pylon").isEmpty());
+    // A paged help shows whole in Konsole 1 without anyone pressing a key.
+    f.ui().CommandEdit->setText("help");
+    f.ui().SendCmdBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.ui().ConsoleEdit->lines().contains("  tvolt"), 5000);
+    QTRY_VERIFY(f.ui().ConsoleEdit->lines().contains("$$"));
+    QVERIFY(f.ui().ConsoleEdit->lines().contains("  dc"));
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
