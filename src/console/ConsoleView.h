@@ -13,7 +13,7 @@ class ConsoleView : public QPlainTextEdit
     Q_OBJECT
 public:
     static constexpr int MarginColumn = 132;
-    static constexpr int LineCap = 4096;
+    static constexpr int LineCap = 1024;
 
     explicit ConsoleView(QWidget* parent = nullptr);
 
