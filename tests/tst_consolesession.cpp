@@ -262,7 +262,9 @@ void TestConsoleSession::simulatorFramingsGiveWholeReplies()
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 5000);
     QCOMPARE(last().lines.last(), QString("$$"));
     QCOMPARE(UnitTableParser::parse(removeEmptyLines(last().lines)).readings.size(), 5);
-    // help runs over three pages; the session turns them by itself.
+    // help runs over three pages; the session turns them by itself. The prompt
+    // after "$$" may still be on its way in pieces; a send waits for it, as the poll does.
+    QTest::qWait(300);
     session.send("help");
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 5000);
     const QStringList help = removeEmptyLines(last().lines);
@@ -270,6 +272,7 @@ void TestConsoleSession::simulatorFramingsGiveWholeReplies()
     QVERIFY(help.contains("  dc") && help.contains("  tvolt"));
     QVERIFY(help.filter("Press [Enter]").isEmpty());
     QCOMPARE(help.last(), QString("$$"));
+    QTest::qWait(300);
     session.send("nosuch");
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 3, 5000);
     QVERIFY(last().lines.contains("Unknown command 'nosuch' - try 'help'"));
