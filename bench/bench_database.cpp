@@ -19,8 +19,10 @@ bool fill(DatabaseSession& session, const QString& kind, int rows)
     QSqlDatabase db = session.database();
     QSqlQuery q(db);
     q.exec("DROP TABLE IF EXISTS VAVAVURIR");
-    if (!q.exec(DatabaseReadingStore::tableDefinition(kind)))
-        return false;
+    for (const QString& statement : DatabaseReadingStore::tableStatements(kind)) {
+        if (!q.exec(statement))
+            return false;
+    }
     db.transaction();
     QSqlQuery insert(db);
     insert.prepare("INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH) "

@@ -2,34 +2,85 @@
 #include "TestPostgres.h"
 #include "app/AppError.h"
 #include "storage/DatabaseReadingStore.h"
+#include "storage/PendingReadings.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
 namespace {
-UnitRecord reading(const QString& unit, const QString& volt = "49871")
+UnitRecord reading(const QString& unit, const QString& volt = "49871", int msec = 250)
 {
-    return {unit, volt, "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, 250))};
+    return {
+        unit, volt, "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec))};
+}
+
+QList<UnitRecord> reply(const QStringList& units, int msec)
+{
+    QList<UnitRecord> records;
+    for (const QString& unit : units)
+        records.append(reading(unit, "49871", msec));
+    return records;
+}
+
+void logOnLike(DatabaseSession& session, const DatabaseSession& like)
+{
+    session.LogonDatabase = like.LogonDatabase;
+    session.LogonUsername = like.LogonUsername;
+    session.LogonPassword = like.LogonPassword;
+    session.connect();
 }
 
 // Connects a session to the backend of the current data row; false to skip.
-bool connectTo(const QString& backend, DatabaseSession& session, const TestEnvironment& env)
+bool connectTo(const QString& backend, DatabaseSession& session)
 {
     if (backend == "sqlite") {
         session.LogonDatabase = "sqlite:readings.db";
     } else {
         if (!TestPostgres::available() ||
-            !TestPostgres::resetTable(DatabaseReadingStore::tableDefinition("postgresql")))
+            !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
             return false;
         session.LogonDatabase = TestPostgres::databaseValue();
         session.LogonUsername = TestPostgres::user();
         session.LogonPassword = TestPostgres::password();
     }
-    Q_UNUSED(env);
     session.connect();
     return true;
+}
+
+// What another program sees in the table: "unit@created" per row, by identifier.
+QStringList committed(const DatabaseSession& like)
+{
+    DatabaseSession other(like.programDir());
+    logOnLike(other, like);
+    QSqlQuery q(other.database());
+    q.exec("SELECT UNIT, CREATED FROM VAVAVURIR ORDER BY VAVAVURIR_ID");
+    QStringList rows;
+    while (q.next()) {
+        const QVariant t = q.value(1);
+        const QDateTime created = t.typeId() == QMetaType::QString
+                                      ? QDateTime::fromString(t.toString(), Qt::ISODateWithMs)
+                                      : t.toDateTime();
+        rows << q.value(0).toString() + "@" + QString::number(created.time().msec());
+    }
+    return rows;
+}
+
+void exec(const DatabaseSession& session, const QString& sql)
+{
+    QSqlQuery q(session.database());
+    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+}
+
+QStringList columnOf(const ReadingStore& store, const QString& field)
+{
+    QStringList values;
+    for (int row = 0; row < store.rowCount(); ++row)
+        values << store.valueText(row, field);
+    return values;
 }
 } // namespace
 
@@ -42,8 +93,17 @@ private slots:
     void appendsCommitsAndShowsNewestFirst();
     void ordersByAnyColumnAndRefusesAnythingElse_data() { backends_data(); }
     void ordersByAnyColumnAndRefusesAnythingElse();
+    void pagesThroughTheTableInOrder_data();
+    void pagesThroughTheTableInOrder();
+    void filtersInTheDatabaseWithBoundValues_data() { backends_data(); }
+    void filtersInTheDatabaseWithBoundValues();
+    void aReplyIsStoredWholeOrWaits_data() { backends_data(); }
+    void aReplyIsStoredWholeOrWaits();
+    void existingSqliteFileGetsItsIndexes();
+    void readingsCommittedBeforeAStopAreNotStoredTwice();
+    void serverRestartBetweenPollsLosesNothing();
+    void readingsWaitAcrossARestartOfTheProgram();
     void notLoggedOnAndClosedStoreFail();
-    void serverStoppedMidRunKeepsCommittedRows();
     void missingDriverIsADatabaseError();
 };
 
@@ -59,7 +119,7 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session, env))
+    if (!connectTo(backend, session))
         QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
     DatabaseReadingStore store(session);
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -67,28 +127,22 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QCOMPARE(store.rowCount(), 0);
     QSignalSpy posted(&store, &ReadingStore::afterPost);
     store.append(reading("1"));
-    store.append(reading("2", QString(45, 'v')));
-    store.append(reading("10"));
+    store.appendReadings({reading("2", QString(45, 'v')), reading("10")});
     QCOMPARE(posted.count(), 3);
     QCOMPARE(store.rowCount(), 3);
-    QCOMPARE(store.valueText(0, "UNIT"), QString("10")); // shown at the top, no identifier yet
-    QVERIFY(store.value(0, 0).isNull());
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"10", "2", "1"})); // shown at the top
     QCOMPARE(store.headerData(4, Qt::Horizontal).toString(), QString("Volt State"));
+    QVERIFY(store.waitingReadings() == 0);
 
-    // Every row was committed at once: another session sees them, highest identifier first.
+    // Every reply was committed: another session sees them, highest identifier first.
     DatabaseSession other(env.programDir());
-    other.LogonDatabase = session.LogonDatabase;
-    other.LogonUsername = session.LogonUsername;
-    other.LogonPassword = session.LogonPassword;
-    other.connect();
+    logOnLike(other, session);
     DatabaseReadingStore again(other);
     again.open();
-    QCOMPARE(again.rowCount(), 3);
-    QStringList units;
-    for (int row = 0; row < 3; ++row)
-        units << again.valueText(row, "Unit");
-    QCOMPARE(units, QStringList({"10", "2", "1"}));
+    QCOMPARE(columnOf(again, "Unit"), QStringList({"10", "2", "1"}));
     QVERIFY(again.value(0, 0).toDouble() > again.value(1, 0).toDouble());
+    QCOMPARE(store.value(0, 0).toLongLong(),
+             again.value(0, 0).toLongLong()); // the new rows know their identifier
     QCOMPARE(again.valueText(1, "VOLT"), QString(41, 'v'));
     QCOMPARE(again.value(0, 1).toDateTime(), reading("1").created);
 }
@@ -98,19 +152,15 @@ void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session, env))
+    if (!connectTo(backend, session))
         QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
     DatabaseReadingStore store(session);
     store.open();
-    for (const char* unit : {"2", "10", "1"})
-        store.append(reading(unit));
+    store.appendReadings({reading("2"), reading("10"), reading("1")});
     store.close();
     store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "ASC"));
     store.open();
-    QStringList units;
-    for (int row = 0; row < store.rowCount(); ++row)
-        units << store.valueText(row, "UNIT");
-    QCOMPARE(units, QStringList({"1", "10", "2"})); // text order
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"1", "10", "2"})); // text order
     for (const QString& clause :
          {QString(" ORDER BY UNIT; DROP TABLE VAVAVURIR DESC"), QString(" ORDER BY PASSWORD DESC"),
           QString(" ORDER BY UNIT DESC, (SELECT 1)"), QString(" order by UNIT DESC")})
@@ -119,6 +169,273 @@ void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
     store.close();
     store.open();
     QCOMPARE(store.rowCount(), 3); // the table is still there
+}
+
+void TestDatabaseStore::pagesThroughTheTableInOrder_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("direction");
+    for (const char* backend : {"sqlite", "postgresql"}) {
+        for (const char* column : {"VAVAVURIR_ID", "UNIT", "CREATED", "VOLT_STATE"}) {
+            for (const char* direction : {"DESC", "ASC"})
+                QTest::addRow("%s %s %s", backend, column, direction) << backend << column << direction;
+        }
+    }
+}
+
+void TestDatabaseStore::pagesThroughTheTableInOrder()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, column);
+    QFETCH(QString, direction);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (!connectTo(backend, session))
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    // More than two pages, with long runs of equal values and some NULLs, so
+    // pages end inside a run and at the NULLs.
+    const int rows = 2 * DatabaseReadingStore::PageSize + 93;
+    QSqlDatabase db = session.database();
+    {
+        DatabaseReadingStore maker(session);
+        maker.open(); // makes the SQLite table
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare(
+            "INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH) "
+            "VALUES (?, ?, '49871', ?, 'Normal', '87', '85')");
+        const QDateTime start(QDate(2025, 3, 16), QTime(0, 0));
+        for (int i = 0; i < rows; ++i) {
+            const QDateTime t = start.addSecs((i * 7) % 300); // equal times too
+            insert.addBindValue(backend == "sqlite" ? QVariant(t.toString(Qt::ISODateWithMs)) : QVariant(t));
+            insert.addBindValue(i % 37 == 5 ? QVariant(QMetaType(QMetaType::QString))
+                                            : QVariant(QString::number(i % 16)));
+            insert.addBindValue(i % 3 == 0 ? "Normal" : i % 3 == 1 ? "Low" : "High");
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        QVERIFY(db.commit());
+    }
+    QStringList expected;
+    {
+        QSqlQuery all(db);
+        const QString order = column == "VAVAVURIR_ID"
+                                  ? column + " " + direction
+                                  : column + " " + direction + ", VAVAVURIR_ID " + direction;
+        QVERIFY(all.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY " + order));
+        while (all.next())
+            expected << all.value(0).toString();
+    }
+    QCOMPARE(expected.size(), rows);
+
+    DatabaseReadingStore store(session);
+    store.setOrderBy(DatabaseReadingStore::orderClause(column, direction));
+    store.open();
+    QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // one page, not the table
+    // The tester asks for more rows itself, as a view scrolling down would.
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int fetches = 0;
+    while (store.canFetchMore(QModelIndex())) {
+        store.fetchMore(QModelIndex());
+        QVERIFY(++fetches < 10);
+    }
+    QCOMPARE(columnOf(store, "VAVAVURIR_ID"), expected); // every row once, in the database's order
+    QVERIFY(store.statusText().isEmpty());
+}
+
+void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
+{
+    QFETCH(QString, backend);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (!connectTo(backend, session))
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    DatabaseReadingStore store(session);
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    store.open();
+    QList<UnitRecord> records = reply({"1", "2", "10", "2"}, 100);
+    records[1].voltState = "Low";
+    records[3].created = records[3].created.addSecs(10);
+    store.appendReadings(records);
+    const int unit = store.fieldIndex("UNIT");
+    QStringList units;
+    for (const FilterValue& v : store.distinctValues(unit, 100))
+        units << v.text;
+    QCOMPARE(units, QStringList({"1", "10", "2"}));
+    const QList<FilterValue> times = store.distinctValues(store.fieldIndex("CREATED"), 100);
+    QCOMPARE(times.size(), 2);
+    QCOMPARE(times[0].value.toDateTime(), records[3].created);                   // newest first
+    QCOMPARE(store.distinctValues(store.fieldIndex("VOLT_STATE"), 1).size(), 1); // bounded
+
+    store.setFilters({{unit, "2"}});
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
+    store.setFilters({{unit, "2"}, {store.fieldIndex("CREATED"), times[1].value}});
+    QCOMPARE(columnOf(store, "VOLT_STATE"), QStringList({"Low"}));
+    store.appendReadings(reply({"2", "3"}, 100)); // only what matches shows
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
+    // An operator's value is data, never SQL.
+    store.setFilters({{unit, "2' OR '1'='1"}});
+    QCOMPARE(store.rowCount(), 0);
+    store.setFilters({});
+    QCOMPARE(store.rowCount(), 6);
+}
+
+void TestDatabaseStore::aReplyIsStoredWholeOrWaits()
+{
+    QFETCH(QString, backend);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (!connectTo(backend, session))
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    DatabaseReadingStore store(session);
+    store.open();
+    // The database refuses the second reading of the reply.
+    if (backend == "sqlite")
+        exec(session, "CREATE TRIGGER REFUSE BEFORE INSERT ON VAVAVURIR WHEN NEW.UNIT = 'bad' "
+                      "BEGIN SELECT RAISE(ABORT, 'unit refused by trigger'); END");
+    else
+        exec(session, "ALTER TABLE VAVAVURIR ADD CONSTRAINT REFUSE CHECK (UNIT <> 'bad')");
+    QSignalSpy status(&store, &DatabaseReadingStore::statusChanged);
+    store.appendReadings(reply({"1", "bad", "3"}, 1)); // no exception: nothing is lost
+    QCOMPARE(committed(session), QStringList());       // none of the three
+    QCOMPARE(store.waitingReadings(), 3);
+    QVERIFY(QFile::exists(store.waitingFile()));
+    QCOMPARE(status.count(), 1);
+    QVERIFY2(store.statusText().contains("3 reading(s) wait"), qPrintable(store.statusText()));
+    QVERIFY2(store.statusText().contains(backend == "sqlite" ? "unit refused by trigger" : "refuse",
+                                         Qt::CaseInsensitive),
+             qPrintable(store.statusText())); // the driver's own text
+    QVERIFY(store.retryScheduled());
+    store.appendReadings(reply({"4"}, 2)); // waits behind, in order
+    QCOMPARE(store.waitingReadings(), 4);
+    QVERIFY(!store.retryNow());
+    QVERIFY(store.retryDelayMs() > DatabaseReadingStore::FirstRetryMs); // backs off
+
+    exec(session,
+         backend == "sqlite" ? "DROP TRIGGER REFUSE" : "ALTER TABLE VAVAVURIR DROP CONSTRAINT REFUSE");
+    QVERIFY(store.retryNow());
+    QCOMPARE(committed(session), QStringList({"1@1", "bad@1", "3@1", "4@2"}));
+    QCOMPARE(store.waitingReadings(), 0);
+    QVERIFY(!QFile::exists(store.waitingFile()));
+    QVERIFY(store.statusText().contains("4 waiting reading(s) stored"));
+}
+
+void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    exec(session, "CREATE TABLE VAVAVURIR (VAVAVURIR_ID INTEGER PRIMARY KEY AUTOINCREMENT, CREATED TEXT, "
+                  "UNIT VARCHAR(41), VOLT VARCHAR(41), VOLT_STATE VARCHAR(41), TEMP_STATE VARCHAR(41), "
+                  "COULOMB VARCHAR(41), COULOMB_WH VARCHAR(41))");
+    exec(session, "INSERT INTO VAVAVURIR (CREATED, UNIT) VALUES ('2025-03-16T14:05:33.000', '7')");
+    DatabaseReadingStore store(session);
+    store.open();
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"7"}));
+    QSqlQuery q(session.database());
+    QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
+                   "AND name LIKE 'VAVAVURIR_%_IX' ORDER BY name"));
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString();
+    QCOMPARE(indexes.size(), 7);
+    QVERIFY(indexes.contains("VAVAVURIR_VOLT_STATE_IX"));
+    // Sorting by a title reads along its index, not through the table.
+    QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY VOLT_STATE DESC, "
+                   "VAVAVURIR_ID DESC LIMIT 10"));
+    QString plan;
+    while (q.next())
+        plan += q.value(3).toString() + "\n";
+    QVERIFY2(plan.contains("VAVAVURIR_VOLT_STATE_IX") && !plan.contains("TEMP B-TREE"), qPrintable(plan));
+}
+
+void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
+{
+    // The program stopped after the commit and before the reply left the file.
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    {
+        DatabaseReadingStore store(session);
+        store.open();
+        store.appendReadings(reply({"1", "2"}, 5));
+    }
+    PendingReadings file(env.programDir());
+    file.append(reply({"1", "2"}, 5));
+    file.append(reply({"1", "2"}, 6));
+    DatabaseReadingStore store(session);
+    QCOMPARE(store.waitingReadings(), 4);
+    store.open();
+    QCOMPARE(committed(session), QStringList({"1@5", "2@5", "1@6", "2@6"}));
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(columnOf(store, "UNIT").size(), 4);
+}
+
+void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
+{
+    if (!TestPostgres::available())
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("postgresql", session));
+    DatabaseReadingStore store(session);
+    store.open();
+    store.appendReadings(reply({"1", "2"}, 1));
+    TestPostgres::RestartGuard server;
+    QVERIFY(server.stop());
+    store.appendReadings(reply({"1", "2"}, 2));
+    store.appendReadings(reply({"1", "2"}, 3));
+    QCOMPARE(store.waitingReadings(), 4);
+    QCOMPARE(store.rowCount(), 6); // shown, and kept
+    QVERIFY2(store.statusText().contains("4 reading(s) wait"), qPrintable(store.statusText()));
+    QVERIFY2(store.statusText().contains("server", Qt::CaseInsensitive), qPrintable(store.statusText()));
+    QVERIFY(!store.retryNow());
+    QVERIFY(server.start());
+    // The back-off timer reconnects and stores what waits.
+    QTRY_COMPARE_WITH_TIMEOUT(store.waitingReadings(), 0, 3 * DatabaseReadingStore::LongestRetryMs);
+    QCOMPARE(committed(session), QStringList({"1@1", "2@1", "1@2", "2@2", "1@3", "2@3"}));
+    store.appendReadings(reply({"1", "2"}, 4)); // the next poll goes straight in
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(committed(session).size(), 8);
+    // A title click after the restart reads the table again.
+    store.close();
+    store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "DESC"));
+    store.open();
+    QCOMPARE(store.rowCount(), 8);
+}
+
+void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
+{
+    if (!TestPostgres::available())
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    TestEnvironment env;
+    TestPostgres::RestartGuard server;
+    {
+        DatabaseSession session(env.programDir());
+        QVERIFY(connectTo("postgresql", session));
+        DatabaseReadingStore store(session);
+        store.open();
+        store.appendReadings(reply({"1"}, 1));
+        QVERIFY(server.stop());
+        store.appendReadings(reply({"1", "2"}, 2));
+        store.appendReadings(reply({"3"}, 3));
+        QCOMPARE(store.waitingReadings(), 3);
+    } // the program is closed
+    QVERIFY(QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
+    QVERIFY(server.start());
+    DatabaseSession session(env.programDir());
+    session.LogonDatabase = TestPostgres::databaseValue();
+    session.LogonUsername = TestPostgres::user();
+    session.LogonPassword = TestPostgres::password();
+    session.connect();
+    DatabaseReadingStore store(session);
+    QCOMPARE(store.waitingReadings(), 3);
+    QVERIFY(store.statusText().contains("3 reading(s) wait"));
+    store.open();
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(committed(session), QStringList({"1@1", "1@2", "2@2", "3@3"}));
+    QCOMPARE(columnOf(store, "UNIT"), QStringList({"3", "2", "1", "1"}));
+    QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
 }
 
 void TestDatabaseStore::notLoggedOnAndClosedStoreFail()
@@ -134,34 +451,8 @@ void TestDatabaseStore::notLoggedOnAndClosedStoreFail()
     }
     QVERIFY(!store.isOpen());
     QVERIFY_THROWS_EXCEPTION(AppError, store.append(reading("1")));
-}
-
-void TestDatabaseStore::serverStoppedMidRunKeepsCommittedRows()
-{
-    if (!TestPostgres::available())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
-    TestEnvironment env;
-    DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("postgresql", session, env));
-    DatabaseReadingStore store(session);
-    store.open();
-    store.append(reading("1"));
-    store.append(reading("2"));
-    QVERIFY(TestPostgres::control("stop"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.append(reading("3")));
-    QCOMPARE(store.rowCount(), 2);
-    store.close();
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.open());
-    QVERIFY(!store.isOpen());
-    QVERIFY(TestPostgres::control("start"));
-    DatabaseSession fresh(env.programDir());
-    fresh.LogonDatabase = TestPostgres::databaseValue();
-    fresh.LogonUsername = TestPostgres::user();
-    fresh.LogonPassword = TestPostgres::password();
-    fresh.connect();
-    DatabaseReadingStore after(fresh);
-    after.open();
-    QCOMPARE(after.rowCount(), 2);
+    QVERIFY_THROWS_EXCEPTION(AppError, store.appendReadings({reading("1")}));
+    QCOMPARE(store.waitingReadings(), 0); // refused, not kept: nothing was taken
 }
 
 void TestDatabaseStore::missingDriverIsADatabaseError()

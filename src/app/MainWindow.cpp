@@ -111,6 +111,13 @@ void MainWindow::wire()
             [this](const QString& title, const QString& value) {
                 m_dialogs.message(title, value, UserDialogs::Icon::None);
             });
+    // Database trouble while polling goes to the status line, not into boxes.
+    connect(&OraBatTable, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
+        m_ui.StatusMessage->setText(text);
+        m_ui.StatusMessage->setToolTip(text);
+    });
+    connect(m_ui.BatteryGrid, &BatteryGrid::filterProblem, this,
+            [this](const QString& text) { m_errorReport.report(text); });
     connect(m_ui.BatteryGrid, &BatteryGrid::titleClicked, this,
             [this](int column) { guarded([this, column] { BatteryGridTitleClick(column); }); });
     for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})

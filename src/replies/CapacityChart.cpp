@@ -152,8 +152,12 @@ void CapacityChart::build()
         const int whField = m_store->fieldIndex(QStringLiteral("Coulomb_WH"));
         const int total = m_store->rowCount();
         const int rows = std::min(total, MaxBars);
-        m_categories->setTitleText(
-            total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total) : QString());
+        // A store that reads on demand does not know its total without counting the table.
+        const bool more = m_store->canFetchMore(QModelIndex());
+        m_categories->setTitleText(more ? QStringLiteral("first %1 readings").arg(rows)
+                                   : total > rows
+                                       ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
+                                       : QString());
         ah.reserve(rows);
         wh.reserve(rows);
         for (int row = 0; row < rows; ++row) {

@@ -104,12 +104,17 @@ void ReplyInterpreter::unitBranch(const QStringList& lines, TableKind kind)
         emit problem(warning);
     for (const QString& notice : table.notices)
         emit problem(notice);
+    // One reply goes in together: the database store writes it in one transaction.
+    QList<UnitRecord> records;
+    QStringList ids;
     for (const UnitReading& reading : table.readings) {
-        const UnitRecord record{reading.unit,    reading.volt,      reading.voltState,  reading.tempState,
-                                reading.coulomb, reading.coulombWh, m_environment.now()};
-        store->append(record, m_stores.memoryActive() ? reading.unit : QString());
-        emit readingStored(record);
+        records.append({reading.unit, reading.volt, reading.voltState, reading.tempState, reading.coulomb,
+                        reading.coulombWh, m_environment.now()});
+        ids.append(reading.unit);
     }
+    store->appendReadings(records, m_stores.memoryActive() ? ids : QStringList());
+    for (const UnitRecord& record : records)
+        emit readingStored(record);
     if (kind == TableKind::Unit)
         m_session.markAnswered(UnitCommand);
     emit unitReplyStored();

@@ -1,5 +1,6 @@
 #include "BatteryGrid.h"
 
+#include "../app/AppError.h"
 #include "ReadingStore.h"
 
 #include <QAbstractButton>
@@ -123,7 +124,13 @@ BatteryGrid::BatteryGrid(QWidget* parent)
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(1);
         connect(box, &QComboBox::activated, this, [this, column, box](int index) {
-            setColumnFilter(column, index <= 0 ? QString() : box->itemText(index));
+            try {
+                setColumnFilter(column, index <= 0 ? QString() : box->itemText(index),
+                                index <= 0 ? QVariant() : box->itemData(index));
+            } catch (const std::exception& error) {
+                const auto* app = dynamic_cast<const AppError*>(&error);
+                emit filterProblem(app ? app->text() : QString::fromLocal8Bit(error.what()));
+            }
         });
         m_filterBoxes[column] = box;
         // On Linux a combo box's accessible name is its current value; screen
@@ -179,6 +186,7 @@ void BatteryGrid::setStore(ReadingStore* store)
 {
     m_store = store;
     m_proxy->setSourceModel(store);
+    applyFilters();
     applyModel();
     nameFilterBoxes();
     for (int column = 0; column < ColumnCount; ++column)
@@ -276,22 +284,22 @@ void BatteryGrid::placeFilterBar()
 void BatteryGrid::fillFilterBox(int column)
 {
     QComboBox* box = m_filterBoxes[column];
-    const QString chosen = m_proxy->filter(column);
-    QStringList values;
+    const QString chosen = m_filterTexts[column];
+    QList<FilterValue> values;
     if (m_store) {
-        QSet<QString> seen;
-        for (int row = 0; row < m_store->rowCount(); ++row) {
-            const QString v = m_store->index(row, column).data().toString();
-            if (!seen.contains(v)) {
-                seen.insert(v);
-                values << v;
-            }
+        try {
+            values = m_store->distinctValues(m_store->fieldIndex(columnFieldName(column)), FilterValueLimit);
+        } catch (const std::exception& error) {
+            const auto* app = dynamic_cast<const AppError*>(&error);
+            emit filterProblem(app ? app->text() : QString::fromLocal8Bit(error.what()));
         }
     }
-    values.sort(Qt::CaseInsensitive);
     box->clear();
     box->addItem(AllValues);
-    box->addItems(values);
+    for (const FilterValue& v : values)
+        box->addItem(v.text, v.value);
+    if (!chosen.isEmpty() && box->findText(chosen) < 0)
+        box->addItem(chosen, m_filterValues[column]);
     box->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, box->findText(chosen)));
 }
 
@@ -309,23 +317,50 @@ void BatteryGrid::applyModel()
     }
 }
 
-void BatteryGrid::setColumnFilter(int column, const QString& value)
+void BatteryGrid::applyFilters()
 {
-    m_proxy->setFilter(column, value);
+    const bool inStore = m_store && m_store->filtersInStore();
+    QMap<int, QVariant> storeFilters;
+    for (int column = 0; column < ColumnCount; ++column) {
+        const bool set = !m_filterTexts[column].isEmpty();
+        m_proxy->setFilter(column, set && !inStore ? m_filterTexts[column] : QString());
+        const int field = m_store ? m_store->fieldIndex(columnFieldName(column)) : -1;
+        if (set && inStore && field >= 0)
+            storeFilters[field] = m_filterValues[column];
+    }
+    if (inStore)
+        m_store->setFilters(storeFilters);
+}
+
+void BatteryGrid::setColumnFilter(int column, const QString& text, const QVariant& value)
+{
+    const QString oldText = m_filterTexts[column];
+    const QVariant oldValue = m_filterValues[column];
+    m_filterTexts[column] = text;
+    m_filterValues[column] = text.isEmpty() ? QVariant() : (value.isValid() ? value : QVariant(text));
+    try {
+        applyFilters();
+    } catch (...) {
+        m_filterTexts[column] = oldText;
+        m_filterValues[column] = oldValue;
+        m_filterBoxes[column]->setCurrentIndex(oldText.isEmpty() ? 0
+                                                                 : m_filterBoxes[column]->findText(oldText));
+        throw;
+    }
     applyModel();
     QComboBox* box = m_filterBoxes[column];
-    if (value.isEmpty()) {
+    if (text.isEmpty()) {
         box->setCurrentIndex(0);
     } else {
-        if (box->findText(value) < 0)
-            box->addItem(value);
-        box->setCurrentIndex(box->findText(value));
+        if (box->findText(text) < 0)
+            box->addItem(text, m_filterValues[column]);
+        box->setCurrentIndex(box->findText(text));
     }
 }
 
 QString BatteryGrid::columnFilter(int column) const
 {
-    return m_proxy->filter(column);
+    return column >= 0 && column < ColumnCount ? m_filterTexts[column] : QString();
 }
 
 void BatteryGrid::copySelection() const

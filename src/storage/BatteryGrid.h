@@ -46,16 +46,21 @@ public:
     void copySelection() const;
 
     // The filter bar under the titles: rows whose value in the column equals
-    // the chosen one; an empty value shows all.
-    void setColumnFilter(int column, const QString& value);
+    // the chosen one; an empty text shows all. `value` is what the store
+    // compares (a time for the date); by default the text. A store that filters
+    // itself (the database) is asked to; the others are filtered here.
+    void setColumnFilter(int column, const QString& text, const QVariant& value = QVariant());
     QString columnFilter(int column) const;
     QComboBox* filterBox(int column) const { return m_filterBoxes[column]; }
     static constexpr int FilterBarHeight = 22;
+    static constexpr int FilterValueLimit = 500;
 
 signals:
     void titleClicked(int column);
     // A cell's whole value, for the viewer of long values.
     void valueViewRequested(const QString& title, const QString& value);
+    // A filter list or a filter could not be read from the store.
+    void filterProblem(const QString& text);
 
 protected:
     void updateGeometries() override;
@@ -66,6 +71,7 @@ private:
     QString defaultTitle(int column) const;
     void fillFilterBox(int column);
     void applyModel();
+    void applyFilters();
     void placeFilterBar();
     void nameFilterBoxes();
 
@@ -75,5 +81,7 @@ private:
     QComboBox* m_filterBoxes[ColumnCount] = {};
     QLabel* m_filterCaptions[ColumnCount] = {};
     QString m_titles[ColumnCount];
+    QString m_filterTexts[ColumnCount];
+    QVariant m_filterValues[ColumnCount];
     SortType m_sort[ColumnCount] = {};
 };

@@ -1,16 +1,27 @@
 #pragma once
 
 #include "DatabaseSession.h"
+#include "PendingReadings.h"
+#include "ReadingPageQuery.h"
 #include "ReadingStore.h"
 
-// The table VAVAVURIR, which keeps every reading ever taken. Opening reads the
-// whole table in the chosen order; every appended reading is inserted with
-// bound values and committed at once.
+#include <QTimer>
+
+// The table VAVAVURIR, which keeps every reading ever taken. The grid sees it a
+// page at a time, read as it scrolls (canFetchMore / fetchMore) in the chosen
+// order along an index, so opening costs the same for a table of any size.
+// The readings of a reply are written in one transaction. What the database
+// cannot take is kept in a file beside the settings and stored, in order and
+// once each, when the connection is back; retries back off.
 class DatabaseReadingStore : public ReadingStore
 {
     Q_OBJECT
 public:
     static constexpr int TextWidth = 41;
+    static constexpr int PageSize = 256;
+    static constexpr int FilterValueLimit = 500;
+    static constexpr int FirstRetryMs = 1000;
+    static constexpr int LongestRetryMs = 64000;
     static inline const QString DefaultOrder = QStringLiteral(" ORDER BY VAVAVURIR_ID DESC");
 
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
@@ -25,14 +36,66 @@ public:
     static QString orderClause(const QString& column, const QString& direction);
 
     // SQL that creates the table for a database kind ("sqlite", "postgresql", "oracle").
-    static QString tableDefinition(const QString& kind);
+    static QStringList tableStatements(const QString& kind);
+
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    bool filtersInStore() const override { return true; }
+    // Applied in the query with bound values; an open store reads its first page again.
+    void setFilters(const QMap<int, QVariant>& filters) override;
+    QList<FilterValue> distinctValues(int field, int limit) const override;
+
+    void appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts = {}) override;
+
+    // Readings written to the local file, waiting for the database.
+    int waitingReadings() const { return m_pending.readingCount(); }
+    const QString& waitingFile() const { return m_pending.path(); }
+    // What the back-off would do at its next turn: reconnect if needed and
+    // store what waits. False while the database still refuses.
+    bool retryNow();
+    bool retryScheduled() const { return m_retry.isActive(); }
+    int retryDelayMs() const { return m_retryDelay; }
+    // For the status line: how many readings wait and why; empty when none.
+    const QString& statusText() const { return m_status; }
+
+signals:
+    void statusChanged(const QString& text);
 
 protected:
     void storeRecord(const Row& values) override;
 
 private:
-    void createTableIfSqlite();
+    ReadingPageQuery pageQuery() const;
+    // The first page in the current order and filter; throws with the driver's text.
+    QList<Row> readFirstPage();
+    QList<Row> readPage(const ReadingPageQuery& query, bool afterLast);
+    void storeRows(const QList<Row>& rows);
+    // Inserts a reply in one transaction; a replayed reply skips readings the
+    // database already holds (committed just before the program stopped).
+    QList<QVariant> writeReply(const PendingReadings::Reply& reply, bool replay);
+    Row toRow(const UnitRecord& record) const;
+    UnitRecord toRecord(const Row& row) const;
+    QVariant boundCreated(const QVariant& created) const;
+    bool matchesFilters(const Row& row) const;
+    void noteFailure(const QString& text);
+    void scheduleRetry();
+    void updateStatus();
 
     DatabaseSession& m_session;
     QString m_orderBy = DefaultOrder;
+    QMap<int, QVariant> m_filters;
+    // Where the last page ended.
+    QVariant m_lastSortValue;
+    QVariant m_lastId;
+    bool m_atEnd = true;
+    bool m_fetchFailed = false;
+    bool m_sortHasNulls = false;
+
+    PendingReadings m_pending;
+    QTimer m_retry;
+    int m_retryDelay = FirstRetryMs;
+    bool m_needsReconnect = false;
+    QString m_lastError;
+    QString m_status;
 };

@@ -95,6 +95,18 @@ void DatabaseSession::connect()
     m_connected = true;
 }
 
+void DatabaseSession::reconnect()
+{
+    if (!m_connected)
+        throw DatabaseError(QStringLiteral("Not logged on"));
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open(LogonUsername, LogonPassword)) {
+        const QString text = db.lastError().text().trimmed();
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("The database cannot be reached") : text);
+    }
+}
+
 void DatabaseSession::sendClientInfo(const QString& clientInfo)
 {
     if (!m_connected)

@@ -46,11 +46,15 @@ public:
     bool connected() const;
     // Throws DatabaseError with the database's own text when refused.
     void connect();
+    // Opens the connection again with the same logon values, after the server
+    // went away. Throws DatabaseError with the driver's text while it is still gone.
+    void reconnect();
     // Tells the server who we are, where the database knows how.
     void sendClientInfo(const QString& clientInfo);
 
     QSqlDatabase database() const;
     QString driverName() const;
+    const QString& programDir() const { return m_programDir; }
 
 private:
     QString m_programDir;

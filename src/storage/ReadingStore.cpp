@@ -3,6 +3,8 @@
 #include "../app/AppError.h"
 #include "DateTimeText.h"
 
+#include <QSet>
+
 int ReadingStore::fieldIndex(const QString& name) const
 {
     const auto& list = fields();
@@ -86,6 +88,30 @@ void ReadingStore::append(const UnitRecord& record, const QString& idText)
     post();
 }
 
+void ReadingStore::appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts)
+{
+    for (qsizetype i = 0; i < records.size(); ++i)
+        append(records[i], i < idTexts.size() ? idTexts[i] : QString());
+}
+
+QList<FilterValue> ReadingStore::distinctValues(int field, int limit) const
+{
+    QStringList texts;
+    QSet<QString> seen;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString v = valueText(row, field);
+        if (!seen.contains(v)) {
+            seen.insert(v);
+            texts << v;
+        }
+    }
+    texts.sort(Qt::CaseInsensitive);
+    QList<FilterValue> values;
+    for (const QString& text : texts.mid(0, limit))
+        values.append({text, text});
+    return values;
+}
+
 void ReadingStore::close()
 {
     if (!m_open)
@@ -102,13 +128,35 @@ void ReadingStore::openWith(QList<Row>&& rows)
     beginResetModel();
     m_rows = std::move(rows);
     m_open = true;
+    m_resetting = true;
     endResetModel();
+    m_resetting = false;
 }
 
 void ReadingStore::insertRow(int position, const Row& row)
 {
     beginInsertRows(QModelIndex(), position, position);
     m_rows.insert(position, row);
+    endInsertRows();
+}
+
+void ReadingStore::prependRows(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+    m_rows.insert(0, rows.size(), Row());
+    std::copy(rows.cbegin(), rows.cend(), m_rows.begin());
+    endInsertRows();
+}
+
+void ReadingStore::appendLoadedRows(QList<Row>&& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
     endInsertRows();
 }
 

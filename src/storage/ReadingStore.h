@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QMap>
 #include <QVariant>
 
 struct FieldDef
@@ -17,6 +18,13 @@ struct FieldDef
 // A table of readings the grid, the chart and the interpreter share: opened and
 // closed, appended to with insert / set field by name / post, read row by row.
 // Field names are matched without regard to letter case.
+// One entry of a filter list: the text shown and the value compared.
+struct FilterValue
+{
+    QString text;
+    QVariant value;
+};
+
 class ReadingStore : public QAbstractTableModel
 {
     Q_OBJECT
@@ -43,6 +51,17 @@ public:
     void post();
     // insert, the fields in the order the readings are written, post.
     void append(const UnitRecord& record, const QString& idText = QString());
+    // The readings of one reply; a store with a database behind writes them
+    // together, all or none. `idTexts` as for append, one per record or none.
+    virtual void appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts = {});
+
+    // Whether the store filters its rows itself (in the database) rather than
+    // leaving it to the view.
+    virtual bool filtersInStore() const { return false; }
+    // Field index to the value rows must hold there; empty: all rows.
+    virtual void setFilters(const QMap<int, QVariant>& filters) { Q_UNUSED(filters); }
+    // The distinct values of a field, sorted, at most `limit`.
+    virtual QList<FilterValue> distinctValues(int field, int limit) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,11 +79,18 @@ protected:
     const QList<Row>& rows() const { return m_rows; }
     // Opens with these records (bound views see one reset).
     void openWith(QList<Row>&& rows);
+    // While views hear of a reset: reading more rows then would nest changes.
+    bool resetting() const { return m_resetting; }
     void insertRow(int position, const Row& row);
+    // Rows for the top, in the order they are to stand.
+    void prependRows(const QList<Row>& rows);
+    // Rows read on demand, after the ones there.
+    void appendLoadedRows(QList<Row>&& rows);
 
 private:
     QList<Row> m_rows;
     bool m_open = false;
     Row m_pending;
     bool m_inserting = false;
+    bool m_resetting = false;
 };

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 // The PostgreSQL server scripts/test.sh starts for the tests.
 struct TestPostgres
@@ -19,7 +20,7 @@ struct TestPostgres
     static QString password() { return qEnvironmentVariable("QVL_TEST_PG_PASSWORD"); }
 
     // A fresh, empty VAVAVURIR; false when the server cannot be reached.
-    static bool resetTable(const QString& definition)
+    static bool resetTable(const QStringList& statements)
     {
         bool ok = false;
         {
@@ -29,7 +30,9 @@ struct TestPostgres
             db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
             if (db.open(user(), password())) {
                 QSqlQuery q(db);
-                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR") && q.exec(definition);
+                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR");
+                for (const QString& statement : statements)
+                    ok = ok && q.exec(statement);
             }
             db.close();
         }
@@ -52,4 +55,22 @@ struct TestPostgres
                     << "start";
         return QProcess::execute(command.takeFirst(), command) == 0;
     }
+
+    // Starts the server again when a test that stopped it ends, also on failure.
+    struct RestartGuard
+    {
+        bool stopped = false;
+        bool stop() { return stopped = control("stop"); }
+        bool start()
+        {
+            const bool ok = control("start");
+            stopped = stopped && !ok;
+            return ok;
+        }
+        ~RestartGuard()
+        {
+            if (stopped)
+                control("start");
+        }
+    };
 };

@@ -1,0 +1,106 @@
+#include "ReadingPageQuery.h"
+
+namespace {
+QString limitText(const ReadingPageQuery::Dialect& dialect, int limit)
+{
+    return dialect.limitClause ? QStringLiteral(" LIMIT %1").arg(limit)
+                               : QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(limit);
+}
+} // namespace
+
+ReadingPageQuery::Dialect ReadingPageQuery::Dialect::forDriver(const QString& driverName)
+{
+    Dialect d;
+    if (driverName == QLatin1String("QSQLITE"))
+        return d;
+    d.limitClause = driverName == QLatin1String("QPSQL");
+    d.rowValues = driverName == QLatin1String("QPSQL");
+    d.nullsLargest = driverName == QLatin1String("QPSQL") || driverName == QLatin1String("QOCI");
+    d.recursiveKeyword = driverName != QLatin1String("QOCI");
+    return d;
+}
+
+const QStringList& ReadingPageQuery::columns()
+{
+    static const QStringList list = {"VAVAVURIR_ID", "CREATED",    "UNIT",    "VOLT",
+                                     "VOLT_STATE",   "TEMP_STATE", "COULOMB", "COULOMB_WH"};
+    return list;
+}
+
+ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterValue, const QVariant& afterId,
+                                             bool afterRow) const
+{
+    Sql sql;
+    QStringList where;
+    for (const auto& [column, value] : filters) {
+        if (value.isNull()) {
+            where << column + QStringLiteral(" IS NULL");
+        } else {
+            where << column + QStringLiteral(" = ?");
+            sql.values << value;
+        }
+    }
+    const QString id = QString::fromLatin1(IdColumn);
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const bool byId = sortColumn == id;
+    if (afterRow) {
+        if (byId) {
+            where << id + QLatin1Char(' ') + op + QStringLiteral(" ?");
+            sql.values << afterId;
+        } else {
+            // NULLs sort at one end; whether they lie ahead depends on the direction.
+            const bool nullsAhead = descending != dialect.nullsLargest;
+            const QString& c = sortColumn;
+            QString key;
+            if (!afterValue.isNull()) {
+                if (dialect.rowValues) {
+                    key = QStringLiteral("(%1, %2) %3 (?, ?)").arg(c, id, op);
+                    sql.values << afterValue << afterId;
+                } else {
+                    key = QStringLiteral("(%1 %3 ? OR (%1 = ? AND %2 %3 ?))").arg(c, id, op);
+                    sql.values << afterValue << afterValue << afterId;
+                }
+                if (sortHasNulls && nullsAhead)
+                    key = QStringLiteral("(%1 OR %2 IS NULL)").arg(key, c);
+            } else {
+                key = QStringLiteral("(%1 IS NULL AND %2 %3 ?)").arg(c, id, op);
+                sql.values << afterId;
+                if (!nullsAhead)
+                    key = QStringLiteral("(%1 OR %2 IS NOT NULL)").arg(key, c);
+            }
+            where << key;
+        }
+    }
+    sql.text =
+        QStringLiteral("SELECT ") + columns().join(QStringLiteral(", ")) + QStringLiteral(" FROM VAVAVURIR");
+    if (!where.isEmpty())
+        sql.text += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql.text +=
+        QStringLiteral(" ORDER BY ") + (byId ? id + dir : sortColumn + dir + QStringLiteral(", ") + id + dir);
+    sql.text += limitText(dialect, limit);
+    return sql;
+}
+
+ReadingPageQuery::Sql ReadingPageQuery::nullProbe() const
+{
+    return {QStringLiteral("SELECT 1 FROM VAVAVURIR WHERE %1 IS NULL").arg(sortColumn) +
+                limitText(dialect, 1),
+            {}};
+}
+
+ReadingPageQuery::Sql ReadingPageQuery::distinctValues(const QString& column, int limit,
+                                                       bool newestFirst) const
+{
+    // One index probe per value (a loose index scan) rather than a walk
+    // through every row: a million readings of sixteen units give sixteen probes.
+    const QString pick = newestFirst ? QStringLiteral("MAX") : QStringLiteral("MIN");
+    const QString beyond = newestFirst ? QStringLiteral("<") : QStringLiteral(">");
+    QString text =
+        QStringLiteral("WITH %1V (X, N) AS (SELECT %2(%3), 1 FROM VAVAVURIR UNION ALL "
+                       "SELECT (SELECT %2(%3) FROM VAVAVURIR WHERE %3 %4 V.X), N + 1 FROM V "
+                       "WHERE V.X IS NOT NULL AND N < %5) SELECT X FROM V WHERE X IS NOT NULL")
+            .arg(dialect.recursiveKeyword ? QStringLiteral("RECURSIVE ") : QString(), pick, column, beyond)
+            .arg(limit);
+    return {text, {}};
+}

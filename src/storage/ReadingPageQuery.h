@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+// The SQL that reads VAVAVURIR a page at a time: the rows after a key in the
+// order (sort column, identifier), so each page is a short range of an index
+// however deep into the table it lies.
+struct ReadingPageQuery
+{
+    // How the database at hand treats what the SQL relies on.
+    struct Dialect
+    {
+        bool rowValues = true;     // (a, b) < (x, y), which an index serves
+        bool limitClause = true;   // LIMIT n rather than FETCH FIRST n ROWS ONLY
+        bool nullsLargest = false; // NULL sorts after every value
+        bool recursiveKeyword = true;
+        static Dialect forDriver(const QString& driverName);
+    };
+    struct Sql
+    {
+        QString text;
+        QList<QVariant> values;
+    };
+
+    static const QStringList& columns();
+    static constexpr const char* IdColumn = "VAVAVURIR_ID";
+
+    Dialect dialect;
+    QString sortColumn = QString::fromLatin1(IdColumn);
+    bool descending = true;
+    // Rows whose column equals the value; all must hold.
+    QList<QPair<QString, QVariant>> filters;
+    // Whether the sort column holds NULLs (then the key range takes them in too).
+    bool sortHasNulls = false;
+
+    // The first page, or the page after the row with this sort value and identifier.
+    Sql page(int limit, const QVariant& afterValue = QVariant(), const QVariant& afterId = QVariant(),
+             bool afterRow = false) const;
+    // Whether any row has NULL in the sort column.
+    Sql nullProbe() const;
+    // Up to `limit` distinct values of a column, walked along its index.
+    Sql distinctValues(const QString& column, int limit, bool newestFirst) const;
+};

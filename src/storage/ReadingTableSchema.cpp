@@ -1,0 +1,44 @@
+#include "ReadingTableSchema.h"
+
+#include "DatabaseSession.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+QStringList ReadingTableSchema::statements(const QString& kind)
+{
+    QFile file(QStringLiteral(":/sql/%1.sql").arg(kind));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList result;
+    QString current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            result << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        result << current.trimmed();
+    return result;
+}
+
+void ReadingTableSchema::ensureSqlite(QSqlDatabase db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return;
+    // Every statement is "IF NOT EXISTS": a no-op once the file has them all.
+    for (const QString& statement : statements(QStringLiteral("sqlite"))) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            throw DatabaseError(QStringLiteral("Cannot set up the table VAVAVURIR: ") +
+                                query.lastError().text().trimmed());
+    }
+}
