@@ -1,51 +1,70 @@
-// With 100,000 rows in VAVAVURIR (SQLite; PostgreSQL when QVL_TEST_PG_* point
-// at a server): time to open the store and show the grid, the memory it
-// takes, and the time to append one 16-unit reply including the chart.
+// The database store over a table of N readings (SQLite, or PostgreSQL when
+// QVL_TEST_PG_* point at a server): time from opening the store to the grid
+// and chart shown, the memory the open adds, one sort by a column title, one
+// 16-unit reply appended with grid and chart updated, and reading a page deep
+// down the table. Usage: bench_database sqlite|postgresql [rows]
 #include "BenchSupport.h"
 #include "replies/CapacityChart.h"
 #include "storage/BatteryGrid.h"
 #include "storage/DatabaseReadingStore.h"
+#include "storage/GridSortMarker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QVariantList>
 #include <cstdio>
 
 namespace {
+bool exec(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::printf("failed: %s\n%s\n", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
+    return false;
+}
+
+// Made in the database itself: a million rows through the client would take minutes.
 bool fill(DatabaseSession& session, const QString& kind, int rows)
 {
     QSqlDatabase db = session.database();
-    QSqlQuery q(db);
-    q.exec("DROP TABLE IF EXISTS VAVAVURIR");
-    for (const QString& statement : DatabaseReadingStore::tableStatements(kind)) {
-        if (!q.exec(statement))
+    const QStringList statements = DatabaseReadingStore::tableStatements(kind);
+    if (!exec(db, "DROP TABLE IF EXISTS VAVAVURIR") || !exec(db, statements.first()))
+        return false;
+    const QString fillSql =
+        kind == "sqlite"
+            ? QString(
+                  "WITH RECURSIVE C(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM C WHERE I < %1) "
+                  "INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH) "
+                  "SELECT strftime('%Y-%m-%dT%H:%M:%S.000', '2025-01-01', '+' || (I * 4) || ' seconds'), "
+                  "CAST(1 + I % 16 AS TEXT), CAST(49700 + I % 300 AS TEXT), "
+                  "CASE WHEN I % 50 = 0 THEN 'Low' ELSE 'Normal' END, 'Normal', "
+                  "CAST(60 + I % 40 AS TEXT), CAST(58 + I % 40 AS TEXT) FROM C")
+                  .arg(rows - 1)
+            : QString(
+                  "INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH) "
+                  "SELECT TIMESTAMP '2025-01-01' + I * INTERVAL '4 seconds', (1 + I % 16)::text, "
+                  "(49700 + I % 300)::text, CASE WHEN I % 50 = 0 THEN 'Low' ELSE 'Normal' END, 'Normal', "
+                  "(60 + I % 40)::text, (58 + I % 40)::text FROM generate_series(0, %1) I")
+                  .arg(rows - 1);
+    if (!exec(db, fillSql))
+        return false;
+    for (const QString& statement : statements.mid(1)) {
+        if (!exec(db, statement))
             return false;
     }
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare("INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
-    for (int i = 0; i < rows; ++i) {
-        const QDateTime t = start.addSecs(i * 4);
-        insert.addBindValue(kind == "sqlite" ? QVariant(t.toString(Qt::ISODateWithMs)) : QVariant(t));
-        insert.addBindValue(QString::number(1 + i % 16));
-        insert.addBindValue(QString::number(49700 + i % 300));
-        insert.addBindValue("Normal");
-        insert.addBindValue("Normal");
-        insert.addBindValue(QString::number(60 + i % 40));
-        insert.addBindValue(QString::number(58 + i % 40));
-        if (!insert.exec())
-            return false;
-    }
-    return db.commit();
+    return exec(db, "ANALYZE");
 }
 
-void run(const QString& name, DatabaseSession& session, const QString& kind)
+double msSince(const QElapsedTimer& timer)
 {
-    const int rows = 100000;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void run(const QString& name, DatabaseSession& session, const QString& kind, int rows)
+{
     if (!fill(session, kind, rows)) {
         std::printf("%s: could not fill the table\n", qPrintable(name));
         return;
@@ -65,30 +84,60 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     grid.setStore(&store);
     chart.bindTo(&store);
     chart.labels();
+    grid.repaint();
     QApplication::processEvents();
-    const double openMs = timer.nsecsElapsed() / 1e6;
+    const double openMs = msSince(timer);
     const double rssAfter = memoryMiB("VmRSS:");
-    QObject::connect(&store, &ReadingStore::afterPost, &chart, &CapacityChart::rebuild);
-    timer.restart();
-    for (int unit = 1; unit <= 16; ++unit)
-        store.append(
-            {QString::number(unit), "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()});
-    chart.labels();
+
+    // A title click: the store read again in the column's order, the marker set.
+    double sortMs[3] = {};
+    const char* sortColumns[] = {"VOLT_STATE", "CREATED", "UNIT"};
+    for (int i = 0; i < 3; ++i) {
+        timer.restart();
+        store.close();
+        store.setOrderBy(DatabaseReadingStore::orderClause(sortColumns[i], "ASC"));
+        store.open();
+        SetGridSortMarker(sortColumns[i], "ASC", grid);
+        grid.repaint();
+        QApplication::processEvents();
+        sortMs[i] = msSince(timer);
+    }
+    store.close();
+    store.setOrderBy(DatabaseReadingStore::DefaultOrder);
+    store.open();
     QApplication::processEvents();
-    const double appendMs = timer.nsecsElapsed() / 1e6;
-    // The same append on the store alone: what the commits cost.
-    DatabaseReadingStore bare(session);
-    bare.open();
+
+    // One poll of a 16-unit stack: one transaction, the grid and the chart redrawn.
+    QObject::connect(&store, &ReadingStore::afterPost, &chart, &CapacityChart::rebuild);
+    double appendMs = 0;
+    const int polls = 20;
+    for (int poll = 0; poll < polls; ++poll) {
+        QList<UnitRecord> reply;
+        for (int unit = 1; unit <= 16; ++unit)
+            reply.append({QString::number(unit), "49871", "Normal", "Normal", "87", "85",
+                          QDateTime::currentDateTime()});
+        timer.restart();
+        store.appendReadings(reply);
+        chart.labels();
+        grid.repaint();
+        chart.repaint();
+        QApplication::processEvents();
+        appendMs += msSince(timer);
+    }
+
+    // Scrolling far down: forty pages, the last one timed.
+    for (int page = 0; page < 40 && store.canFetchMore(QModelIndex()); ++page)
+        store.fetchMore(QModelIndex());
     timer.restart();
-    for (int unit = 1; unit <= 16; ++unit)
-        bare.append(
-            {QString::number(unit), "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()});
-    const double bareMs = timer.nsecsElapsed() / 1e6;
-    std::printf("%-10s without grid and chart the 16 appends (each committed) take %.1f ms\n",
-                qPrintable(name), bareMs);
-    std::printf("%-10s %d rows (after the append): open and show %.0f ms, +%.1f MiB resident, append a "
-                "16-unit reply with the chart %.1f ms\n",
-                qPrintable(name), store.rowCount(), openMs, rssAfter - rssBefore, appendMs);
+    store.fetchMore(QModelIndex());
+    const double deepPageMs = msSince(timer);
+
+    std::printf("%-10s %8d rows: open to grid and chart shown %.1f ms, +%.1f MiB resident; sort by title "
+                "Volt State %.1f ms, Date %.1f ms, Unit %.1f ms; 16-unit reply with grid and chart %.1f ms "
+                "(mean of %d); a page after %d rows %.1f ms\n",
+                qPrintable(name), rows, openMs, rssAfter - rssBefore, sortMs[0], sortMs[1], sortMs[2],
+                appendMs / polls, polls, store.rowCount() - DatabaseReadingStore::PageSize, deepPageMs);
+    std::fflush(stdout);
 }
 } // namespace
 
@@ -97,17 +146,15 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // One kind per process, so the resident memory of one does not hide the other's.
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (only.isEmpty() || only == "sqlite") {
+    // One kind and size per process, so the resident memory of one does not hide the other's.
+    const QString kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
+    const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+    if (kind == "sqlite") {
         DatabaseSession sqlite(dir.path());
         sqlite.LogonDatabase = "sqlite:bench.db";
         sqlite.connect();
-        run("SQLite", sqlite, "sqlite");
-    }
-    if (only == "sqlite")
-        return 0;
-    if (!qEnvironmentVariable("QVL_TEST_PG_PORT").isEmpty()) {
+        run("SQLite", sqlite, "sqlite", rows);
+    } else if (!qEnvironmentVariable("QVL_TEST_PG_PORT").isEmpty()) {
         DatabaseSession pg(dir.path());
         pg.LogonDatabase =
             QString("postgresql://%1:%2/%3")
@@ -116,7 +163,7 @@ int main(int argc, char** argv)
         pg.LogonUsername = qEnvironmentVariable("QVL_TEST_PG_USER");
         pg.LogonPassword = qEnvironmentVariable("QVL_TEST_PG_PASSWORD");
         pg.connect();
-        run("PostgreSQL", pg, "postgresql");
+        run("PostgreSQL", pg, "postgresql", rows);
     } else {
         std::printf("PostgreSQL: skipped (run through scripts/bench.sh to start a server)\n");
     }

@@ -13,8 +13,11 @@ for b in bench_replyassembly bench_unitreply bench_tableshapes bench_csvexport; 
     build/dev/bench/$b
 done
 echo "== bench_database"
-build/dev/bench/bench_database sqlite
-build/dev/bench/bench_database postgresql
+for kind in sqlite postgresql; do
+    for rows in 100000 1000000; do
+        build/dev/bench/bench_database $kind $rows
+    done
+done
 echo "== bench_polling"
 build/dev/bench/bench_polling 60
 echo "== bench_history"
