@@ -43,7 +43,7 @@ bool fill(QSqlDatabase db, const QString& kind, const QDateTime& first)
 {
     QSqlQuery q(db);
     q.exec("DROP TABLE IF EXISTS VAVAVURIR");
-    if (!q.exec(DatabaseReadingStore::tableDefinition(kind)))
+    if (!q.exec(DatabaseReadingStore::tableStatements(kind).first()))
         return false;
     const QString values = QString("CAST(1 + i %% %1 AS VARCHAR(41)), '49871', 'Normal', 'Normal', "
                                    "CASE WHEN i %% 997 = 0 THEN '-' ELSE CAST(20 + (i / %1 + (i %% %1) * 7) "

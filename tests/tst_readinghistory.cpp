@@ -37,7 +37,7 @@ public:
             m_session.LogonDatabase = "sqlite:readings.db";
         } else {
             if (!TestPostgres::available() ||
-                !TestPostgres::resetTable(DatabaseReadingStore::tableDefinition("postgresql")))
+                !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
                 return false;
             m_session.LogonDatabase = TestPostgres::databaseValue();
             m_session.LogonUsername = TestPostgres::user();
