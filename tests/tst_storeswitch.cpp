@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
+#include "TestPostgres.h"
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
 #include "replies/CapacityChart.h"
@@ -94,6 +95,7 @@ private slots:
     void titleClicksSortAndMark();
     void titleClickWithoutALogonReportsAndLeavesTheTitles();
     void tickingWithoutALogonLogsOnOrDisablesTheOption();
+    void readingsWaitOnTheStatusLineWhileTheServerIsAway();
 };
 
 void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
@@ -217,6 +219,39 @@ void TestStoreSwitch::tickingWithoutALogonLogsOnOrDisablesTheOption()
     QVERIFY(!f.ui().UseOracleCheck->isEnabled());
     QCOMPARE(f.window->activeStore(), &f.window->memoryStore());
     QVERIFY(f.ui().ExportBtn->isEnabled());
+}
+
+void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
+{
+    if (!TestPostgres::available() ||
+        !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
+        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    Fixture f(true, false);
+    const CredentialCipher cipher(CipherPassPhrase::load(f.environment));
+    CredentialFile(f.environment.programDir() + "/VERADIVIVOVEDU.INI", cipher)
+        .write({TestPostgres::databaseValue(), TestPostgres::user(), "ABCD", TestPostgres::password()});
+    f.restart();
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1) + row(2));
+    TestPostgres::RestartGuard server;
+    QVERIFY(server.stop());
+    f.unitReply(row(1) + row(2));
+    f.unitReply(row(3));
+    QVERIFY(f.dialogs.messages.isEmpty()); // polling goes on without boxes
+    QVERIFY2(f.ui().StatusMessage->text().contains("3 reading(s) wait"),
+             qPrintable(f.ui().StatusMessage->text()));
+    QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"})); // shown while they wait
+    QCOMPARE(f.ui().DBChart1->labels().first(), QString("3"));
+
+    // The program is closed while they wait and started again once the server is back.
+    f.restart();
+    QVERIFY(server.start());
+    QVERIFY(f.window->startupLogon());
+    QCOMPARE(f.window->databaseStore().waitingReadings(), 0);
+    QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
+    QVERIFY(!f.gridColumn(0).contains(QString())); // each stored once, with its identifier
+    QVERIFY(f.ui().StatusMessage->text().contains("3 waiting reading(s) stored"));
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestStoreSwitch)
