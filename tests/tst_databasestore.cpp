@@ -338,8 +338,9 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes.size(), 7);
+    QCOMPARE(indexes.size(), 8);
     QVERIFY(indexes.contains("VAVAVURIR_VOLT_STATE_IX"));
+    QVERIFY(indexes.contains("VAVAVURIR_UNIT_CREATED_IX"));
     // Sorting by a title reads along its index, not through the table.
     QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY VOLT_STATE DESC, "
                    "VAVAVURIR_ID DESC LIMIT 10"));

@@ -78,7 +78,7 @@ void DatabaseHistory::ensureIndex(Dialect kind) const
         throw historyError(query.lastError());
     if (query.next())
         return;
-    // A table made before the history existed: one-off, as its scripts in sql/ do.
+    // A table made by an earlier version of the scripts in sql/.
     if (!query.exec(QStringLiteral("CREATE INDEX %1 ON VAVAVURIR (UNIT, CREATED)").arg(IndexName)))
         throw DatabaseError(QStringLiteral("The history needs the index %1 on VAVAVURIR (UNIT, CREATED), "
                                            "which could not be made: %2")
