@@ -1,7 +1,7 @@
 // The real window fed 400 KB at the line's pace in 460-byte pieces, once
 // without any line end and once with line ends: CPU time of the viewer.
 #include "BenchSupport.h"
-#include "BenchWindow.h"
+#include "BenchViewer.h"
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
 #include "storage/DatabaseModule.h"
@@ -47,15 +47,8 @@ double viewerCpu(QApplication& app, const QByteArray& bytes)
     ::cfmakeraw(&tio);
     ::tcsetattr(keep, TCSANOW, &tio);
 
-    BenchEnvironment environment;
-    SilentDialogs dialogs;
-    DM_GlobalSession database(environment.programDir());
-    MainWindow window(environment, dialogs, database);
-    window.resize(1400, 900);
-    window.show();
-    ComPortSettings settings = window.comPort().settings();
-    settings.port = path;
-    window.comPort().setSettings(settings);
+    BenchViewer viewer(path);
+    MainWindow& window = viewer.window;
     window.comPort().open();
     app.processEvents();
 

@@ -1,7 +1,7 @@
 // The idle viewer polling the simulator every 5 s: the CPU it takes, as a
 // share of one core, over a minute (or the seconds given) after the first poll.
 #include "BenchSupport.h"
-#include "BenchWindow.h"
+#include "BenchViewer.h"
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
 #include "storage/DatabaseModule.h"
@@ -18,23 +18,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
     QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
-              {"--units", "16"});
-    if (!sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "simulator did not start\n");
+    const QString path = startSimulator(sim, {"--units", "16"});
+    if (path.isEmpty())
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    BenchEnvironment environment;
-    SilentDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    window.resize(1400, 900);
-    window.show();
-    ComPortSettings s = window.comPort().settings();
-    s.port = path;
-    window.comPort().setSettings(s);
+    BenchViewer viewer(path);
+    MainWindow& window = viewer.window;
     window.ui().PollIntervalSpin->setValue(5);
     qlonglong polls = 0;
     QObject::connect(&window.session().periodicPoll(), &PeriodicPoll::pollStarted, [&polls] { ++polls; });

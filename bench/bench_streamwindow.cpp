@@ -1,7 +1,7 @@
 // The real window fed the simulator's endless stream: memory must stay flat,
 // CPU time per MB is reported.
 #include "BenchSupport.h"
-#include "BenchWindow.h"
+#include "BenchViewer.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "app/UserDialogs.h"
@@ -20,23 +20,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
-              {"--scenario", "stream"});
-    if (!sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "simulator did not start\n");
+    const QString path = startSimulator(sim, {"--scenario", "stream"});
+    if (path.isEmpty())
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    BenchEnvironment environment;
-    SilentDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    window.resize(1400, 900);
-    window.show();
-    ComPortSettings s = window.comPort().settings();
-    s.port = path;
-    window.comPort().setSettings(s);
+    BenchViewer viewer(path);
+    MainWindow& window = viewer.window;
     window.ConnectBtnClick();
     window.timer1().stop(); // no poll: the buffer only grows
 

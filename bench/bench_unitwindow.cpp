@@ -2,7 +2,7 @@
 // first byte of one 16-unit "unit" reply to the window painted, against the
 // reply's time on the wire.
 #include "BenchSupport.h"
-#include "BenchWindow.h"
+#include "BenchViewer.h"
 #include "app/MainWindow.h"
 #include "console/ComPort.h"
 #include "storage/DatabaseModule.h"
@@ -21,23 +21,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
     QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
-              {"--scenario", "slow", "--units", "16"});
-    if (!sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "simulator did not start\n");
+    const QString path = startSimulator(sim, {"--scenario", "slow", "--units", "16"});
+    if (path.isEmpty())
         return 1;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    BenchEnvironment environment;
-    SilentDialogs dialogs;
-    DM_GlobalSession database(environment.programDir());
-    MainWindow window(environment, dialogs, database);
-    window.resize(1400, 900);
-    window.show();
-    ComPortSettings settings = window.comPort().settings();
-    settings.port = path;
-    window.comPort().setSettings(settings);
+    BenchViewer viewer(path);
+    MainWindow& window = viewer.window;
     window.comPort().open();
     window.session().markAnswered("unit");
     window.session().markAnswered("stat");
