@@ -68,13 +68,19 @@ void TestPortReconnect::findsTheAdapterUnderItsStableName()
 
     // The adapter comes back under another device name: hold the old one so the new differs.
     PtyPair holdsTheOldNumber;
-    SimulatorProcess second;
-    QVERIFY(second.devicePath() != first->devicePath());
+    auto second = std::make_unique<SimulatorProcess>();
+    std::unique_ptr<SimulatorProcess> heldBack;
+    if (second->devicePath() == first->devicePath()) {
+        // A test beside this one took the old number and gave it back meanwhile.
+        heldBack = std::move(second);
+        second = std::make_unique<SimulatorProcess>();
+    }
+    QVERIFY(second->devicePath() != first->devicePath());
     QFile::remove(stable);
-    QVERIFY(QFile::link(second.devicePath(), stable));
+    QVERIFY(QFile::link(second->devicePath(), stable));
     QTRY_VERIFY_WITH_TIMEOUT(line.port.connected(), 5000);
     QCOMPARE(line.port.settings().port, stable);
-    QCOMPARE(line.notices.last(), QString("Reconnected to %1 (%2)").arg(stable, second.devicePath()));
+    QCOMPARE(line.notices.last(), QString("Reconnected to %1 (%2)").arg(stable, second->devicePath()));
     QTRY_VERIFY_WITH_TIMEOUT(line.session.firstPoll().finished(), 5000);
 }
 
