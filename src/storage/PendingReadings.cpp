@@ -1,13 +1,13 @@
 #include "PendingReadings.h"
 
 #include "../app/AppError.h"
+#include "../files/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 const char* const Keys[] = {"unit", "volt", "volt_state", "temp_state", "coulomb", "coulomb_wh"};
@@ -87,10 +87,16 @@ void PendingReadings::load()
 void PendingReadings::append(const Reply& reply)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(encode(reply) + '\n') < 0 ||
-        !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("Cannot keep the readings in \"%1\": %2")
                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    const qint64 oldSize = file.size();
+    if (const auto reason = WholeFileWriter::writeThrough(file, encode(reply) + '\n')) {
+        // A cut line would glue itself to the next reply's.
+        file.resize(oldSize);
+        throw AppError(QStringLiteral("Cannot keep the readings in \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(m_path), *reason));
+    }
     m_replies.append(reply);
 }
 
@@ -108,14 +114,13 @@ void PendingReadings::rewrite()
         QFile::remove(m_path);
         return;
     }
-    // Replaced whole, so a crash leaves the old list or the new one, never half.
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly)) {
-        for (const Reply& reply : m_replies)
-            file.write(encode(reply) + '\n');
-        if (file.commit())
-            return;
+    // Replaced whole, so a crash or a full disk leaves the old list or the new one, never half.
+    QByteArray content;
+    for (const Reply& reply : m_replies)
+        content += encode(reply) + '\n';
+    try {
+        WholeFileWriter(m_path).write(content);
+    } catch (const AppError& error) {
+        throw AppError(QStringLiteral("Cannot update the waiting readings: %1").arg(error.text()));
     }
-    throw AppError(QStringLiteral("Cannot update the waiting readings in \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(m_path), file.errorString()));
 }
