@@ -4,20 +4,11 @@
 #include "../console/CommandCatalogue.h"
 #include "../console/ConsoleView.h"
 #include "../console/PortSetupDialog.h"
-#include "../export/CsvExporter.h"
-#include "../export/ExportFolder.h"
 #include "../replies/CapacityChart.h"
 #include "../replies/HistoryPage.h"
 #include "../resources/ImageModule.h"
-#include "../settings/SettingsStorage.h"
-#include "../settings/VavAvurirConfigDlg.h"
 #include "../storage/BatteryGrid.h"
-#include "../storage/DatabaseLogonFlow.h"
-#include "../storage/GridSortMarker.h"
-#include "AppError.h"
-#include "Environment.h"
 #include "SessionViews.h"
-#include "SplitterPosition.h"
 #include "UserDialogs.h"
 #include "WindowPictures.h"
 
@@ -33,22 +24,20 @@
 
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DM_GlobalSession& database,
                        QWidget* parent)
-    : QMainWindow(parent), m_environment(environment), m_dialogs(dialogs), m_errorReport(dialogs),
-      m_comPort(new ComPort(this)), m_session(*m_comPort), m_database(database),
-      OraBatTable(database.tSession), m_stores(FDMemTable1, OraBatTable),
-      m_interpreter(m_session, m_stores, FDMemTable1, environment), m_databaseHistory(database.tSession)
+    : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
+      m_session(*m_comPort), OraBatTable(database.tSession), m_stores(FDMemTable1, OraBatTable),
+      m_interpreter(m_session, m_stores, FDMemTable1, environment)
 {
     m_ui.setup(this);
-    m_history = new HistoryPage(
-        [this]() -> ReadingHistory* {
-            return m_stores.memoryActive() ? static_cast<ReadingHistory*>(&m_runHistory) : &m_databaseHistory;
-        },
-        environment, m_ui.RzPageControl1);
-    m_ui.RzPageControl1->addTab(m_history, QStringLiteral("History"));
-    m_topVert = new SplitterPosition(m_ui.TopVertSplitter);
-    m_bottom = new SplitterPosition(m_ui.BottomSplitter);
+    // The order of making is the order the views hear each reply in.
+    m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.RzPageControl1, m_stores, database.tSession,
+                                                      m_interpreter, environment);
     new SessionViews(m_ui, *m_comPort, m_session, m_interpreter, this);
-    m_ui.DBChart1->bindTo(&FDMemTable1);
+    m_storeViews = std::make_unique<ReadingStoreViews>(
+        m_ui, m_stores, FDMemTable1, OraBatTable, DatabaseLogonFlow(environment, dialogs, database, this),
+        dialogs, m_errorReport);
+    m_export = std::make_unique<ReadingsExport>(m_ui, environment, dialogs, FDMemTable1);
+    m_settings = std::make_unique<WindowSettings>(m_ui, environment, dialogs, *m_comPort, m_session, this);
     wire();
     try {
         FormCreate();
@@ -71,8 +60,6 @@ void MainWindow::wire()
             [this](const QString& text) { m_errorReport.report(text); });
     connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
-    connect(&m_interpreter, &ReplyInterpreter::readingStored, this,
-            [this](const UnitRecord& record) { m_runHistory.add(record); });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::ComPortAfterOpen);
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
     connect(m_ui.PollIntervalSpin, &QSpinBox::valueChanged, &m_session.periodicPoll(),
@@ -104,20 +91,6 @@ void MainWindow::wire()
             [this] { guarded([this] { UpdateOracleConfig(); }); });
     connect(m_ui.UseOracleCheck, &QCheckBox::clicked, this,
             [this](bool checked) { guarded([this, checked] { UseOracleCheckClick(checked); }); });
-    connect(&m_stores, &ReadingStoreSwitch::activeChanged, m_ui.BatteryGrid, &BatteryGrid::setStore);
-    connect(&FDMemTable1, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
-    connect(&OraBatTable, &ReadingStore::afterPost, this, &MainWindow::UpdateGraphData);
-    connect(m_ui.BatteryGrid, &BatteryGrid::valueViewRequested, this,
-            [this](const QString& title, const QString& value) {
-                m_dialogs.message(title, value, UserDialogs::Icon::None);
-            });
-    // Database trouble while polling goes to the status line, not into boxes.
-    connect(&OraBatTable, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
-        m_ui.StatusMessage->setText(text);
-        m_ui.StatusMessage->setToolTip(text);
-    });
-    connect(m_ui.BatteryGrid, &BatteryGrid::filterProblem, this,
-            [this](const QString& text) { m_errorReport.report(text); });
     connect(m_ui.BatteryGrid, &BatteryGrid::titleClicked, this,
             [this](int column) { guarded([this, column] { BatteryGridTitleClick(column); }); });
     for (QLineEdit* field : {m_ui.CommandEdit, m_ui.RzEdit1, m_ui.FieldDelimEdit})
@@ -135,18 +108,12 @@ void MainWindow::FormCreate()
     m_ui.RzPageControl1->setCurrentWidget(m_ui.UnitStatPage);
 }
 
-void MainWindow::setCommandEndChars(const QString& chars)
-{
-    CommandEndChars = chars;
-    m_session.setTerminator(chars);
-}
-
 void MainWindow::setImageModule(const QN5_STD_CMP_DMF* images)
 {
-    m_images = images;
+    m_settings->setImageModule(images);
     if (!images)
         return;
-    WindowPictures::apply(m_ui, m_history, images->ImageList_24);
+    WindowPictures::apply(m_ui, historyPage(), images->ImageList_24);
 }
 
 void MainWindow::guarded(const std::function<void()>& action)
@@ -297,7 +264,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::afterUnitReply()
 {
-    m_history->readingsAdded();
     if (!m_ui.DBChart1->unreadableUnits().isEmpty()) {
         showDeviceProblem(
             QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
@@ -307,144 +273,8 @@ void MainWindow::afterUnitReply()
         ExportBtnClick(true);
 }
 
-QString MainWindow::GetExportFilename(bool automatic)
-{
-    try {
-        return ExportFolder::prepareFile(m_environment.documentsDir(), m_environment.now().date());
-    } catch (const AppError& error) {
-        if (automatic)
-            throw;
-        m_dialogs.message(ErrorReport::Title, error.text(), UserDialogs::Icon::Error);
-        return QString();
-    }
-}
-
-void MainWindow::ExportBtnClick(bool automatic)
-{
-    const QString path = GetExportFilename(automatic);
-    if (path.isEmpty())
-        return;
-    m_ui.ExportfilenameLabel->setText(path);
-    m_ui.ExportSynEdit->clearText();
-    const CsvExporter::Result result = CsvExporter::exportTo(path, FDMemTable1, m_ui.FieldDelimEdit->text());
-    QStringList preview = result.preview;
-    if (!result.previewComplete)
-        preview.prepend(QStringLiteral("(earlier lines of the file are not shown)"));
-    m_ui.ExportSynEdit->setLines(preview);
-    m_ui.ExportSynEdit->moveCursor(QTextCursor::End);
-    const QString done = QStringLiteral("Export to file \"%1\" completed!").arg(path);
-    if (automatic)
-        m_ui.StatusMessage->setText(done);
-    else
-        m_dialogs.message(ErrorReport::Title, done, UserDialogs::Icon::Information);
-}
-
-void MainWindow::UpdateGraphData()
-{
-    ReadingStore* store =
-        m_ui.UseOracleCheck->isChecked() ? static_cast<ReadingStore*>(&OraBatTable) : &FDMemTable1;
-    if (m_ui.DBChart1->boundStore() != store)
-        m_ui.DBChart1->bindTo(store);
-    else
-        m_ui.DBChart1->rebuild();
-}
-
-void MainWindow::UpdateOracleConfig()
-{
-    const bool useDatabase = m_ui.UseOracleCheck->isChecked();
-    m_ui.ExportBtn->setEnabled(!useDatabase);
-    m_ui.ExportPanel1->setVisible(!useDatabase);
-    m_ui.InfoPanel2->setVisible(!useDatabase);
-    m_stores.update(useDatabase);
-}
-
-void MainWindow::UseOracleCheckClick(bool checked)
-{
-    // Ticked by the operator in a run without a logon: log on now. A failed
-    // logon leaves the memory store active and the option unavailable.
-    if (!checked || m_stores.loggedOn())
-        return;
-    if (DatabaseLogon()) {
-        m_stores.setLoggedOn(m_ui.UseOracleCheck->isChecked());
-    } else {
-        m_ui.UseOracleCheck->setChecked(false);
-        m_ui.UseOracleCheck->setEnabled(false);
-    }
-}
-
-bool MainWindow::DatabaseLogon()
-{
-    return DatabaseLogonFlow(m_environment, m_dialogs, m_database, this).run();
-}
-
-bool MainWindow::startupLogon()
-{
-    if (!DatabaseLogon())
-        return false;
-    m_stores.setLoggedOn(m_ui.UseOracleCheck->isChecked());
-    return true;
-}
-
-void MainWindow::BatteryGridTitleClick(int column)
-{
-    const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
-    const QString direction = m_stores.sortDatabaseBy(fieldName, m_ui.BatteryGrid->columnTitle(column));
-    SetGridSortMarker(fieldName, direction, *m_ui.BatteryGrid);
-}
-
-QString MainWindow::settingsPath() const
-{
-    return SettingsStorage(m_environment.programDir()).path();
-}
-
 void MainWindow::LoadSettingsBtnClick()
 {
-    SettingsStorage(m_environment.programDir()).loadPort(*m_comPort);
-    ReadQVLVavAvurirConfig();
+    m_settings->load();
     UpdateOracleConfig();
-}
-
-void MainWindow::ReadQVLVavAvurirConfig()
-{
-    const SettingsStorage storage(m_environment.programDir());
-    const ProgramOptions options = storage.loadProgram();
-    // A change of state runs the store switch right here, as a click would.
-    m_ui.UseOracleCheck->setChecked(options.useOracleDatabase);
-    m_ui.AutoExpCheck->setChecked(options.autoExport);
-    m_topVert->setPosition(options.topVertSplitter);
-    m_bottom->setPosition(options.bottomSplitter);
-    setCommandEndChars(options.cmdEndChar);
-    const MonitorOptions monitor = storage.loadMonitor();
-    m_ui.PollIntervalSpin->setValue(monitor.pollInterval);
-    m_ui.ReconnectCheck->setChecked(monitor.reconnect);
-}
-
-void MainWindow::SaveBtnClick()
-{
-    SettingsStorage(m_environment.programDir()).savePort(m_comPort->settings());
-    WriteQVLVavAvurirConfig();
-    m_ui.StatusMessage->setText(QStringLiteral("Settings saved to %1").arg(settingsPath()));
-}
-
-void MainWindow::WriteQVLVavAvurirConfig()
-{
-    ProgramOptions options;
-    options.useOracleDatabase = m_ui.UseOracleCheck->isChecked();
-    options.autoExport = m_ui.AutoExpCheck->isChecked();
-    options.topVertSplitter = m_topVert->position();
-    options.bottomSplitter = m_bottom->position();
-    options.cmdEndChar = CommandEndChars;
-    SettingsStorage(m_environment.programDir())
-        .saveProgram(options, {m_ui.PollIntervalSpin->value(), m_ui.ReconnectCheck->isChecked()});
-}
-
-void MainWindow::ConfigBtnClick()
-{
-    VavAvurirConfigDlgForm dialog(this);
-    if (m_images)
-        WindowPictures::apply(dialog, m_images->ImageList_24);
-    dialog.fill(SerialLineOptions::from(CommandEndChars, m_comPort->settings()));
-    if (m_dialogs.exec(dialog) != QDialog::Accepted)
-        return;
-    dialog.options().applyTo(*m_comPort, [this](const QString& chars) { setCommandEndChars(chars); });
 }

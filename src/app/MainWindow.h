@@ -1,14 +1,15 @@
 #pragma once
 
 #include "../console/ConsoleSession.h"
+#include "../export/ReadingsExport.h"
+#include "../replies/HistoryPageFeed.h"
 #include "../replies/ReplyInterpreter.h"
-#include "../storage/DatabaseHistory.h"
+#include "../settings/WindowSettings.h"
 #include "../storage/DatabaseModule.h"
 #include "../storage/DatabaseReadingStore.h"
-#include "../storage/LogonDialog.h"
 #include "../storage/MemoryReadingStore.h"
 #include "../storage/ReadingStoreSwitch.h"
-#include "../storage/RunHistory.h"
+#include "../storage/ReadingStoreViews.h"
 #include "ErrorReport.h"
 #include "MainWindowUi.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class ComPort;
 class Environment;
@@ -25,8 +27,9 @@ class QN5_STD_CMP_DMF;
 class ReadingStore;
 class UserDialogs;
 
-// The battery viewer's window. Handlers keep the names operators' manuals and
-// the device documentation use; the work is done by the core classes.
+// The battery viewer's window: it builds the controls and the subsystems and
+// wires them. Handlers keep the names operators' manuals and the device
+// documentation use; the work is done by the core classes and the subsystems.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -46,39 +49,39 @@ public:
     MemoryReadingStore& memoryStore() { return FDMemTable1; }
     DatabaseReadingStore& databaseStore() { return OraBatTable; }
     ReadingStore* activeStore() const { return m_stores.active(); }
-    HistoryPage* historyPage() const { return m_history; }
+    HistoryPage* historyPage() const { return m_historyFeed->page(); }
     bool unitReceived() const { return m_session.firstPoll().answered(QStringLiteral("unit")); }
     bool statReceived() const { return m_session.firstPoll().answered(QStringLiteral("stat")); }
     bool oracleLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumberList() const { return UnitNumberList; }
-    const QString& commandEndChars() const { return CommandEndChars; }
-    void setCommandEndChars(const QString& chars);
+    const QString& commandEndChars() const { return m_settings->commandEndChars(); }
+    void setCommandEndChars(const QString& chars) { m_settings->setCommandEndChars(chars); }
     // The shared pictures, made after the window: buttons and tabs take theirs now.
     void setImageModule(const QN5_STD_CMP_DMF* images);
 
     // Handlers, public so the start-up sequence and tests can drive them.
     void ConnectStatusUpdateUI();
     void sendCommand();
-    void UpdateGraphData();
-    void UpdateOracleConfig();
-    void UseOracleCheckClick(bool checked);
+    void UpdateGraphData() { m_storeViews->updateGraphData(); }
+    void UpdateOracleConfig() { m_storeViews->updateOracleConfig(); }
+    void UseOracleCheckClick(bool checked) { m_storeViews->useOracleClicked(checked); }
     // The logon with its messages and dialog; true when the session is connected.
-    bool DatabaseLogon();
+    bool DatabaseLogon() { return m_storeViews->logOn(); }
     // Start-up with "Use ORACLE DB" on: false when the program must end.
-    bool startupLogon();
-    void BatteryGridTitleClick(int column);
+    bool startupLogon() { return m_storeViews->startupLogon(); }
+    void BatteryGridTitleClick(int column) { m_storeViews->sortByTitle(column); }
     // `automatic`: started by an interpreted unit reply rather than the button;
     // its outcome is then shown without blocking.
-    void ExportBtnClick(bool automatic = false);
-    QString GetExportFilename(bool automatic = false);
+    void ExportBtnClick(bool automatic = false) { m_export->run(automatic); }
+    QString GetExportFilename(bool automatic = false) { return m_export->prepareFile(automatic); }
     void LoadSettingsBtnClick();
-    void SaveBtnClick();
-    void ConfigBtnClick();
-    void ReadQVLVavAvurirConfig();
-    void WriteQVLVavAvurirConfig();
-    QString settingsPath() const;
-    SplitterPosition& topVertSplitter() { return *m_topVert; }
-    SplitterPosition& bottomSplitter() { return *m_bottom; }
+    void SaveBtnClick() { m_settings->save(); }
+    void ConfigBtnClick() { m_settings->configure(); }
+    void ReadQVLVavAvurirConfig() { m_settings->readProgram(); }
+    void WriteQVLVavAvurirConfig() { m_settings->writeProgram(); }
+    QString settingsPath() const { return m_settings->path(); }
+    SplitterPosition& topVertSplitter() { return m_settings->topVertSplitter(); }
+    SplitterPosition& bottomSplitter() { return m_settings->bottomSplitter(); }
     void ConnectBtnClick();
     void DisconnectBtnClick();
     void SendCmdBtnClick();
@@ -110,24 +113,20 @@ private:
     void guarded(const std::function<void()>& action);
     void wire();
 
-    Environment& m_environment;
     UserDialogs& m_dialogs;
     ErrorReport m_errorReport;
     MainWindowUi m_ui;
     ComPort* m_comPort;
     ConsoleSession m_session;
     MemoryReadingStore FDMemTable1;
-    DM_GlobalSession& m_database;
     DatabaseReadingStore OraBatTable;
-    const QN5_STD_CMP_DMF* m_images = nullptr;
     ReadingStoreSwitch m_stores;
     ReplyInterpreter m_interpreter;
-    RunHistory m_runHistory;
-    DatabaseHistory m_databaseHistory;
-    HistoryPage* m_history;
-    SplitterPosition* m_topVert;
-    SplitterPosition* m_bottom;
+    // Made once the controls exist; they go before the controls do.
+    std::unique_ptr<HistoryPageFeed> m_historyFeed;
+    std::unique_ptr<ReadingStoreViews> m_storeViews;
+    std::unique_ptr<ReadingsExport> m_export;
+    std::unique_ptr<WindowSettings> m_settings;
 
     QStringList UnitNumberList;
-    QString CommandEndChars;
 };
