@@ -1,7 +1,11 @@
 #include "console/ConsoleView.h"
 #include "replies/ConsoleText.h"
 
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 class TestConsoleView : public QObject
 {
@@ -10,7 +14,25 @@ private slots:
     void removingLinesInPlaceMatchesTheListRule_data();
     void removingLinesInPlaceMatchesTheListRule();
     void appendedPiecesFormLines();
+    void longLinesWrapAtTheCapKeepingEveryCharacter_data();
+    void longLinesWrapAtTheCapKeepingEveryCharacter();
+    void aPartialLineShowsWithoutBeingRead();
+    void aHiddenViewShowsItsTextWhenShown();
+    void onlyLinesOnScreenKeepTheirGlyphs();
 };
+
+namespace {
+// Blocks whose layout keeps its shaped glyphs, by number.
+QList<int> blocksKeepingGlyphs(const ConsoleView& view)
+{
+    QList<int> numbers;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->cacheEnabled())
+            numbers << block.blockNumber();
+    }
+    return numbers;
+}
+} // namespace
 
 void TestConsoleView::removingLinesInPlaceMatchesTheListRule_data()
 {
@@ -47,6 +69,114 @@ void TestConsoleView::appendedPiecesFormLines()
     view.appendText("pending");
     view.clearText();
     QVERIFY(view.lines().isEmpty());
+}
+
+void TestConsoleView::longLinesWrapAtTheCapKeepingEveryCharacter_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("piece");
+    QTest::newRow("one short of the cap") << ConsoleView::LineCap - 1 << 460;
+    QTest::newRow("the cap") << ConsoleView::LineCap << 460;
+    QTest::newRow("one over the cap") << ConsoleView::LineCap + 1 << 460;
+    QTest::newRow("two and a half caps") << ConsoleView::LineCap * 5 / 2 << 460;
+    QTest::newRow("two and a half caps by the byte") << ConsoleView::LineCap * 5 / 2 << 1;
+    QTest::newRow("three caps at once") << ConsoleView::LineCap * 3 << ConsoleView::LineCap * 3;
+}
+
+void TestConsoleView::longLinesWrapAtTheCapKeepingEveryCharacter()
+{
+    QFETCH(int, length);
+    QFETCH(int, piece);
+    QString line;
+    for (int i = 0; i < length; ++i)
+        line += QChar(u'a' + i % 26);
+    const QString text = "before\n" + line + "\nafter";
+    ConsoleView view;
+    for (qsizetype at = 0; at < text.size(); at += piece)
+        view.appendText(text.mid(at, piece));
+    QStringList expected{"before"};
+    for (qsizetype at = 0; at < line.size(); at += ConsoleView::LineCap)
+        expected << line.mid(at, ConsoleView::LineCap);
+    expected << "after";
+    QCOMPARE(view.lines(), expected);
+}
+
+void TestConsoleView::aPartialLineShowsWithoutBeingRead()
+{
+    ConsoleView view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.appendText("whole line\npart");
+    QTRY_COMPARE(view.document()->toPlainText(), QString("whole line\npart"));
+    view.appendText(" and more");
+    QTRY_COMPARE(view.document()->toPlainText(), QString("whole line\npart and more"));
+}
+
+void TestConsoleView::aHiddenViewShowsItsTextWhenShown()
+{
+    QTabWidget tabs;
+    auto* front = new ConsoleView;
+    auto* back = new ConsoleView;
+    tabs.addTab(front, "front");
+    tabs.addTab(back, "back");
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    back->appendText("first\nsecond, still open");
+    front->appendText("in front");
+    QTRY_COMPARE(front->document()->toPlainText(), QString("in front"));
+    tabs.setCurrentWidget(back);
+    QCOMPARE(back->document()->toPlainText(), QString("first\nsecond, still open"));
+    QCOMPARE(back->lines(), QStringList({"first", "second, still open"}));
+}
+
+void TestConsoleView::onlyLinesOnScreenKeepTheirGlyphs()
+{
+    ConsoleView view;
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QString("line %1 ").arg(i).repeated(20);
+    view.appendText(lines.join('\n'));
+    QCOMPARE(view.lines().size(), 300);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.viewport()->repaint();
+    const QList<int> atEnd = blocksKeepingGlyphs(view);
+    QVERIFY(!atEnd.isEmpty());
+    QVERIFY2(atEnd.size() < 30, qPrintable(QString::number(atEnd.size())));
+    QCOMPARE(atEnd.last(), 299);
+
+    view.verticalScrollBar()->setValue(0);
+    view.viewport()->repaint();
+    const QList<int> atTop = blocksKeepingGlyphs(view);
+    QVERIFY(!atTop.isEmpty());
+    QCOMPARE(atTop.first(), 0);
+    QCOMPARE(atTop.last(), atTop.size() - 1);
+
+    // An empty last line on screen that many lines fill at once.
+    view.appendText("\n");
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCOMPARE(view.lines().size(), 301);
+    view.viewport()->repaint();
+    QCOMPARE(blocksKeepingGlyphs(view).last(), 300);
+    view.appendText(lines.mid(0, 100).join('\n'));
+    QCOMPARE(view.lines().size(), 400);
+    view.viewport()->repaint();
+    const QList<int> filled = blocksKeepingGlyphs(view);
+    QCOMPARE(filled.last(), 399);
+    QCOMPARE(filled.first(), 400 - filled.size());
+
+    // Lines leaving by the bound give theirs up with them.
+    view.setLimits(50, 1 << 20);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.appendText("\nlast");
+    QCOMPARE(view.lines().last(), QString("last"));
+    view.viewport()->repaint();
+    const QList<int> bounded = blocksKeepingGlyphs(view);
+    QVERIFY(!bounded.isEmpty());
+    QCOMPARE(bounded.last(), view.document()->blockCount() - 1);
+    QVERIFY2(bounded.size() < 30, qPrintable(QString::number(bounded.size())));
 }
 
 QTEST_MAIN(TestConsoleView)

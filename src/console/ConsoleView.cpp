@@ -71,7 +71,7 @@ void ConsoleView::appendText(const QString& text)
         m_pending.remove(0, m_pending.size() - m_maxChars * 3 / 4);
         m_clearFirst = true;
     }
-    if (!m_flushTimer.isActive())
+    if (isVisible() && !m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
@@ -94,9 +94,13 @@ void ConsoleView::flushPending() const
         self->QPlainTextEdit::clear();
     QScrollBar* bar = self->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 1;
+    // Inside an edit block the cursor does not measure its x position, which
+    // would shape the whole last line once more.
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    cursor.endEditBlock();
     if (document()->characterCount() > m_maxChars)
         dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
     if (atEnd)
@@ -190,8 +194,24 @@ void ConsoleView::resizeEvent(QResizeEvent* event)
     m_gutter->setGeometry(QRect(area.left(), area.top(), gutterWidth(), area.height()));
 }
 
+void ConsoleView::showEvent(QShowEvent* event)
+{
+    flushPending();
+    QPlainTextEdit::showEvent(event);
+}
+
 void ConsoleView::paintEvent(QPaintEvent* event)
 {
+    // The lines on screen keep their shaped glyphs; otherwise every repaint
+    // shapes each of them again, long ones at a high price.
+    m_shaped.beginPass();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = contentOffset().y();
+    for (; block.isValid() && top <= viewport()->height(); block = block.next()) {
+        m_shaped.hold(block);
+        top += blockBoundingRect(block).height();
+    }
+    m_shaped.endPass();
     QPlainTextEdit::paintEvent(event);
     QPainter painter(viewport());
     const qreal x = contentOffset().x() + document()->documentMargin() +

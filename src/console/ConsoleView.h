@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShapedBlockCache.h"
+
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTimer>
@@ -20,10 +22,10 @@ public:
     // Bounds what the view holds: older lines go beyond either limit.
     void setLimits(int maxLines, qsizetype maxChars);
     // Adds text at the end; line ends must already be '\n'. Text arriving in
-    // many small pieces is laid out in batches, a few times a second; reading
-    // the lines takes what is pending first. A line longer than LineCap
-    // continues on a new line, so each character costs the same however long
-    // its line grows.
+    // many small pieces is laid out in batches, a few times a second, and not
+    // at all while the view is hidden; reading the lines takes what is pending
+    // first. A line longer than LineCap continues on a new line, so each
+    // character costs the same however long its line grows.
     void appendText(const QString& text);
     // Empties the view, pending text included.
     void clearText();
@@ -39,6 +41,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class ConsoleGutter;
@@ -55,4 +58,5 @@ private:
     qsizetype m_column = 0;
     qsizetype m_maxChars = qsizetype(16) * 1024 * 1024;
     QTimer m_flushTimer;
+    ShapedBlockCache m_shaped;
 };
