@@ -110,6 +110,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
     // One poll of a 16-unit stack: one transaction, the grid and the chart redrawn.
     QObject::connect(&store, &ReadingStore::afterPost, &chart, &CapacityChart::rebuild);
     double appendMs = 0;
+    double storeMs = 0;
     const int polls = 20;
     for (int poll = 0; poll < polls; ++poll) {
         QList<UnitRecord> reply;
@@ -118,9 +119,9 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
                           QDateTime::currentDateTime()});
         timer.restart();
         store.appendReadings(reply);
-        chart.labels();
-        grid.repaint();
-        chart.repaint();
+        storeMs += msSince(timer);
+        // Painted as the window would: what changed, once.
+        QApplication::processEvents();
         QApplication::processEvents();
         appendMs += msSince(timer);
     }
@@ -134,9 +135,10 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
 
     std::printf("%-10s %8d rows: open to grid and chart shown %.1f ms, +%.1f MiB resident; sort by title "
                 "Volt State %.1f ms, Date %.1f ms, Unit %.1f ms; 16-unit reply with grid and chart %.1f ms "
-                "(mean of %d); a page after %d rows %.1f ms\n",
+                "(mean of %d; storing %.1f ms); a page after %d rows %.1f ms\n",
                 qPrintable(name), rows, openMs, rssAfter - rssBefore, sortMs[0], sortMs[1], sortMs[2],
-                appendMs / polls, polls, store.rowCount() - DatabaseReadingStore::PageSize, deepPageMs);
+                appendMs / polls, polls, storeMs / polls, store.rowCount() - DatabaseReadingStore::PageSize,
+                deepPageMs);
     std::fflush(stdout);
 }
 } // namespace

@@ -14,7 +14,8 @@
 
 CapacityChart::CapacityChart(QWidget* parent)
     : QChartView(parent), m_series(new QBarSeries), m_ah(new QBarSet(QStringLiteral("AH %"))),
-      m_wh(new QBarSet(QStringLiteral("WH %"))), m_categories(new QBarCategoryAxis), m_values(new QValueAxis)
+      m_wh(new QBarSet(QStringLiteral("WH %"))), m_categories(new QBarCategoryAxis),
+      m_positions(new QValueAxis), m_values(new QValueAxis)
 {
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Battery Status"));
@@ -39,6 +40,9 @@ CapacityChart::CapacityChart(QWidget* parent)
     m_series->setLabelsAngle(-90); // side by side bars are narrow; upright numbers would overlap
     chart->addSeries(m_series);
 
+    m_positions->setLabelsVisible(false);
+    m_positions->setGridLineVisible(false);
+    m_positions->setTickCount(2);
     m_values->setRange(0, 100);
     m_values->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(m_categories, Qt::AlignBottom);
@@ -63,9 +67,13 @@ CapacityChart::CapacityChart(QWidget* parent)
 
 CapacityChart::~CapacityChart()
 {
-    // A WH set taken out of the series is ours again.
+    // A WH set taken out of the series, and the axis not in use, are ours again.
     if (!m_series->barSets().contains(m_wh))
         delete m_wh;
+    if (m_dense)
+        delete m_categories;
+    else
+        delete m_positions;
 }
 
 void CapacityChart::bindTo(ReadingStore* store)
@@ -142,10 +150,9 @@ void CapacityChart::build()
     QList<qreal> ah;
     QList<qreal> wh;
     QStringList labels;
-    QHash<QString, int> seen;
     bool anyWh = false;
+    QString title;
     m_unreadable.clear();
-    m_categories->setTitleText(QString());
     if (m_store && m_store->isOpen()) {
         const int unitField = m_store->fieldIndex(QStringLiteral("Unit"));
         const int ahField = m_store->fieldIndex(QStringLiteral("Coulomb"));
@@ -154,12 +161,13 @@ void CapacityChart::build()
         const int rows = std::min(total, MaxBars);
         // A store that reads on demand does not know its total without counting the table.
         const bool more = m_store->canFetchMore(QModelIndex());
-        m_categories->setTitleText(more ? QStringLiteral("first %1 readings").arg(rows)
-                                   : total > rows
-                                       ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
-                                       : QString());
+        title = more                     ? QStringLiteral("first %1 readings").arg(rows)
+                : total > rows           ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
+                : rows > MaxLabelledBars ? QStringLiteral("%1 readings").arg(rows)
+                                         : QString();
         ah.reserve(rows);
         wh.reserve(rows);
+        labels.reserve(rows);
         for (int row = 0; row < rows; ++row) {
             double a = 0;
             double w = 0;
@@ -174,9 +182,7 @@ void CapacityChart::build()
                 m_unreadable.append(unit);
             ah.append(a);
             wh.append(w);
-            // Category names must be unique; a unit read twice gets a position mark.
-            const int repeat = seen[unit]++;
-            labels.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
+            labels.append(unit);
         }
     }
     if (!anyWh)
@@ -186,29 +192,73 @@ void CapacityChart::build()
         m_series->append(m_wh);
     else if (!anyWh && whShown)
         m_series->take(m_wh);
-    // Values are replaced in place where the bar count stays; every removal or
-    // insertion makes the series lay out all its bars again.
+    setDense(labels.size() > MaxLabelledBars);
+    if (m_dense) {
+        m_positions->setRange(-0.5, std::max<qsizetype>(labels.size(), 1) - 0.5);
+        m_positions->setTitleText(title);
+    } else {
+        // Category names must be unique; a unit read twice gets a position mark.
+        QStringList categories;
+        QHash<QString, int> seen;
+        for (const QString& unit : labels) {
+            const int repeat = seen[unit]++;
+            categories.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
+        }
+        if (m_categories->categories() != categories)
+            m_categories->setCategories(categories);
+        m_categories->setTitleText(title);
+    }
+    m_labels = labels;
+    // Each changed value makes the series lay out all its bars again, so a
+    // reply that moves every bar (new readings on top of a database table)
+    // replaces the values at once; a few changes are made in place.
     const auto update = [](QBarSet* set, const QList<qreal>& values) {
+        const qsizetype common = std::min<qsizetype>(set->count(), values.size());
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < common; ++i)
+            changed += set->at(i) != values[i] ? 1 : 0;
+        if (changed > 4) {
+            set->remove(0, set->count());
+            set->append(values);
+            return;
+        }
         if (set->count() > values.size())
             set->remove(values.size(), set->count() - values.size());
-        for (qsizetype i = 0; i < set->count(); ++i) {
+        for (qsizetype i = 0; i < common; ++i) {
             if (set->at(i) != values[i])
                 set->replace(i, values[i]);
         }
         if (set->count() < values.size())
             set->append(values.mid(set->count()));
     };
-    if (m_categories->categories() != labels)
-        m_categories->setCategories(labels);
     update(m_ah, ah);
     update(m_wh, wh);
+}
+
+void CapacityChart::setDense(bool dense)
+{
+    if (dense == m_dense)
+        return;
+    m_dense = dense;
+    QAbstractAxis* from = dense ? static_cast<QAbstractAxis*>(m_categories) : m_positions;
+    QAbstractAxis* to = dense ? static_cast<QAbstractAxis*>(m_positions) : m_categories;
+    m_series->detachAxis(from);
+    chart()->removeAxis(from);
+    if (dense)
+        m_categories->clear();
+    chart()->addAxis(to, Qt::AlignBottom);
+    m_series->attachAxis(to);
+    m_series->setLabelsVisible(!dense);
+}
+
+bool CapacityChart::dense() const
+{
+    ensureBuilt();
+    return m_dense;
 }
 
 QStringList CapacityChart::labels() const
 {
     ensureBuilt();
-    QStringList result = m_categories->categories();
-    for (QString& label : result)
-        label.remove(QChar(0x200B));
-    return result;
+    return m_labels;
 }

@@ -20,6 +20,10 @@ public:
     // A database table grows without end; more bars than this would be
     // neither drawable nor readable, so the chart shows the store's first ones.
     static constexpr int MaxBars = 240;
+    // Beyond this many readings a bar is a few pixels wide: unit names and
+    // values would overlap, and laying out hundreds of labels costs more than
+    // the whole reply. Such a chart draws bare bars under a count of readings.
+    static constexpr int MaxLabelledBars = 100;
 
     explicit CapacityChart(QWidget* parent = nullptr);
     ~CapacityChart() override;
@@ -36,6 +40,8 @@ public:
     QBarSet* ahSet() const;
     QBarSet* whSet() const;
     QStringList labels() const;
+    // True while the bars are too many to carry unit names and values.
+    bool dense() const;
     // Units whose value was no percentage (a number 0 to 100) in the last
     // rebuild; their bars stay empty.
     const QStringList& unreadableUnits() const;
@@ -51,6 +57,7 @@ protected:
 private:
     void ensureBuilt() const;
     void build();
+    void setDense(bool dense);
 
     QPointer<ReadingStore> m_store;
     bool m_stale = false;
@@ -59,6 +66,10 @@ private:
     QBarSet* m_ah;
     QBarSet* m_wh;
     QBarCategoryAxis* m_categories;
+    // Stands in for the categories while the chart is dense.
+    QValueAxis* m_positions;
     QValueAxis* m_values;
+    QStringList m_labels;
     QStringList m_unreadable;
+    bool m_dense = false;
 };
