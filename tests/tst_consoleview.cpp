@@ -1,6 +1,8 @@
+#include "console/BlankMarks.h"
 #include "console/ConsoleView.h"
 #include "replies/ConsoleText.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -11,14 +13,16 @@ class TestConsoleView : public QObject
 {
     Q_OBJECT
 private slots:
-    void removingLinesInPlaceMatchesTheListRule_data();
-    void removingLinesInPlaceMatchesTheListRule();
+    void cleaningInPlaceMatchesTheListRule_data();
+    void cleaningInPlaceMatchesTheListRule();
     void appendedPiecesFormLines();
     void longLinesWrapAtTheCapKeepingEveryCharacter_data();
     void longLinesWrapAtTheCapKeepingEveryCharacter();
     void aPartialLineShowsWithoutBeingRead();
     void aHiddenViewShowsItsTextWhenShown();
     void onlyLinesOnScreenKeepTheirGlyphs();
+    void blanksAreMarkedWhereTheyStand_data();
+    void blanksAreMarkedWhereTheyStand();
 };
 
 namespace {
@@ -34,7 +38,7 @@ QList<int> blocksKeepingGlyphs(const ConsoleView& view)
 }
 } // namespace
 
-void TestConsoleView::removingLinesInPlaceMatchesTheListRule_data()
+void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("blank last line") << QStringList{"a", "b", ""};
@@ -43,20 +47,24 @@ void TestConsoleView::removingLinesInPlaceMatchesTheListRule_data()
     QTest::newRow("prompt last") << QStringList{"unit", "$$", "", "pylon>"};
     QTest::newRow("mixed") << QStringList{"x", "", " pylon> y", "\t", "z", " keep "};
     QTest::newRow("nothing to drop") << QStringList{"a", "b"};
+    QTest::newRow("glued prompts") << QStringList{"pylon>Index  Volt", "", "pylon_debug>pylon>x", "$$",
+                                                  "pylon"};
+    QTest::newRow("glued prompt last") << QStringList{"a", "pylon>b"};
 }
 
-void TestConsoleView::removingLinesInPlaceMatchesTheListRule()
+void TestConsoleView::cleaningInPlaceMatchesTheListRule()
 {
     QFETCH(QStringList, lines);
     ConsoleView view;
     view.setLines(lines);
-    view.removeLines(isEmptyOrPromptLine);
-    QStringList kept;
-    for (const QString& line : lines) {
-        if (!isEmptyOrPromptLine(line))
-            kept << line;
-    }
-    QCOMPARE(view.lines(), kept);
+    view.editLines(cleanedLine);
+    QCOMPARE(view.lines(), removeEmptyLines(lines));
+    // Text that arrives next continues the last line kept.
+    view.appendText("+");
+    const QStringList after = view.lines();
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after.last().endsWith('+'));
+    QCOMPARE(after.size(), std::max<qsizetype>(1, removeEmptyLines(lines).size()));
 }
 
 void TestConsoleView::appendedPiecesFormLines()
@@ -177,6 +185,63 @@ void TestConsoleView::onlyLinesOnScreenKeepTheirGlyphs()
     QVERIFY(!bounded.isEmpty());
     QCOMPARE(bounded.last(), view.document()->blockCount() - 1);
     QVERIFY2(bounded.size() < 30, qPrintable(QString::number(bounded.size())));
+}
+
+void TestConsoleView::blanksAreMarkedWhereTheyStand_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tabs");
+    // A fixed font is placed by cell width; a proportional one, or a tab,
+    // by the layout: both must agree with where the layout put the blanks.
+    for (const char* family : {"monospace", "sans-serif"}) {
+        QTest::newRow(qPrintable(QString("%1: table row").arg(family)))
+            << family << "1     49871   -1200  23000" << 0;
+        QTest::newRow(qPrintable(QString("%1: leading and trailing").arg(family))) << family << "  x  " << 0;
+        QTest::newRow(qPrintable(QString("%1: tabs").arg(family))) << family << "a\tb \t\tc d" << 3;
+        QTest::newRow(qPrintable(QString("%1: wide characters").arg(family)))
+            << family << "\u00e9t\u00e9 \u4e2d\u6587 x" << 0;
+        QTest::newRow(qPrintable(QString("%1: no blanks").arg(family))) << family << "Index" << 0;
+    }
+}
+
+void TestConsoleView::blanksAreMarkedWhereTheyStand()
+{
+    QFETCH(QString, font);
+    QFETCH(QString, text);
+    QFETCH(int, tabs);
+    QFont f(font);
+    f.setStyleHint(font == "monospace" ? QFont::Monospace : QFont::SansSerif);
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QPointF origin(10, 20);
+    BlankMarks marks(f);
+    marks.addLine(line, text, origin, true);
+    marks.addLine(line, text, origin, false);
+
+    QList<QPointF> expected;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ')
+            expected << QPointF(origin.x() + (line.cursorToX(i) + line.cursorToX(i + 1)) / 2,
+                                origin.y() + line.y() + line.height() / 2);
+    }
+    QCOMPARE(marks.dotCount(), 2 * expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY2(qAbs(marks.dots()[i].x() - expected[i].x()) < 0.5,
+                 qPrintable(QString("blank %1 at %2, the layout has it at %3")
+                                .arg(i)
+                                .arg(marks.dots()[i].x())
+                                .arg(expected[i].x())));
+        QCOMPARE(marks.dots()[i].y(), expected[i].y());
+    }
+    QCOMPARE(marks.tabCount(), 2 * tabs);
+    QCOMPARE(marks.lineEndCount(), 1);
+    QImage image(400, 60, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    marks.paint(painter, Qt::white);
+    QCOMPARE(marks.dotCount(), 0); // forgotten once drawn
 }
 
 QTEST_MAIN(TestConsoleView)

@@ -23,8 +23,7 @@ SessionViews::SessionViews(const MainWindowUi& ui, ComPort& port, ConsoleSession
         ui.ConsoleEdit->appendText(text);
         ui.Console2Edit->appendText(text);
     });
-    connect(&session, &ConsoleSession::replyReceived, this,
-            [ui] { ui.ConsoleEdit->setLines(removeEmptyLines(ui.ConsoleEdit->lines())); });
+    connect(&session, &ConsoleSession::replyReceived, this, [ui] { ui.ConsoleEdit->editLines(cleanedLine); });
 
     connect(&interpreter, &ReplyInterpreter::unitReplyStarted, this,
             [ui] { ui.RzPageControl1->setCurrentWidget(ui.UnitStatPage); });

@@ -1,5 +1,7 @@
 #include "ConsoleView.h"
 
+#include "BlankMarks.h"
+
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -23,17 +25,16 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QTextOption option = document()->defaultTextOption();
-    option.setFlags(option.flags() | QTextOption::ShowTabsAndSpaces |
-                    QTextOption::ShowLineAndParagraphSeparators);
-    document()->setDefaultTextOption(option);
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(40);
+    // Ten times a second reads as live and paints a third as often as 25 would.
+    m_flushTimer.setInterval(100);
     connect(&m_flushTimer, &QTimer::timeout, this, &ConsoleView::flushPending);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
 }
+
+ConsoleView::~ConsoleView() = default;
 
 void ConsoleView::setLimits(int maxLines, qsizetype maxChars)
 {
@@ -137,7 +138,7 @@ void ConsoleView::setLines(const QStringList& lines)
     setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void ConsoleView::removeLines(const std::function<bool(const QString&)>& drop)
+void ConsoleView::editLines(const std::function<std::optional<QString>(const QString&)>& edit)
 {
     flushPending();
     QTextCursor cursor(document());
@@ -145,7 +146,13 @@ void ConsoleView::removeLines(const std::function<bool(const QString&)>& drop)
     QTextBlock block = document()->begin();
     while (block.isValid()) {
         const QTextBlock next = block.next();
-        if (drop(block.text())) {
+        const QString text = block.text();
+        const std::optional<QString> edited = edit(text);
+        if (edited && *edited != text) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(*edited);
+        } else if (!edited) {
             cursor.setPosition(block.position());
             if (next.isValid())
                 cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
@@ -161,6 +168,7 @@ void ConsoleView::removeLines(const std::function<bool(const QString&)>& drop)
         block = next;
     }
     cursor.endEditBlock();
+    m_column = document()->lastBlock().length() - 1;
 }
 
 int ConsoleView::gutterWidth() const
@@ -214,12 +222,41 @@ void ConsoleView::paintEvent(QPaintEvent* event)
     m_shaped.endPass();
     QPlainTextEdit::paintEvent(event);
     QPainter painter(viewport());
+    paintBlankMarks(painter, event->rect());
     const qreal x = contentOffset().x() + document()->documentMargin() +
                     fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
     QColor margin = palette().color(QPalette::Text);
     margin.setAlpha(70);
     painter.setPen(margin);
     painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+}
+
+void ConsoleView::paintBlankMarks(QPainter& painter, const QRect& exposed)
+{
+    if (!m_marks || m_marksFont != font()) {
+        m_marks = std::make_unique<BlankMarks>(font());
+        m_marksFont = font();
+    }
+    const QPointF offset = contentOffset();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(offset).top();
+    while (block.isValid() && top <= exposed.bottom()) {
+        const qreal height = blockBoundingRect(block).height();
+        if (block.isVisible() && top + height >= exposed.top()) {
+            const QTextLayout* layout = block.layout();
+            const QString text = block.text();
+            const QPointF origin(offset.x() + layout->position().x(), top);
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const bool last = i == layout->lineCount() - 1;
+                m_marks->addLine(layout->lineAt(i), text, origin, last && block.next().isValid());
+            }
+        }
+        top += height;
+        block = block.next();
+    }
+    QColor colour = palette().color(QPalette::Text);
+    colour.setAlpha(110);
+    m_marks->paint(painter, colour);
 }
 
 void ConsoleView::paintGutter(QPaintEvent* event)

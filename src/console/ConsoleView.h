@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class BlankMarks;
 
 // Read-only text view of the consoles, the device information and the export
 // preview: line numbers in a gutter, visible blanks, tabs and line ends, and a
@@ -18,6 +22,7 @@ public:
     static constexpr int LineCap = 1024;
 
     explicit ConsoleView(QWidget* parent = nullptr);
+    ~ConsoleView() override;
 
     // Bounds what the view holds: older lines go beyond either limit.
     void setLimits(int maxLines, qsizetype maxChars);
@@ -32,9 +37,10 @@ public:
     // The lines as the interpreter reads them; an empty view has none.
     QStringList lines() const;
     void setLines(const QStringList& lines);
-    // Deletes the lines `drop` picks, in place; cheaper than setLines when
-    // only a few go.
-    void removeLines(const std::function<bool(const QString&)>& drop);
+    // Each line becomes what `edit` makes of it, or goes when it gives none.
+    // Done in place: lines left as they were keep their layout, which
+    // setLines would throw away.
+    void editLines(const std::function<std::optional<QString>(const QString&)>& edit);
 
     int gutterWidth() const;
 
@@ -46,6 +52,7 @@ protected:
 private:
     friend class ConsoleGutter;
     void paintGutter(QPaintEvent* event);
+    void paintBlankMarks(QPainter& painter, const QRect& exposed);
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
@@ -59,4 +66,6 @@ private:
     qsizetype m_maxChars = qsizetype(16) * 1024 * 1024;
     QTimer m_flushTimer;
     ShapedBlockCache m_shaped;
+    std::unique_ptr<BlankMarks> m_marks;
+    QFont m_marksFont;
 };

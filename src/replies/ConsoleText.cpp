@@ -41,14 +41,21 @@ bool isEmptyOrPromptLine(const QString& line)
     return trimLow(withoutPrompt(line)).isEmpty();
 }
 
+std::optional<QString> cleanedLine(const QString& line)
+{
+    QString rest = withoutPrompt(line);
+    if (trimLow(rest).isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
 QStringList removeEmptyLines(const QStringList& lines)
 {
     QStringList kept;
     kept.reserve(lines.size());
     for (const QString& line : lines) {
-        const QString rest = withoutPrompt(line);
-        if (!trimLow(rest).isEmpty())
-            kept.append(rest);
+        if (std::optional<QString> rest = cleanedLine(line))
+            kept.append(*rest);
     }
     return kept;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QStaticText>
+#include <QTextLine>
+
+class QPainter;
+
+// Spaces, tabs and line ends drawn as marks over the text of a console. Qt's
+// own marks draw every blank as a text item of its own, shaped anew on each
+// paint, and console lines are mostly blanks; these are gathered per paint and
+// drawn in three calls.
+class BlankMarks
+{
+public:
+    explicit BlankMarks(const QFont& font);
+
+    // The marks of one laid-out line whose layout has its top left at
+    // `origin`; `lineEnd` when a line end follows the text.
+    void addLine(const QTextLine& line, const QString& text, const QPointF& origin, bool lineEnd);
+    // Draws what was added since the last paint, and forgets it.
+    void paint(QPainter& painter, const QColor& colour);
+
+    qsizetype dotCount() const { return m_dots.size(); }
+    qsizetype tabCount() const { return m_tabs.size() / 3; }
+    qsizetype lineEndCount() const { return m_ends.size(); }
+    const QList<QPointF>& dots() const { return m_dots; }
+
+private:
+    QStaticText m_pilcrow;
+    QFont m_font;
+    qreal m_advance;
+    QList<QPointF> m_dots;
+    QList<QLineF> m_tabs;
+    QList<QPointF> m_ends;
+};
