@@ -10,12 +10,11 @@ SignalLamp::SignalLamp(const QString& caption, const QColor& colour, QWidget* pa
     : QWidget(parent), m_caption(caption), m_colour(colour)
 {
     setAccessibleName(caption + QStringLiteral(" lamp"));
+    setAccessibleDescription(QStringLiteral("off"));
     m_hold.setSingleShot(true);
     connect(&m_hold, &QTimer::timeout, this, [this] {
-        if (!m_wantLit && m_lit) {
-            m_lit = false;
-            update();
-        }
+        if (!m_wantLit)
+            light(false);
     });
 }
 
@@ -23,24 +22,29 @@ void SignalLamp::setLit(bool lit)
 {
     m_wantLit = lit;
     if (lit) {
-        if (!m_lit) {
-            m_lit = true;
-            update();
-        }
+        light(true);
         m_hold.start(MinimumLitMs);
-    } else if (!m_hold.isActive() && m_lit) {
-        m_lit = false;
-        update();
+    } else if (!m_hold.isActive()) {
+        light(false);
     }
-    setAccessibleDescription(m_lit ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void SignalLamp::flash(int ms)
 {
     m_wantLit = false;
-    m_lit = true;
-    update();
+    light(true);
     m_hold.start(ms);
+}
+
+void SignalLamp::light(bool lit)
+{
+    // The receive lamp is set for every piece that arrives; only a change is
+    // painted and told to assistive tools.
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    update();
+    setAccessibleDescription(lit ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 QSize SignalLamp::sizeHint() const

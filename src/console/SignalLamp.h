@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void light(bool lit);
+
     QString m_caption;
     QColor m_colour;
     bool m_lit = false;
