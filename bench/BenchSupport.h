@@ -2,15 +2,16 @@
 
 #include <QFile>
 #include <QString>
-#include <sys/resource.h>
+#include <time.h>
 
 // Process figures the benchmarks report.
+// CPU of every thread of the process, from the scheduler's own clock:
+// getrusage may count in whole timer ticks, too coarse for one reply.
 inline double cpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // "VmRSS" (now) or "VmHWM" (peak) in MiB.

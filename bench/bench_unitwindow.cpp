@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
         for (const QString& line : reply.lines)
             replyBytes += line.size() + 2;
     });
-    double cpu = 0;
+    QList<double> cpu;
     for (int round = 0; round < rounds; ++round) {
         const int before = replies;
         waiting = true;
@@ -61,19 +62,24 @@ int main(int argc, char** argv)
         if (replies == before)
             loop.exec();
         QObject::disconnect(done);
-        // The consoles lay out what they got a few times a second; then paint.
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        // The consoles lay out what they got ten times a second; then what
+        // changed is painted, as the event loop would (a forced repaint of the
+        // whole window would count widgets the reply never touched).
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
         loop.exec();
-        window.repaint();
-        cpu += cpuSeconds() - firstByte;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        cpu.append(cpuSeconds() - firstByte);
         if (window.memoryStore().rowCount() != 16)
             std::fprintf(stderr, "round %d: %d readings\n", round, window.memoryStore().rowCount());
     }
     const double wire = double(replyBytes) * 10.0 / 115200.0;
+    // The median: a round that shares the machine with something else would move the mean.
+    std::sort(cpu.begin(), cpu.end());
+    const double median = cpu[cpu.size() / 2];
     std::printf("16-unit reply, %lld bytes, %.0f ms on the wire: %.2f ms viewer CPU from the first byte to "
-                "painted (%.1f %%), mean of %d\n",
-                static_cast<long long>(replyBytes), wire * 1000, cpu / rounds * 1000,
-                100.0 * cpu / rounds / wire, rounds);
+                "painted (%.1f %%), median of %d rounds (%.2f to %.2f ms)\n",
+                static_cast<long long>(replyBytes), wire * 1000, median * 1000, 100.0 * median / wire, rounds,
+                cpu.first() * 1000, cpu.last() * 1000);
     window.comPort().close();
     sim.terminate();
     sim.waitForFinished(3000);
