@@ -6,6 +6,7 @@
 #include "../console/SignalLamp.h"
 #include "../replies/ConsoleText.h"
 #include "../replies/ReplyInterpreter.h"
+#include "../storage/BatteryGrid.h"
 #include "MainWindowUi.h"
 
 #include <QLabel>
@@ -27,6 +28,8 @@ SessionViews::SessionViews(const MainWindowUi& ui, ComPort& port, ConsoleSession
 
     connect(&interpreter, &ReplyInterpreter::unitReplyStarted, this,
             [ui] { ui.RzPageControl1->setCurrentWidget(ui.UnitStatPage); });
+    connect(&interpreter, &ReplyInterpreter::unitReplyStored, ui.BatteryGrid,
+            &BatteryGrid::layOutArrivedRows);
     connect(&interpreter, &ReplyInterpreter::infoReceived, this, [ui](const QStringList& lines) {
         ui.RzPageControl1->setCurrentWidget(ui.BatInfoPage);
         ui.BatInfoSummaryEdit->setLines(lines);

@@ -55,6 +55,10 @@ public:
     static constexpr int FilterBarHeight = 22;
     static constexpr int FilterValueLimit = 500;
 
+    // Rows that arrived are laid out on a zero timer, after the paint they
+    // asked for; laid out at once they are painted once, not twice.
+    void layOutArrivedRows() { executeDelayedItemsLayout(); }
+
 signals:
     void titleClicked(int column);
     // A cell's whole value, for the viewer of long values.
