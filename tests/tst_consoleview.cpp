@@ -23,6 +23,8 @@ private slots:
     void onlyLinesOnScreenKeepTheirGlyphs();
     void blanksAreMarkedWhereTheyStand_data();
     void blanksAreMarkedWhereTheyStand();
+    void wideLinesLookAsQtDrawsThem_data();
+    void wideLinesLookAsQtDrawsThem();
 };
 
 namespace {
@@ -242,6 +244,53 @@ void TestConsoleView::blanksAreMarkedWhereTheyStand()
     QPainter painter(&image);
     marks.paint(painter, Qt::white);
     QCOMPARE(marks.dotCount(), 0); // forgotten once drawn
+}
+
+void TestConsoleView::wideLinesLookAsQtDrawsThem_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("scrolled"); // percent of how far the wide view can scroll
+    QTest::addColumn<int>("selected"); // characters selected from the start
+    const QString wide = QString("Volt 49871 Curr -1200 Tempr 23000 Coulomb 87% state Normal ").repeated(17);
+    const QString tabs = QString("a\tb ").repeated(200);
+    const QString accents = QString("\u00E9t\u00E9 ").repeated(300);
+    for (int scrolled : {0, 40, 100}) {
+        const QByteArray at = QByteArray::number(scrolled) + "%";
+        QTest::newRow("wide lines, " + at)
+            << QStringList{wide, "short", wide.left(700), wide} << scrolled << 0;
+        QTest::newRow("ends in view, " + at)
+            << QStringList{"short", wide.left(700), wide.left(700)} << scrolled << 0;
+        QTest::newRow("tabs and accents, " + at) << QStringList{tabs, accents, wide} << scrolled << 0;
+        QTest::newRow("selection, " + at) << QStringList{wide, wide, wide} << scrolled << 1500;
+    }
+}
+
+// A narrow view, where the lines are far wider than the view, against the
+// same view made wide enough for Qt to draw every line itself.
+void TestConsoleView::wideLinesLookAsQtDrawsThem()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, scrolled);
+    QFETCH(int, selected);
+    ConsoleView view;
+    view.setLines(lines);
+    QTextCursor cursor(view.document());
+    cursor.setPosition(selected, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    view.resize(2600, 220);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar* bar = view.horizontalScrollBar();
+    QVERIFY(bar->maximum() > 2000);
+    const int at = bar->maximum() * scrolled / 100;
+    bar->setValue(at);
+    const QImage byQt = view.viewport()->grab().toImage();
+    view.resize(500, 220);
+    QCoreApplication::processEvents();
+    bar->setValue(at);
+    QCOMPARE(bar->value(), at);
+    const QImage narrow = view.viewport()->grab().toImage();
+    QCOMPARE(narrow, byQt.copy(QRect(QPoint(0, 0), narrow.size())));
 }
 
 QTEST_MAIN(TestConsoleView)

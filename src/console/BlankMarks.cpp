@@ -12,7 +12,8 @@ BlankMarks::BlankMarks(const QFont& font)
     m_pilcrow.prepare(QTransform(), font);
 }
 
-void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPointF& origin, bool lineEnd)
+void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPointF& origin, bool lineEnd,
+                         qreal visibleLeft, qreal visibleRight)
 {
     if (!line.isValid())
         return;
@@ -29,6 +30,8 @@ void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPoin
     const bool fixed = qAbs(expected - end) < 0.5;
     qreal x = start;
     for (qsizetype i = from; i < to; ++i) {
+        if (fixed && origin.x() + x > visibleRight)
+            break;
         const bool blank = text[i] == QLatin1Char(' ');
         const bool tab = text[i] == QLatin1Char('\t');
         if (!fixed) {
@@ -37,7 +40,9 @@ void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPoin
             x = line.cursorToX(int(i));
         }
         const qreal next = tab || !fixed ? line.cursorToX(int(i + 1)) : x + m_advance;
-        if (blank) {
+        if (origin.x() + next < visibleLeft || origin.x() + x > visibleRight) {
+            // off screen
+        } else if (blank) {
             m_dots.append(QPointF(origin.x() + (x + next) / 2, middle));
         } else if (tab) {
             const qreal left = origin.x() + x + 2;

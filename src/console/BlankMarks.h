@@ -19,8 +19,11 @@ public:
     explicit BlankMarks(const QFont& font);
 
     // The marks of one laid-out line whose layout has its top left at
-    // `origin`; `lineEnd` when a line end follows the text.
-    void addLine(const QTextLine& line, const QString& text, const QPointF& origin, bool lineEnd);
+    // `origin`; `lineEnd` when a line end follows the text. Marks outside
+    // [visibleLeft, visibleRight] are left out: a long line has most of them
+    // off screen.
+    void addLine(const QTextLine& line, const QString& text, const QPointF& origin, bool lineEnd,
+                 qreal visibleLeft = -qInf(), qreal visibleRight = qInf());
     // Draws what was added since the last paint, and forgets it.
     void paint(QPainter& painter, const QColor& colour);
 

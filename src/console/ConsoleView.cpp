@@ -1,6 +1,7 @@
 #include "ConsoleView.h"
 
 #include "BlankMarks.h"
+#include "WideLinePainter.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -211,16 +212,53 @@ void ConsoleView::showEvent(QShowEvent* event)
 void ConsoleView::paintEvent(QPaintEvent* event)
 {
     // The lines on screen keep their shaped glyphs; otherwise every repaint
-    // shapes each of them again, long ones at a high price.
+    // shapes each of them again, long ones at a high price. Lines far wider
+    // than the view are drawn from their visible columns, unless a selection
+    // or the cursor is on them; Qt draws the rest.
     m_shaped.beginPass();
-    QTextBlock block = firstVisibleBlock();
-    qreal top = contentOffset().y();
-    for (; block.isValid() && top <= viewport()->height(); block = block.next()) {
+    const QRect area = event->rect();
+    const qreal width = viewport()->width();
+    const QTextCursor cursor = textCursor();
+    QList<std::pair<QTextBlock, QPointF>> wide;
+    QRect byQt;
+    const auto paintByQt = [&] {
+        if (byQt.isEmpty())
+            return;
+        QPaintEvent part(byQt);
+        QPlainTextEdit::paintEvent(&part);
+        byQt = QRect();
+    };
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= viewport()->height();
+         block = block.next()) {
         m_shaped.hold(block);
-        top += blockBoundingRect(block).height();
+        const QRectF row = blockBoundingRect(block).translated(offset);
+        const QRect rows = row.toAlignedRect().intersected(area);
+        if (!rows.isEmpty()) {
+            const int start = block.position();
+            const bool selected = cursor.hasSelection() && cursor.selectionStart() < start + block.length() &&
+                                  cursor.selectionEnd() > start;
+            const bool showsCursor = hasFocus() && cursor.block() == block;
+            if (!selected && !showsCursor && WideLinePainter::takes(block, width)) {
+                paintByQt();
+                wide.append({block, offset});
+            } else {
+                byQt = byQt.united(rows);
+            }
+        }
+        offset.ry() += row.height();
     }
     m_shaped.endPass();
-    QPlainTextEdit::paintEvent(event);
+    if (wide.isEmpty()) {
+        QPlainTextEdit::paintEvent(event);
+    } else {
+        paintByQt();
+        QPainter painter(viewport());
+        painter.setClipRect(area);
+        painter.setPen(palette().text().color());
+        for (const auto& [block, origin] : std::as_const(wide))
+            WideLinePainter::draw(painter, block, origin, width);
+    }
     QPainter painter(viewport());
     paintBlankMarks(painter, event->rect());
     const qreal x = contentOffset().x() + document()->documentMargin() +
@@ -248,7 +286,8 @@ void ConsoleView::paintBlankMarks(QPainter& painter, const QRect& exposed)
             const QPointF origin(offset.x() + layout->position().x(), top);
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const bool last = i == layout->lineCount() - 1;
-                m_marks->addLine(layout->lineAt(i), text, origin, last && block.next().isValid());
+                m_marks->addLine(layout->lineAt(i), text, origin, last && block.next().isValid(),
+                                 exposed.left(), exposed.right() + 1);
             }
         }
         top += height;
