@@ -116,6 +116,7 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     refill(store, readings(CapacityChart::MaxLabelledBars + 1));
     QVERIFY(chart.dense());
     QVERIFY(!series->isLabelsVisible());
+    QVERIFY(!chart.renderHints().testFlag(QPainter::Antialiasing));
     auto* positions = qobject_cast<QValueAxis*>(bottomAxis(chart));
     QVERIFY(positions);
     QVERIFY(!positions->labelsVisible());
@@ -138,6 +139,7 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     categories = qobject_cast<QBarCategoryAxis*>(bottomAxis(chart));
     QVERIFY(categories);
     QCOMPARE(categories->categories(), QStringList({"7", "8", "9"}));
+    QVERIFY(chart.renderHints().testFlag(QPainter::Antialiasing));
     QCOMPARE(series->attachedAxes().count(categories), 1);
     QVERIFY(categories->titleText().isEmpty());
     QTest::qWait(20);

@@ -249,6 +249,8 @@ void CapacityChart::setDense(bool dense)
     chart()->addAxis(to, Qt::AlignBottom);
     m_series->attachAxis(to);
     m_series->setLabelsVisible(!dense);
+    // Bars a few pixels wide are sharper on whole pixels, and cheaper to draw.
+    setRenderHint(QPainter::Antialiasing, !dense);
 }
 
 bool CapacityChart::dense() const
