@@ -119,7 +119,7 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     QVERIFY(!chart.renderHints().testFlag(QPainter::Antialiasing));
     auto* positions = qobject_cast<QValueAxis*>(bottomAxis(chart));
     QVERIFY(positions);
-    QVERIFY(!positions->labelsVisible());
+    QCOMPARE(series->barWidth(), 0.9);
     QCOMPARE(positions->titleText(), QString("%1 readings").arg(CapacityChart::MaxLabelledBars + 1));
     QCOMPARE(positions->min(), -0.5);
     QCOMPARE(positions->max(), CapacityChart::MaxLabelledBars + 0.5);
@@ -140,6 +140,7 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     QVERIFY(categories);
     QCOMPARE(categories->categories(), QStringList({"7", "8", "9"}));
     QVERIFY(chart.renderHints().testFlag(QPainter::Antialiasing));
+    QCOMPARE(series->barWidth(), 0.5);
     QCOMPARE(series->attachedAxes().count(categories), 1);
     QVERIFY(categories->titleText().isEmpty());
     QTest::qWait(20);

@@ -40,7 +40,8 @@ CapacityChart::CapacityChart(QWidget* parent)
     m_series->setLabelsAngle(-90); // side by side bars are narrow; upright numbers would overlap
     chart->addSeries(m_series);
 
-    m_positions->setLabelsVisible(false);
+    // No numbers under the bars; a blank label keeps the axis tall enough for its title.
+    m_positions->setLabelFormat(QStringLiteral(" "));
     m_positions->setGridLineVisible(false);
     m_positions->setTickCount(2);
     m_values->setRange(0, 100);
@@ -249,6 +250,7 @@ void CapacityChart::setDense(bool dense)
     chart()->addAxis(to, Qt::AlignBottom);
     m_series->attachAxis(to);
     m_series->setLabelsVisible(!dense);
+    m_series->setBarWidth(dense ? 0.9 : 0.5);
     // Bars a few pixels wide are sharper on whole pixels, and cheaper to draw.
     setRenderHint(QPainter::Antialiasing, !dense);
 }
