@@ -40,11 +40,10 @@ void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPoin
             x = line.cursorToX(int(i));
         }
         const qreal next = tab || !fixed ? line.cursorToX(int(i + 1)) : x + m_advance;
-        if (origin.x() + next < visibleLeft || origin.x() + x > visibleRight) {
-            // off screen
-        } else if (blank) {
+        const bool shown = origin.x() + next >= visibleLeft && origin.x() + x <= visibleRight;
+        if (shown && blank) {
             m_dots.append(QPointF(origin.x() + (x + next) / 2, middle));
-        } else if (tab) {
+        } else if (shown && tab) {
             const qreal left = origin.x() + x + 2;
             const qreal right = origin.x() + next - 2;
             const qreal head = std::min<qreal>(3, (right - left) / 2);
