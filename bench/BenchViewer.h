@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BenchWindow.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -26,7 +26,7 @@ struct BenchViewer
 {
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    DM_GlobalSession database{environment.programDir()};
+    DatabaseModule database{environment.programDir()};
     MainWindow window{environment, dialogs, database};
 
     explicit BenchViewer(const QString& port)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Environment.h"
-#include "app/UserDialogs.h"
+#include "ground/Environment.h"
+#include "ui/dialogs/UserDialogs.h"
 
 #include <QTemporaryDir>
 #include <cstdio>

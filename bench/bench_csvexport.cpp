@@ -1,7 +1,7 @@
 // One export of 16 readings into day files of 1 MB and 50 MB.
 #include "BenchSupport.h"
-#include "export/CsvExporter.h"
-#include "storage/MemoryReadingStore.h"
+#include "core/export/CsvExporter.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,10 +4,10 @@
 // 16-unit reply appended with grid and chart updated, and reading a page deep
 // down the table. Usage: bench_database sqlite|postgresql [rows]
 #include "BenchSupport.h"
-#include "replies/CapacityChart.h"
-#include "storage/BatteryGrid.h"
-#include "storage/DatabaseReadingStore.h"
-#include "storage/GridSortMarker.h"
+#include "ui/replies/CapacityChart.h"
+#include "ui/storage/BatteryGrid.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "ui/storage/GridSortMarker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +97,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
         store.close();
         store.setOrderBy(DatabaseReadingStore::orderClause(sortColumns[i], "ASC"));
         store.open();
-        SetGridSortMarker(sortColumns[i], "ASC", grid);
+        setGridSortMarker(sortColumns[i], "ASC", grid);
         grid.repaint();
         QApplication::processEvents();
         sortMs[i] = msSince(timer);

@@ -5,10 +5,10 @@
 // everything at a plot width of about 1000 pixels. Each figure is the median
 // of five runs.
 #include "BenchSupport.h"
-#include "app/Environment.h"
-#include "replies/HistoryPage.h"
-#include "storage/DatabaseHistory.h"
-#include "storage/DatabaseReadingStore.h"
+#include "ground/Environment.h"
+#include "ui/replies/HistoryPage.h"
+#include "core/storage/DatabaseHistory.h"
+#include "core/storage/DatabaseReadingStore.h"
 
 #include <QApplication>
 #include <QChartView>

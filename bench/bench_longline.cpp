@@ -2,9 +2,9 @@
 // without any line end and once with line ends: CPU time of the viewer.
 #include "BenchSupport.h"
 #include "BenchViewer.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QEventLoop>

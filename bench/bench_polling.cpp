@@ -2,9 +2,9 @@
 // share of one core, over a minute (or the seconds given) after the first poll.
 #include "BenchSupport.h"
 #include "BenchViewer.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,10 +24,10 @@ int main(int argc, char** argv)
 
     BenchViewer viewer(path);
     MainWindow& window = viewer.window;
-    window.ui().PollIntervalSpin->setValue(5);
+    window.ui().pollIntervalBox->setValue(5);
     qlonglong polls = 0;
     QObject::connect(&window.session().periodicPoll(), &PeriodicPoll::pollStarted, [&polls] { ++polls; });
-    window.ConnectBtnClick();
+    window.connectPort();
     QElapsedTimer wall;
     wall.start();
     while (!window.statReceived() && wall.elapsed() < 10000)

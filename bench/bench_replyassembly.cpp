@@ -1,5 +1,5 @@
 // Reply assembly fed 100 MB in 64-byte pieces: the cost must grow linearly.
-#include "console/ReplyAssembler.h"
+#include "core/console/ReplyAssembler.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

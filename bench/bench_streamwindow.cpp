@@ -2,11 +2,11 @@
 // CPU time per MB is reported.
 #include "BenchSupport.h"
 #include "BenchViewer.h"
-#include "app/Environment.h"
-#include "app/MainWindow.h"
-#include "app/UserDialogs.h"
-#include "console/ComPort.h"
-#include "storage/DatabaseModule.h"
+#include "ground/Environment.h"
+#include "window/MainWindow.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "core/console/ComPort.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,8 +26,8 @@ int main(int argc, char** argv)
 
     BenchViewer viewer(path);
     MainWindow& window = viewer.window;
-    window.ConnectBtnClick();
-    window.timer1().stop(); // no poll: the buffer only grows
+    window.connectPort();
+    window.firstPollTimer().stop(); // no poll: the buffer only grows
 
     const auto received = [&] {
         return window.receiveBuffer().droppedChars() + window.receiveBuffer().buffer().size();

@@ -1,8 +1,8 @@
 // CPU time to read a 100-row module table of each console shape, against the
 // table's time on the wire at 115200 baud (10 bits a byte).
 #include "BenchSupport.h"
-#include "replies/ConsoleText.h"
-#include "replies/UnitTableParser.h"
+#include "core/replies/ConsoleText.h"
+#include "core/replies/UnitTableParser.h"
 
 #include <QStringList>
 #include <cstdio>

@@ -2,12 +2,12 @@
 // against the reply's time on the wire at 115200 baud.
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "app/Environment.h"
-#include "app/MainWindow.h"
-#include "app/UserDialogs.h"
-#include "console/ConsoleView.h"
-#include "replies/CapacityChart.h"
-#include "storage/DatabaseModule.h"
+#include "ground/Environment.h"
+#include "window/MainWindow.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/console/ConsoleView.h"
+#include "ui/replies/CapacityChart.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,12 +40,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     BenchEnvironment environment;
     SilentDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.resize(1400, 900);
     window.show();
     app.processEvents();
-    window.ui().CommandEdit->setText("unit");
+    window.ui().commandEdit->setText("unit");
     for (int units : {16, 100}) {
         const QString reply = unitReply(units);
         const double wireSeconds = double(reply.size() + reply.count('\n')) * 10.0 / 115200.0;
@@ -58,13 +58,13 @@ int main(int argc, char** argv)
             const ConsoleReply value{"unit", reply.split('\n'), true};
             app.processEvents();
             const double start = cpuSeconds();
-            window.interpreter().getBasicData(value);
-            window.ui().DBChart1->labels(); // chart rebuilt
+            window.interpreter().interpret(value);
+            window.ui().capacityChart->labels(); // chart rebuilt
             const double interpreted = cpuSeconds();
             app.processEvents(); // everything repainted
             interpret += interpreted - start;
             repaint += cpuSeconds() - interpreted;
-            window.timer1().stop();
+            window.firstPollTimer().stop();
         }
         const double each = interpret / rounds;
         const double drawn = repaint / rounds;

@@ -3,10 +3,10 @@
 // reply's time on the wire.
 #include "BenchSupport.h"
 #include "BenchViewer.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "storage/DatabaseModule.h"
-#include "storage/MemoryReadingStore.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "core/storage/DatabaseModule.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     window.comPort().open();
     window.session().markAnswered("unit");
     window.session().markAnswered("stat");
-    window.ui().CommandEdit->setText("unit");
+    window.ui().commandEdit->setText("unit");
 
     double firstByte = 0;
     bool waiting = false;

@@ -1,11 +1,11 @@
 #include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "app/ValueLabel.h"
-#include "console/ComPort.h"
-#include "storage/BatteryGrid.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "ui/widgets/ValueLabel.h"
+#include "core/console/ComPort.h"
+#include "ui/storage/BatteryGrid.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -21,7 +21,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session{environment.programDir()};
+    DatabaseModule session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
 
     Fixture()
@@ -69,19 +69,19 @@ void TestAccessibility::countersAreReadWithTheirValues()
 {
     SimulatorProcess sim({"--units", "3"});
     Fixture f;
-    QCOMPARE(accessibleText(f.ui().CycleTimesLabel), QString("Cycle Times: 0"));
-    QCOMPARE(accessibleText(f.ui().ResetTimeLabel), QString("Reset Times: 0"));
+    QCOMPARE(accessibleText(f.ui().cycleCountLabel), QString("Cycle Times: 0"));
+    QCOMPARE(accessibleText(f.ui().resetCountLabel), QString("Reset Times: 0"));
     ComPortSettings s = f.window.comPort().settings();
     s.port = sim.devicePath();
     f.window.comPort().setSettings(s);
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
-    const QString cycles = f.ui().CycleTimesLabel->text();
+    const QString cycles = f.ui().cycleCountLabel->text();
     QVERIFY(cycles.toInt() > 0);
-    QCOMPARE(accessibleText(f.ui().CycleTimesLabel), "Cycle Times: " + cycles);
-    QCOMPARE(accessibleText(f.ui().CycleTimesLabel, QAccessible::Value), cycles);
-    QCOMPARE(accessibleText(f.ui().ResetTimeLabel), "Reset Times: " + f.ui().ResetTimeLabel->text());
-    QVERIFY(announcesChanges(f.ui().CycleTimesLabel) && announcesChanges(f.ui().ResetTimeLabel));
+    QCOMPARE(accessibleText(f.ui().cycleCountLabel), "Cycle Times: " + cycles);
+    QCOMPARE(accessibleText(f.ui().cycleCountLabel, QAccessible::Value), cycles);
+    QCOMPARE(accessibleText(f.ui().resetCountLabel), "Reset Times: " + f.ui().resetCountLabel->text());
+    QVERIFY(announcesChanges(f.ui().cycleCountLabel) && announcesChanges(f.ui().resetCountLabel));
     // Reached from the window, as a screen reader walks it.
     QStringList names;
     collectNames(QAccessible::queryAccessibleInterface(&f.window), names);
@@ -92,16 +92,16 @@ void TestAccessibility::statusLineIsReadAndItsChangesAnnounced()
 {
     SimulatorProcess sim({"--units", "2"});
     Fixture f;
-    QLabel* status = f.ui().StatusMessage;
+    QLabel* status = f.ui().statusLabel;
     QCOMPARE(accessibleText(status), QString("Status"));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(status);
     QCOMPARE(iface->role(), QAccessible::StaticText);
     ComPortSettings s = f.window.comPort().settings();
     s.port = sim.devicePath();
     f.window.comPort().setSettings(s);
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QCOMPARE(accessibleText(status), "Status: Connected to " + sim.devicePath());
-    f.ui().DisconnectBtn->click();
+    f.ui().disconnectButton->click();
     QCOMPARE(accessibleText(status), QString("Status: Disconnected"));
     QVERIFY(announcesChanges(status));
 }
@@ -109,8 +109,8 @@ void TestAccessibility::statusLineIsReadAndItsChangesAnnounced()
 void TestAccessibility::everyLabelExposesWhatItShows()
 {
     Fixture f;
-    f.ui().CommandEdit->setText("unit");
-    QCOMPARE(accessibleText(f.ui().HinweisLabel), "Command description: " + f.ui().HinweisLabel->text());
+    f.ui().commandEdit->setText("unit");
+    QCOMPARE(accessibleText(f.ui().hintLabel), "Command description: " + f.ui().hintLabel->text());
     QStringList hidden;
     for (QLabel* label : f.window.findChildren<QLabel*>()) {
         const QString shown = label->text().simplified();
@@ -129,7 +129,7 @@ void TestAccessibility::everyLabelExposesWhatItShows()
 void TestAccessibility::filterBoxesAreNamedByTheirColumn()
 {
     Fixture f;
-    BatteryGrid* grid = f.ui().BatteryGrid;
+    BatteryGrid* grid = f.ui().batteryGrid;
     QStringList expected;
     for (int column = 0; column < BatteryGrid::ColumnCount; ++column)
         expected << "Filter " + grid->columnTitle(column).simplified();

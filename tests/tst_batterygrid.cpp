@@ -1,6 +1,6 @@
-#include "storage/BatteryGrid.h"
-#include "storage/GridSortMarker.h"
-#include "storage/MemoryReadingStore.h"
+#include "ui/storage/BatteryGrid.h"
+#include "ui/storage/GridSortMarker.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -138,15 +138,15 @@ void TestBatteryGrid::copiesTheSelection()
 void TestBatteryGrid::sortMarkerMovesBetweenColumns()
 {
     BatteryGrid grid;
-    SetGridSortMarker("VOLT_STATE", "DESC", grid);
+    setGridSortMarker("VOLT_STATE", "DESC", grid);
     QCOMPARE(grid.columnTitle(4), QString("VOLT_STATE \r DESC"));
     QCOMPARE(grid.sortType(4), BatteryGrid::SortType::Descending);
-    SetGridSortMarker("UNIT", "ASC", grid);
+    setGridSortMarker("UNIT", "ASC", grid);
     QCOMPARE(grid.columnTitle(4), QString("VOLT_STATE"));
     QCOMPARE(grid.sortType(4), BatteryGrid::SortType::None);
     QCOMPARE(grid.columnTitle(2), QString("UNIT \r ASC"));
     QCOMPARE(grid.sortType(2), BatteryGrid::SortType::Ascending);
-    SetGridSortMarker("unit", "DESC", grid); // not upper case: matches nothing, only clears
+    setGridSortMarker("unit", "DESC", grid); // not upper case: matches nothing, only clears
     QCOMPARE(grid.columnTitle(2), QString("UNIT"));
     for (int c = 0; c < BatteryGrid::ColumnCount; ++c)
         QCOMPARE(grid.sortType(c), BatteryGrid::SortType::None);

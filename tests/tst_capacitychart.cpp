@@ -1,5 +1,5 @@
-#include "replies/CapacityChart.h"
-#include "storage/MemoryReadingStore.h"
+#include "ui/replies/CapacityChart.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -1,4 +1,4 @@
-#include "console/CommandCatalogue.h"
+#include "core/console/CommandCatalogue.h"
 
 #include <QTest>
 

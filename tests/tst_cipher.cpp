@@ -1,4 +1,4 @@
-#include "storage/CredentialCipher.h"
+#include "core/storage/CredentialCipher.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "core/program/CommandLine.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "PtyPair.h"
 #include "ReadOnlyFolder.h"
-#include "app/AppError.h"
-#include "console/ComPort.h"
-#include "console/SerialErrorText.h"
+#include "ground/AppError.h"
+#include "core/console/ComPort.h"
+#include "core/console/SerialErrorText.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

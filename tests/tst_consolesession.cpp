@@ -1,9 +1,9 @@
 #include "FakeConsoleDevice.h"
 #include "SimulatorProcess.h"
-#include "console/ComPort.h"
-#include "console/ConsoleSession.h"
-#include "replies/ConsoleText.h"
-#include "replies/UnitTableParser.h"
+#include "core/console/ComPort.h"
+#include "core/console/ConsoleSession.h"
+#include "core/replies/ConsoleText.h"
+#include "core/replies/UnitTableParser.h"
 
 #include <QSignalSpy>
 #include <QTest>

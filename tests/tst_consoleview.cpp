@@ -1,6 +1,6 @@
-#include "console/BlankMarks.h"
-#include "console/ConsoleView.h"
-#include "replies/ConsoleText.h"
+#include "ui/console/BlankMarks.h"
+#include "ui/console/ConsoleView.h"
+#include "core/replies/ConsoleText.h"
 
 #include <QPainter>
 #include <QScrollBar>

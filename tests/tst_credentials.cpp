@@ -1,9 +1,9 @@
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
-#include "app/AppError.h"
-#include "storage/CipherPassPhrase.h"
-#include "storage/CredentialCipher.h"
-#include "storage/CredentialFile.h"
+#include "ground/AppError.h"
+#include "core/storage/CipherPassPhrase.h"
+#include "core/storage/CredentialCipher.h"
+#include "core/storage/CredentialFile.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,8 +1,8 @@
 #include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
-#include "app/AppError.h"
-#include "export/CsvExporter.h"
-#include "storage/MemoryReadingStore.h"
+#include "ground/AppError.h"
+#include "core/export/CsvExporter.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QFile>
 #include <QJsonArray>

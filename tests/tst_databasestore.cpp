@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "app/AppError.h"
-#include "storage/DatabaseReadingStore.h"
-#include "storage/PendingReadings.h"
+#include "ground/AppError.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/PendingReadings.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "ReadOnlyFolder.h"
-#include "app/Environment.h"
+#include "ground/Environment.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "ground/ErrorText.h"
 
 #include <QTest>
 

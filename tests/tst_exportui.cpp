@@ -2,10 +2,10 @@
 #include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "console/ConsoleView.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "ui/console/ConsoleView.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,10 +39,10 @@ void TestExportUi::autoExportAfterConnectWritesTheDaysFile()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[ComPort]\nPort=" + sim.devicePath().toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
     ini.close();
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
-    QVERIFY(window.ui().AutoExpCheck->isChecked());
-    window.ui().ConnectBtn->click();
+    QVERIFY(window.ui().autoExportBox->isChecked());
+    window.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.unitReceived(), 5000);
     const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
     QTRY_VERIFY(QFile::exists(path));
@@ -50,24 +50,24 @@ void TestExportUi::autoExportAfterConnectWritesTheDaysFile()
     QCOMPARE(lines.size(), 6);
     QVERIFY(lines[0].startsWith("VAVAVURIR_ID;Created;"));
     QVERIFY(lines[1].startsWith("'1';"));
-    QCOMPARE(window.ui().ExportfilenameLabel->text(), path);
-    QCOMPARE(window.ui().ExportSynEdit->lines().size(), 6);
+    QCOMPARE(window.ui().exportFileLabel->text(), path);
+    QCOMPARE(window.ui().exportPreview->lines().size(), 6);
     QVERIFY(dialogs.messages.isEmpty()); // automatic: shown without blocking
-    QVERIFY(window.ui().StatusMessage->text().contains("completed"));
+    QVERIFY(window.ui().statusLabel->text().contains("completed"));
 }
 
 void TestExportUi::manualExportReportsCompletionAndShowsTheFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
-    window.ui().ExportBtn->click();
+    window.ui().exportButton->click();
     const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].text, QString("Export to file \"%1\" completed!").arg(path));
     QCOMPARE(dialogs.messages[0].icon, UserDialogs::Icon::Information);
-    QCOMPARE(window.ui().ExportSynEdit->lines(),
+    QCOMPARE(window.ui().exportPreview->lines(),
              QStringList({"VAVAVURIR_ID;Created;Unit;Volt;Volt_State;Temp_State;Coulomb;Coulomb_WH"}));
 }
 
@@ -75,16 +75,16 @@ void TestExportUi::newDayStartsANewFile()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     environment.setNow(QDateTime(QDate(2025, 3, 16), QTime(23, 59, 59)));
-    window.ui().ExportBtn->click();
+    window.ui().exportButton->click();
     environment.setNow(QDateTime(QDate(2025, 3, 17), QTime(0, 0, 1)));
-    window.ui().ExportBtn->click();
+    window.ui().exportButton->click();
     const QString folder = environment.documentsDir() + "/QVLVavAvurir/";
     QVERIFY(QFile::exists(folder + "20250316_QVLVavAvurirSC0500A_export.csv"));
     QVERIFY(QFile::exists(folder + "20250317_QVLVavAvurirSC0500A_export.csv"));
-    QCOMPARE(window.ui().ExportfilenameLabel->text(), folder + "20250317_QVLVavAvurirSC0500A_export.csv");
+    QCOMPARE(window.ui().exportFileLabel->text(), folder + "20250317_QVLVavAvurirSC0500A_export.csv");
 }
 
 void TestExportUi::folderThatCannotBeCreatedIsReported()
@@ -95,14 +95,14 @@ void TestExportUi::folderThatCannotBeCreatedIsReported()
     blocker.close();
     environment.setDocumentsDir(blocker.fileName());
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
-    window.ui().ExportBtn->click();
+    window.ui().exportButton->click();
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].text,
              QString("Error creating directory \"%1/QVLVavAvurir/\"!").arg(blocker.fileName()));
     QCOMPARE(dialogs.messages[0].icon, UserDialogs::Icon::Error);
-    QCOMPARE(window.ui().ExportfilenameLabel->text(), QString("-"));
+    QCOMPARE(window.ui().exportFileLabel->text(), QString("-"));
 }
 
 QTEST_MAIN(TestExportUi)

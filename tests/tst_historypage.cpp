@@ -1,12 +1,12 @@
 #include "PtyPair.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "replies/HistoryPage.h"
-#include "storage/DatabaseHistory.h"
-#include "storage/DatabaseModule.h"
-#include "storage/RunHistory.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "ui/replies/HistoryPage.h"
+#include "core/storage/DatabaseHistory.h"
+#include "core/storage/DatabaseModule.h"
+#include "core/storage/RunHistory.h"
 
 #include <QChart>
 #include <QChartView>
@@ -153,22 +153,22 @@ void TestHistoryPage::windowChartsTheReadingsOfThisRun()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     PtyPair device;
     ComPortSettings s = window.comPort().settings();
     s.port = device.slavePath();
     window.comPort().setSettings(s);
-    window.ConnectBtnClick();
-    window.timer1().stop();
-    QTabWidget* pages = window.ui().RzPageControl1;
+    window.connectPort();
+    window.firstPollTimer().stop();
+    QTabWidget* pages = window.ui().readingPages;
     HistoryPage* history = window.historyPage();
     QCOMPARE(pages->tabText(pages->indexOf(history)), QString("History"));
     QSignalSpy refreshed(history, &HistoryPage::refreshed);
 
     for (const char* charge : {"61%", "63%"}) {
-        window.ui().CommandEdit->setText("unit");
-        window.ui().SendCmdBtn->click();
+        window.ui().commandEdit->setText("unit");
+        window.ui().sendButton->click();
         device.read(200);
         device.write(
             QByteArray(
@@ -179,8 +179,8 @@ void TestHistoryPage::windowChartsTheReadingsOfThisRun()
             "  2025-03-16 14:05:33  80%\r\n"
             "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
             "n/a  2025-03-16 14:05:33  80%\r\n$$\r\n\r\npylon>");
-        QTRY_VERIFY(window.timer1().isActive());
-        window.timer1().stop();
+        QTRY_VERIFY(window.firstPollTimer().isActive());
+        window.firstPollTimer().stop();
     }
     QCOMPARE(refreshed.count(), 0); // not on screen: not asked
 

@@ -1,9 +1,9 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "resources/ImageModule.h"
-#include "settings/VavAvurirConfigDlg.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "ui/pictures/ImageModule.h"
+#include "ui/settings/LineConfigDialog.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -67,24 +67,24 @@ private slots:
 
 void TestImages::usedIndicesGiveVisiblePictures()
 {
-    const QN5_STD_CMP_DMF images;
-    QCOMPARE(images.ImageList_24.count(), 169);
-    for (int index : QN5_STD_CMP_DMF::drawnIndices()) {
-        const QImage picture = images.ImageList_24.image(index);
+    const ImageModule images;
+    QCOMPARE(images.buttonPictures.count(), 169);
+    for (int index : ImageModule::drawnIndices()) {
+        const QImage picture = images.buttonPictures.image(index);
         QCOMPARE(picture.size(), QSize(24, 24));
         QVERIFY2(opaquePixels(picture) > 60, qPrintable(QString::number(index)));
         QVERIFY(opaquePixels(picture) < 24 * 24); // drawn transparently, not a filled square
     }
     // The pictures differ from each other.
-    for (int a : QN5_STD_CMP_DMF::drawnIndices())
-        for (int b : QN5_STD_CMP_DMF::drawnIndices())
+    for (int a : ImageModule::drawnIndices())
+        for (int b : ImageModule::drawnIndices())
             if (a < b)
-                QVERIFY(images.ImageList_24.image(a) != images.ImageList_24.image(b));
+                QVERIFY(images.buttonPictures.image(a) != images.buttonPictures.image(b));
 }
 
 void TestImages::listsHaveTheirSizesAndCounts()
 {
-    const QN5_STD_CMP_DMF images;
+    const ImageModule images;
     struct Expect
     {
         const ImageList* list;
@@ -92,16 +92,16 @@ void TestImages::listsHaveTheirSizesAndCounts()
         int count;
     };
     for (const Expect& e :
-         {Expect{&images.ArtGruppe_Images_24, {24, 24}, 51}, Expect{&images.DB_NAV_img_NEU_24, {24, 24}, 9},
-          Expect{&images.DB_NAV_Image_24, {48, 24}, 10}, Expect{&images.ImageList1, {16, 16}, 58},
-          Expect{&images.Editor_ImgList_32, {32, 32}, 12}}) {
+         {Expect{&images.groupPictures, {24, 24}, 51}, Expect{&images.navigatorNewPictures, {24, 24}, 9},
+          Expect{&images.navigatorPictures, {48, 24}, 10}, Expect{&images.smallPictures, {16, 16}, 58},
+          Expect{&images.editorPictures, {32, 32}, 12}}) {
         QCOMPARE(e.list->size(), e.size);
         QCOMPARE(e.list->count(), e.count);
         QCOMPARE(e.list->image(0).size(), e.size);
         QCOMPARE(e.list->allocBy(), 4);
     }
-    QCOMPARE(images.RzCustomColors1.size(), 16);
-    QCOMPARE(images.RzCustomColors1.first(), QString("ColorA=B4D6D1"));
+    QCOMPARE(images.customColours.size(), 16);
+    QCOMPARE(images.customColours.first(), QString("ColorA=B4D6D1"));
 }
 
 void TestImages::highColourConversionKeepsPicturesAndOrder()
@@ -116,7 +116,7 @@ void TestImages::highColourConversionKeepsPicturesAndOrder()
         list.add(picture);
     }
     const QImage before = list.image(17);
-    QN5_STD_CMP_DMF::ConvertToHighColor(list);
+    ImageModule::convertToHighColour(list);
     QCOMPARE(list.count(), 51);
     QCOMPARE(list.depth(), ImageList::ColorDepth::Bits16WithMask);
     QCOMPARE(list.stored(0).format(), QImage::Format_RGB16);
@@ -127,31 +127,31 @@ void TestImages::highColourConversionKeepsPicturesAndOrder()
     }
     QCOMPARE(opaquePixels(list.image(17)), opaquePixels(before));
 
-    const QN5_STD_CMP_DMF images; // the module converts its own list when made
-    QCOMPARE(images.ArtGruppe_Images_24.depth(), ImageList::ColorDepth::Bits16WithMask);
-    QCOMPARE(images.ArtGruppe_Images_24.count(), 51);
+    const ImageModule images; // the module converts its own list when made
+    QCOMPARE(images.groupPictures.depth(), ImageList::ColorDepth::Bits16WithMask);
+    QCOMPARE(images.groupPictures.count(), 51);
 }
 
 void TestImages::buttonsAndTabsCarryTheirPictures()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
-    const QN5_STD_CMP_DMF images;
+    const ImageModule images;
     window.setImageModule(&images);
     const std::pair<const char*, int> expected[] = {
-        {"SettingsBtn", 16},    {"ConfigBtn", 16},        {"ConnectBtn", 120}, {"DisconnectBtn", 168},
-        {"SaveBtn", 49},        {"LoadSettingsBtn", 157}, {"CloseBtn", 35},    {"SendCmdBtn", 131},
-        {"BatteryDataBtn", 14}, {"InfoBtn", 65},          {"StatsBtn", 69},    {"ExportBtn", 82}};
+        {"portSettingsButton", 16},    {"lineConfigButton", 16},        {"connectButton", 120}, {"disconnectButton", 168},
+        {"saveButton", 49},        {"loadButton", 157}, {"closeButton", 35},    {"sendButton", 131},
+        {"batteryDetailsButton", 14}, {"infoButton", 65},          {"statisticsButton", 69},    {"exportButton", 82}};
     for (const auto& [name, index] : expected) {
         auto* button = window.findChild<QToolButton*>(name);
         QVERIFY2(button, name);
         QCOMPARE(button->property("imageIndex").toInt(), index);
         QCOMPARE(button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32),
-                 images.ImageList_24.image(index).convertToFormat(QImage::Format_ARGB32));
+                 images.buttonPictures.image(index).convertToFormat(QImage::Format_ARGB32));
     }
-    QTabWidget* tabs = window.ui().RzPageControl1;
+    QTabWidget* tabs = window.ui().readingPages;
     const int tabIndices[] = {14, 65, 82, 69};
     for (int tab = 0; tab < 4; ++tab) {
         QCOMPARE(tabs->widget(tab)->property("imageIndex").toInt(), tabIndices[tab]);
@@ -159,12 +159,12 @@ void TestImages::buttonsAndTabsCarryTheirPictures()
     }
     int shownIndices[2] = {};
     dialogs.answerNext([&](QDialog& d) {
-        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        auto& dlg = static_cast<LineConfigDialog&>(d);
         shownIndices[0] = dlg.OKBtn->property("imageIndex").toInt();
         shownIndices[1] = dlg.CancelBtn->icon().isNull() ? -1 : dlg.CancelBtn->property("imageIndex").toInt();
         return int(QDialog::Rejected);
     });
-    window.ConfigBtnClick();
+    window.configureLine();
     QCOMPARE(shownIndices[0], 20);
     QCOMPARE(shownIndices[1], 27);
 }
@@ -173,12 +173,12 @@ void TestImages::everyControlHasAnAccessibleName()
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(unnamed(&window), QStringList());
-    VavAvurirConfigDlgForm dialog;
+    LineConfigDialog dialog;
     QCOMPARE(unnamed(&dialog), QStringList());
 }
 

@@ -1,7 +1,7 @@
 #include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
-#include "app/AppError.h"
-#include "settings/IniFile.h"
+#include "ground/AppError.h"
+#include "core/settings/IniFile.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,11 +1,11 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "storage/CredentialCipher.h"
-#include "storage/CredentialFile.h"
-#include "storage/DatabaseLogon.h"
-#include "storage/DatabaseReadingStore.h"
-#include "storage/LogonDialog.h"
+#include "core/storage/CredentialCipher.h"
+#include "core/storage/CredentialFile.h"
+#include "core/storage/DatabaseLogon.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "ui/storage/LogonDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 #include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "console/ConsoleView.h"
-#include "console/PortSetupDialog.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "ui/console/ConsoleView.h"
+#include "ui/console/PortSetupDialog.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session{environment.programDir()};
+    DatabaseModule session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
 
     void usePort(const QString& path)
@@ -79,23 +79,23 @@ void TestMainWindow::startsInItsInitialState()
 {
     Fixture f;
     QCOMPARE(f.window.windowTitle(), QString("QVL Battery-Viewer for Pylontec SC0500A-100S (H48050)"));
-    QCOMPARE(f.ui().HinweisLabel->text(), QString("select or enter a command"));
-    QCOMPARE(f.ui().CommandEdit->text(), QString("help"));
-    QCOMPARE(f.ui().CycleTimesLabel->text(), QString("0"));
-    QCOMPARE(f.ui().ResetTimeLabel->text(), QString("0"));
-    QCOMPARE(f.ui().ExportfilenameLabel->text(), QString("-"));
-    QCOMPARE(f.ui().FieldDelimEdit->text(), QString("'"));
-    QCOMPARE(f.ui().selCommandCB->count(), 59);
-    QCOMPARE(f.ui().selCommandCB->currentIndex(), -1);
-    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().UnitStatPage);
+    QCOMPARE(f.ui().hintLabel->text(), QString("select or enter a command"));
+    QCOMPARE(f.ui().commandEdit->text(), QString("help"));
+    QCOMPARE(f.ui().cycleCountLabel->text(), QString("0"));
+    QCOMPARE(f.ui().resetCountLabel->text(), QString("0"));
+    QCOMPARE(f.ui().exportFileLabel->text(), QString("-"));
+    QCOMPARE(f.ui().quoteEdit->text(), QString("'"));
+    QCOMPARE(f.ui().catalogueBox->count(), 59);
+    QCOMPARE(f.ui().catalogueBox->currentIndex(), -1);
+    QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().unitsPage);
     QCOMPARE(f.enabledButtons(),
              QStringList({"Close", "Config", "Connect", "Export (csv)", "Load", "Port Settings", "Save"}));
-    QCOMPARE(f.window.unitNumberList().size(), 100);
-    QCOMPARE(f.window.unitNumberList().first(), QString("0"));
-    QCOMPARE(f.window.unitNumberList().last(), QString("99"));
+    QCOMPARE(f.window.unitNumbers().size(), 100);
+    QCOMPARE(f.window.unitNumbers().first(), QString("0"));
+    QCOMPARE(f.window.unitNumbers().last(), QString("99"));
     QCOMPARE(f.window.commandEndChars(), QString("$$"));
-    QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.oracleLoggedOn());
-    QVERIFY(!f.window.timer1().isActive());
+    QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.databaseLoggedOn());
+    QVERIFY(!f.window.firstPollTimer().isActive());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -105,17 +105,17 @@ void TestMainWindow::connectRunsTheFirstPoll()
     Fixture f;
     f.usePort(sim.devicePath());
     QSignalSpy sends(&f.window.comPort(), &ComPort::transmitting);
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QVERIFY(f.window.comPort().connected());
     QCOMPARE(f.enabledButtons(),
              QStringList({"Battery Details", "Close", "Config", "Disconnect", "Export (csv)", "Info", "Load",
                           "Port Settings", "Save", "Send", "Statistics"}));
-    QVERIFY(f.window.timer1().isActive());
+    QVERIFY(f.window.firstPollTimer().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 5000);
-    QCOMPARE(f.ui().CommandEdit->text(), QString("unit"));
+    QCOMPARE(f.ui().commandEdit->text(), QString("unit"));
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 5000);
-    QCOMPARE(f.ui().CommandEdit->text(), QString("stat"));
-    QCOMPARE(f.ui().HinweisLabel->text(), QString("Statistic data show - stat"));
+    QCOMPARE(f.ui().commandEdit->text(), QString("stat"));
+    QCOMPARE(f.ui().hintLabel->text(), QString("Statistic data show - stat"));
     const auto sent = sends.count();
     QTest::qWait(2500);
     QCOMPARE(sends.count(), sent);
@@ -139,18 +139,18 @@ void TestMainWindow::firstPollTable()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.window.ConnectBtnClick();
-    f.window.timer1().stop();
+    f.window.connectPort();
+    f.window.firstPollTimer().stop();
     for (const QString& command : answered.split(',', Qt::SkipEmptyParts)) {
-        f.ui().CommandEdit->setText(command);
-        f.ui().SendCmdBtn->click();
+        f.ui().commandEdit->setText(command);
+        f.ui().sendButton->click();
         QCOMPARE(device.read(), (command + "\r\n").toLatin1());
         device.write("@\r\n$$\r\npylon>");
         QTRY_VERIFY(command == "unit" ? f.window.unitReceived() : f.window.statReceived());
-        f.window.timer1().stop();
+        f.window.firstPollTimer().stop();
     }
-    f.window.timer1().stop();
-    f.window.Timer1Timer();
+    f.window.firstPollTimer().stop();
+    f.window.session().firstPollTick();
     QCOMPARE(device.read(200), tickSends);
 }
 
@@ -159,12 +159,12 @@ void TestMainWindow::laterConnectSendsNothing()
     SimulatorProcess sim({"--units", "2"});
     Fixture f;
     f.usePort(sim.devicePath());
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 6000);
-    f.ui().DisconnectBtn->click();
+    f.ui().disconnectButton->click();
     QVERIFY(!f.window.comPort().connected());
     QSignalSpy sends(&f.window.comPort(), &ComPort::transmitting);
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTest::qWait(1500);
     QCOMPARE(sends.count(), 0);
     QVERIFY(f.window.unitReceived() && f.window.statReceived());
@@ -175,22 +175,22 @@ void TestMainWindow::terminatorSplitAcrossPiecesCompletesOnce()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.window.ConnectBtnClick();
-    f.window.timer1().stop();
-    f.ui().InfoBtn->click();
+    f.window.connectPort();
+    f.window.firstPollTimer().stop();
+    f.ui().infoButton->click();
     QCOMPARE(device.read(), QByteArray("info\r\n"));
     device.write("info\r\n@\r\nDevice name : SC0500A\r\n$");
     QTest::qWait(300);
-    QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
+    QVERIFY(f.ui().infoView->lines().isEmpty());
     device.write("$\r\n\r\npylon>");
-    QTRY_COMPARE(f.ui().BatInfoSummaryEdit->lines(),
+    QTRY_COMPARE(f.ui().infoView->lines(),
                  QStringList({"info", "@", "Device name : SC0500A", "$$"}));
-    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
     // A piece after the terminator does not interpret the reply again.
-    f.ui().BatInfoSummaryEdit->setLines({"marker"});
+    f.ui().infoView->setLines({"marker"});
     device.write("\r\nmore text $$\r\n");
     QTest::qWait(300);
-    QCOMPARE(f.ui().BatInfoSummaryEdit->lines(), QStringList({"marker"}));
+    QCOMPARE(f.ui().infoView->lines(), QStringList({"marker"}));
 }
 
 void TestMainWindow::textBeforeAnySendIsAReplyToo()
@@ -201,11 +201,11 @@ void TestMainWindow::textBeforeAnySendIsAReplyToo()
     f.window.comPort().open();
     device.write("boot banner\r\n");
     QTRY_COMPARE(f.window.receiveBuffer().buffer(), QString("boot banner\r\n"));
-    QVERIFY(!f.window.timer1().isActive());
+    QVERIFY(!f.window.firstPollTimer().isActive());
     device.write("ready $$\r\n");
-    QTRY_VERIFY(f.window.timer1().isActive()); // the interpreter ran and re-armed the poll
-    QCOMPARE(f.ui().ConsoleEdit->lines(), QStringList({"boot banner", "ready $$"}));
-    QCOMPARE(f.ui().Console2Edit->lines().mid(0, 2), QStringList({"boot banner", "ready $$"}));
+    QTRY_VERIFY(f.window.firstPollTimer().isActive()); // the interpreter ran and re-armed the poll
+    QCOMPARE(f.ui().replyConsole->lines(), QStringList({"boot banner", "ready $$"}));
+    QCOMPARE(f.ui().sessionConsole->lines().mid(0, 2), QStringList({"boot banner", "ready $$"}));
 }
 
 void TestMainWindow::commandLinesGoOutAsTyped_data()
@@ -225,15 +225,15 @@ void TestMainWindow::commandLinesGoOutAsTyped()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.ui().ConnectBtn->click();
-    f.window.timer1().stop();
+    f.ui().connectButton->click();
+    f.window.firstPollTimer().stop();
     device.write("old text");
     QTRY_VERIFY(!f.window.receiveBuffer().buffer().isEmpty());
-    f.ui().CommandEdit->setText(commandLine);
-    f.ui().SendCmdBtn->click();
+    f.ui().commandEdit->setText(commandLine);
+    f.ui().sendButton->click();
     QCOMPARE(device.read(), bytes);
     QVERIFY(f.window.receiveBuffer().buffer().isEmpty());
-    QVERIFY(f.ui().ConsoleEdit->lines().isEmpty());
+    QVERIFY(f.ui().replyConsole->lines().isEmpty());
 }
 
 void TestMainWindow::receivedBytesAreLatin1WithoutNul()
@@ -243,7 +243,7 @@ void TestMainWindow::receivedBytesAreLatin1WithoutNul()
     f.usePort(device.slavePath());
     f.window.comPort().open();
     device.write(QByteArray("caf\xE9\0!", 6));
-    QTRY_COMPARE(f.ui().ConsoleEdit->lines(), QStringList({QString("caf") + QChar(0xE9) + "!"}));
+    QTRY_COMPARE(f.ui().replyConsole->lines(), QStringList({QString("caf") + QChar(0xE9) + "!"}));
 }
 
 void TestMainWindow::missingPortReportsOnceAndChangesNothing()
@@ -251,13 +251,13 @@ void TestMainWindow::missingPortReportsOnceAndChangesNothing()
     Fixture f;
     f.usePort("/dev/qvl-no-such-port");
     const QStringList before = f.enabledButtons();
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].title, QString("QVLVavAvurir"));
     QCOMPARE(f.dialogs.messages[0].text, QString("Unable to open com port (Error: 2)"));
     QCOMPARE(f.dialogs.messages[0].icon, UserDialogs::Icon::Error);
     QCOMPARE(f.enabledButtons(), before);
-    QVERIFY(!f.window.timer1().isActive());
+    QVERIFY(!f.window.firstPollTimer().isActive());
 }
 
 void TestMainWindow::disconnectDuringUnfinishedPollReopens()
@@ -265,15 +265,15 @@ void TestMainWindow::disconnectDuringUnfinishedPollReopens()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.ui().ConnectBtn->click();
-    f.ui().DisconnectBtn->click();
+    f.ui().connectButton->click();
+    f.ui().disconnectButton->click();
     QVERIFY(!f.window.comPort().connected());
-    QVERIFY(f.window.timer1().isActive());
+    QVERIFY(f.window.firstPollTimer().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.comPort().connected(), 3000);
     QCOMPARE(device.read(), QByteArray("unit\r\n"));
-    QVERIFY(!f.ui().ConnectBtn->isEnabled());
-    QVERIFY(f.ui().DisconnectBtn->isEnabled());
-    for (QToolButton* b : {f.ui().SendCmdBtn, f.ui().BatteryDataBtn, f.ui().InfoBtn, f.ui().StatsBtn})
+    QVERIFY(!f.ui().connectButton->isEnabled());
+    QVERIFY(f.ui().disconnectButton->isEnabled());
+    for (QToolButton* b : {f.ui().sendButton, f.ui().batteryDetailsButton, f.ui().infoButton, f.ui().statisticsButton})
         QVERIFY(!b->isEnabled());
 }
 
@@ -283,14 +283,14 @@ void TestMainWindow::vanishingDeviceClosesThePortAndSaysSoOnce()
     Fixture f;
     f.usePort(sim.devicePath());
     QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.comPort().connected(), 5000);
     QTRY_COMPARE(problems.count(), 1);
     QVERIFY(problems[0][0].toString().startsWith("Connection lost"));
-    QVERIFY(f.ui().StatusMessage->text().startsWith("Connection lost"));
-    QVERIFY(f.ui().ConnectBtn->isEnabled());
-    QVERIFY(!f.ui().DisconnectBtn->isEnabled());
-    QVERIFY(!f.window.timer1().isActive());
+    QVERIFY(f.ui().statusLabel->text().startsWith("Connection lost"));
+    QVERIFY(f.ui().connectButton->isEnabled());
+    QVERIFY(!f.ui().disconnectButton->isEnabled());
+    QVERIFY(!f.window.firstPollTimer().isActive());
     QTest::qWait(1500);
     QCOMPARE(problems.count(), 1);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -310,11 +310,11 @@ void TestMainWindow::misbehavingDevicesStillGiveTheirReadings()
     SimulatorProcess sim({"--scenario", scenario, "--units", "3"});
     Fixture f;
     f.usePort(sim.devicePath());
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
     QCOMPARE(f.window.memoryStore().valueText(2, "Unit"), QString("3"));
-    QVERIFY(f.ui().CycleTimesLabel->text().toInt() > 0);
+    QVERIFY(f.ui().cycleCountLabel->text().toInt() > 0);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -332,12 +332,12 @@ void TestMainWindow::replyWithoutTerminatorHoldsThePoll()
     Fixture f;
     f.usePort(sim.devicePath());
     QSignalSpy sends(&f.window.comPort(), &ComPort::transmitting);
-    f.ui().ConnectBtn->click();
-    QTRY_COMPARE_WITH_TIMEOUT(f.ui().CommandEdit->text(), QString("unit"), 3000);
+    f.ui().connectButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ui().commandEdit->text(), QString("unit"), 3000);
     QTest::qWait(2500);
     // Nothing times out: the poll waits for a terminator that never comes.
     QVERIFY(!f.window.unitReceived());
-    QVERIFY(!f.window.timer1().isActive());
+    QVERIFY(!f.window.firstPollTimer().isActive());
     QCOMPARE(sends.count(), 2); // one write of "unit": lamp on, lamp off
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
     if (scenario == "noterm")
@@ -360,12 +360,12 @@ void TestMainWindow::catalogueChoiceFillsTheCommandLine()
         QString description;
     };
     for (const Case& c : {Case{0, "dc", "Addr show - adc"}, Case{51, "tdsgcmd", "Test Dsg Cmd - tchgcmd"}}) {
-        f.ui().SendCmdBtn->setFocus();
-        f.ui().selCommandCB->setCurrentIndex(c.index);
-        emit f.ui().selCommandCB->activated(c.index);
-        QCOMPARE(f.ui().CommandEdit->text(), c.command);
-        QCOMPARE(f.ui().HinweisLabel->text(), c.description);
-        QCOMPARE(QApplication::focusWidget(), f.ui().CommandEdit);
+        f.ui().sendButton->setFocus();
+        f.ui().catalogueBox->setCurrentIndex(c.index);
+        emit f.ui().catalogueBox->activated(c.index);
+        QCOMPARE(f.ui().commandEdit->text(), c.command);
+        QCOMPARE(f.ui().hintLabel->text(), c.description);
+        QCOMPARE(QApplication::focusWidget(), f.ui().commandEdit);
     }
     QCOMPARE(device.read(200), QByteArray());
 }
@@ -375,21 +375,21 @@ void TestMainWindow::hintFollowsTheCommandLine()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.window.ConnectBtnClick();
-    f.window.timer1().stop();
-    QLineEdit* edit = f.ui().CommandEdit;
+    f.window.connectPort();
+    f.window.firstPollTimer().stop();
+    QLineEdit* edit = f.ui().commandEdit;
     edit->setText("UNIT");
-    QCOMPARE(f.ui().HinweisLabel->text(), QString("Unit data show - unit"));
+    QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
     edit->setText("unit 1");
-    QCOMPARE(f.ui().HinweisLabel->text(), QString());
+    QCOMPARE(f.ui().hintLabel->text(), QString());
     // The same text again is no change: the hint stays as it is.
     edit->setText("info");
-    f.ui().HinweisLabel->setText("kept");
-    f.ui().InfoBtn->click();
-    QCOMPARE(f.ui().HinweisLabel->text(), QString("kept"));
+    f.ui().hintLabel->setText("kept");
+    f.ui().infoButton->click();
+    QCOMPARE(f.ui().hintLabel->text(), QString("kept"));
     // A tick before any reply sets "stat", then "unit".
-    f.window.Timer1Timer();
-    QCOMPARE(f.ui().HinweisLabel->text(), QString("Unit data show - unit"));
+    f.window.session().firstPollTick();
+    QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
 }
 
 void TestMainWindow::enterInTheThreeFieldsSendsTheCommandLine()
@@ -398,8 +398,8 @@ void TestMainWindow::enterInTheThreeFieldsSendsTheCommandLine()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.comPort().open();
-    f.ui().CommandEdit->setText("pwr");
-    for (QLineEdit* field : {f.ui().CommandEdit, f.ui().RzEdit1, f.ui().FieldDelimEdit}) {
+    f.ui().commandEdit->setText("pwr");
+    for (QLineEdit* field : {f.ui().commandEdit, f.ui().promptMark, f.ui().quoteEdit}) {
         QTest::keyPress(field, Qt::Key_Return);
         QCOMPARE(device.read(150), QByteArray()); // the release counts, not the press
         QTest::keyRelease(field, Qt::Key_Return, Qt::ShiftModifier);
@@ -412,7 +412,7 @@ void TestMainWindow::enterInTheThreeFieldsSendsTheCommandLine()
 void TestMainWindow::enterWhileDisconnectedReportsPortNotOpen()
 {
     Fixture f;
-    QTest::keyRelease(f.ui().FieldDelimEdit, Qt::Key_Enter);
+    QTest::keyRelease(f.ui().quoteEdit, Qt::Key_Enter);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("Port Not Open."));
 }
@@ -422,8 +422,8 @@ void TestMainWindow::closeButtonClosesThePort()
     PtyPair device;
     Fixture f;
     f.usePort(device.slavePath());
-    f.ui().ConnectBtn->click();
-    f.ui().CloseBtn->click();
+    f.ui().connectButton->click();
+    f.ui().closeButton->click();
     QVERIFY(!f.window.comPort().connected());
     QVERIFY(!QFile::exists(f.environment.programDir() + "/QVLVAVAvurir.INI"));
 }
@@ -434,8 +434,8 @@ void TestMainWindow::portSetupDialogMovesTheConnection()
     PtyPair second;
     Fixture f;
     f.usePort(first.slavePath());
-    f.ui().ConnectBtn->click();
-    f.window.timer1().stop();
+    f.ui().connectButton->click();
+    f.window.firstPollTimer().stop();
     QStringList offered;
     f.dialogs.answerNext([&](QDialog& d) {
         auto& dlg = static_cast<PortSetupDialog&>(d);
@@ -445,18 +445,18 @@ void TestMainWindow::portSetupDialogMovesTheConnection()
         dlg.baudCombo()->setCurrentText("57600");
         return int(QDialog::Accepted);
     });
-    f.ui().SettingsBtn->click();
+    f.ui().portSettingsButton->click();
     QCOMPARE(offered, QStringList({"Setup", first.slavePath(), "115200", "None"}));
     QVERIFY(f.window.comPort().connected());
     QCOMPARE(f.window.comPort().settings().baudRate, 57600);
-    f.ui().SendCmdBtn->click();
+    f.ui().sendButton->click();
     QCOMPARE(second.read(), QByteArray("help\r\n"));
     // Cancel changes nothing; the file is not written either way.
     f.dialogs.answerNext([](QDialog& d) {
         static_cast<PortSetupDialog&>(d).baudCombo()->setCurrentText("300");
         return int(QDialog::Rejected);
     });
-    f.ui().SettingsBtn->click();
+    f.ui().portSettingsButton->click();
     QCOMPARE(f.window.comPort().settings().baudRate, 57600);
     QVERIFY(!QFile::exists(f.environment.programDir() + "/QVLVAVAvurir.INI"));
 }
@@ -466,25 +466,25 @@ void TestMainWindow::realFramingsReachEveryViewWhole()
     SimulatorProcess sim({"--line-ends", "mixed", "--debug-prompt", "--page", "20", "--units", "3"});
     Fixture f;
     f.usePort(sim.devicePath());
-    f.ui().ConnectBtn->click();
+    f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
     // Konsole 2 is single-spaced: the unit rows follow each other.
-    const QStringList transcript = f.ui().Console2Edit->lines();
+    const QStringList transcript = f.ui().sessionConsole->lines();
     const qsizetype header = transcript.indexOf(transcript.filter("Index").value(0));
     QVERIFY(header >= 0);
     QVERIFY(transcript[header + 1].startsWith("1 ") && transcript[header + 2].startsWith("2 "));
-    f.ui().InfoBtn->click();
-    QTRY_COMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
-    const QStringList info = f.ui().BatInfoSummaryEdit->lines();
+    f.ui().infoButton->click();
+    QTRY_COMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
+    const QStringList info = f.ui().infoView->lines();
     QCOMPARE(info.last(), QString("$$"));
     QVERIFY(info.filter("pylon").isEmpty());
     // A paged help shows whole in Konsole 1 without anyone pressing a key.
-    f.ui().CommandEdit->setText("help");
-    f.ui().SendCmdBtn->click();
-    QTRY_VERIFY_WITH_TIMEOUT(f.ui().ConsoleEdit->lines().contains("  tvolt"), 5000);
-    QTRY_VERIFY(f.ui().ConsoleEdit->lines().contains("$$"));
-    QVERIFY(f.ui().ConsoleEdit->lines().contains("  dc"));
+    f.ui().commandEdit->setText("help");
+    f.ui().sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.ui().replyConsole->lines().contains("  tvolt"), 5000);
+    QTRY_VERIFY(f.ui().replyConsole->lines().contains("$$"));
+    QVERIFY(f.ui().replyConsole->lines().contains("  dc"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -1,6 +1,6 @@
-#include "app/AppError.h"
-#include "storage/DateTimeText.h"
-#include "storage/MemoryReadingStore.h"
+#include "ground/AppError.h"
+#include "core/storage/DateTimeText.h"
+#include "core/storage/MemoryReadingStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

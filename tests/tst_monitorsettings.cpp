@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "settings/IniFile.h"
-#include "settings/MonitorSettings.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/MonitorSettings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "app/MainWindow.h"
-#include "settings/SettingsFile.h"
+#include "window/MainWindow.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -13,7 +13,7 @@ struct Window
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session{environment.programDir()};
+    DatabaseModule session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
 
     QString settings() const { return environment.programDir() + "/" + SettingsFile::FileName; }
@@ -32,11 +32,11 @@ private slots:
 void TestMonitorUi::offByDefaultAndSavedWithoutThem()
 {
     Window w;
-    QCOMPARE(w.window.ui().PollIntervalSpin->value(), 0);
-    QVERIFY(!w.window.ui().ReconnectCheck->isChecked());
+    QCOMPARE(w.window.ui().pollIntervalBox->value(), 0);
+    QVERIFY(!w.window.ui().reconnectBox->isChecked());
     QCOMPARE(w.window.session().periodicPoll().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());
-    w.window.SaveBtnClick();
+    w.window.saveSettings();
     const QByteArray saved = readFile(w.settings());
     QVERIFY(saved.endsWith("[Config]\ncmdEndChar=$$\n"));
     QVERIFY(!saved.contains("Monitor"));
@@ -45,11 +45,11 @@ void TestMonitorUi::offByDefaultAndSavedWithoutThem()
 void TestMonitorUi::optionsReachTheSessionAndTheFile()
 {
     Window w;
-    w.window.ui().PollIntervalSpin->setValue(5);
-    w.window.ui().ReconnectCheck->setChecked(true);
+    w.window.ui().pollIntervalBox->setValue(5);
+    w.window.ui().reconnectBox->setChecked(true);
     QCOMPARE(w.window.session().periodicPoll().interval(), 5);
     QVERIFY(w.window.session().reconnect().enabled());
-    w.window.SaveBtnClick();
+    w.window.saveSettings();
     QVERIFY(
         readFile(w.settings()).endsWith("[Config]\ncmdEndChar=$$\n[Monitor]\npollInterval=5\nreconnect=1\n"));
 }
@@ -58,12 +58,12 @@ void TestMonitorUi::loadReadsTheSection()
 {
     Window w;
     writeFile(w.settings(), "[Monitor]\npollInterval=7\nreconnect=1\n");
-    w.window.LoadSettingsBtnClick();
-    QCOMPARE(w.window.ui().PollIntervalSpin->value(), 7);
+    w.window.loadSettings();
+    QCOMPARE(w.window.ui().pollIntervalBox->value(), 7);
     QCOMPARE(w.window.session().periodicPoll().interval(), 7);
     QVERIFY(w.window.session().reconnect().enabled());
     writeFile(w.settings(), "[Config]\ncmdEndChar=$$\n");
-    w.window.LoadSettingsBtnClick(); // a file without the section: back to the defaults
+    w.window.loadSettings(); // a file without the section: back to the defaults
     QCOMPARE(w.window.session().periodicPoll().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());
 }

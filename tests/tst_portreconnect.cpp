@@ -1,7 +1,7 @@
 #include "ConsoleLine.h"
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
-#include "console/StablePortName.h"
+#include "core/console/StablePortName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "console/PortSetupDialog.h"
-#include "console/SerialPortList.h"
+#include "ui/console/PortSetupDialog.h"
+#include "core/console/SerialPortList.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "storage/DatabaseHistory.h"
-#include "storage/DatabaseReadingStore.h"
-#include "storage/RunHistory.h"
+#include "core/storage/DatabaseHistory.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/RunHistory.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -2,14 +2,14 @@
 #include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "console/ConsoleSession.h"
-#include "console/ConsoleView.h"
-#include "replies/CapacityChart.h"
-#include "replies/ReplyInterpreter.h"
-#include "storage/BatteryGrid.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "core/console/ConsoleSession.h"
+#include "ui/console/ConsoleView.h"
+#include "ui/replies/CapacityChart.h"
+#include "core/replies/ReplyInterpreter.h"
+#include "ui/storage/BatteryGrid.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -44,7 +44,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session{environment.programDir()};
+    DatabaseModule session{environment.programDir()};
     MainWindow window{environment, dialogs, session};
     PtyPair device;
 
@@ -53,8 +53,8 @@ struct Fixture
         ComPortSettings s = window.comPort().settings();
         s.port = device.slavePath();
         window.comPort().setSettings(s);
-        window.ConnectBtnClick();
-        window.timer1().stop();
+        window.connectPort();
+        window.firstPollTimer().stop();
     }
     const MainWindowUi& ui() const { return window.ui(); }
     // Connects to another device; the first poll runs.
@@ -63,18 +63,18 @@ struct Fixture
         ComPortSettings s = window.comPort().settings();
         s.port = port;
         window.comPort().setSettings(s);
-        window.ConnectBtnClick();
+        window.connectPort();
     }
     void reply(const QString& command, const QByteArray& body)
     {
-        ui().CommandEdit->setText(command);
-        ui().SendCmdBtn->click();
+        ui().commandEdit->setText(command);
+        ui().sendButton->click();
         device.read(200);
         device.write(command.toLatin1() + "\r\n@\r\n" + body + "$$\r\n\r\npylon>");
         // Interpreted once the poll timer is armed again; stop it so its tick
         // does not send a command of its own in the middle of the test.
-        QTRY_VERIFY(window.timer1().isActive());
-        window.timer1().stop();
+        QTRY_VERIFY(window.firstPollTimer().isActive());
+        window.firstPollTimer().stop();
     }
 };
 
@@ -95,27 +95,27 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     SimulatorProcess sim({"--units", "12"});
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
     ComPortSettings s = window.comPort().settings();
     s.port = sim.devicePath();
     window.comPort().setSettings(s);
-    window.ui().ConnectBtn->click();
+    window.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.statReceived(), 6000);
     const MainWindowUi& ui = window.ui();
-    QCOMPARE(ui.BatteryGrid->model()->rowCount(), 12);
+    QCOMPARE(ui.batteryGrid->model()->rowCount(), 12);
     QStringList units;
     for (int row = 0; row < 12; ++row)
-        units << ui.BatteryGrid->model()->index(row, 2).data().toString();
+        units << ui.batteryGrid->model()->index(row, 2).data().toString();
     QCOMPARE(units, QStringList({"1", "10", "11", "12", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    QCOMPARE(ui.DBChart1->labels(), units);
-    QCOMPARE(ui.DBChart1->ahSet()->count(), 12);
-    QCOMPARE(ui.DBChart1->whSet()->count(), 12);
+    QCOMPARE(ui.capacityChart->labels(), units);
+    QCOMPARE(ui.capacityChart->ahSet()->count(), 12);
+    QCOMPARE(ui.capacityChart->whSet()->count(), 12);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(ui.DBChart1->ahSet()->at(i), window.memoryStore().valueText(i, "Coulomb").toDouble());
-    QVERIFY(ui.CycleTimesLabel->text().toInt() > 0);
-    QCOMPARE(ui.ResetTimeLabel->text(), QString("17"));
-    QCOMPARE(ui.RzPageControl1->currentWidget(), ui.UnitStatPage);
+        QCOMPARE(ui.capacityChart->ahSet()->at(i), window.memoryStore().valueText(i, "Coulomb").toDouble());
+    QVERIFY(ui.cycleCountLabel->text().toInt() > 0);
+    QCOMPARE(ui.resetCountLabel->text(), QString("17"));
+    QCOMPARE(ui.readingPages->currentWidget(), ui.unitsPage);
     QVERIFY(dialogs.messages.isEmpty());
 }
 
@@ -151,9 +151,9 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
         const int ah = store.valueText(row, "Coulomb").toInt();
         QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
         QCOMPARE(store.valueText(row, "Coulomb_WH").isEmpty(), !wh);
-        QCOMPARE(f.ui().DBChart1->ahSet()->at(row), double(ah));
+        QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
     }
-    QCOMPARE(f.ui().DBChart1->whSet()->count(), wh ? 3 : 0);
+    QCOMPARE(f.ui().capacityChart->whSet()->count(), wh ? 3 : 0);
     QCOMPARE(problems.count(), 0);
 }
 
@@ -187,18 +187,18 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
         const int ah = store.valueText(row, "Coulomb").toInt();
         QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
         QCOMPARE(store.valueText(row, "Coulomb_WH"), QString());
-        QCOMPARE(f.ui().DBChart1->ahSet()->at(row), double(ah));
+        QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
     }
-    QCOMPARE(f.ui().BatteryGrid->model()->rowCount(), 3);
-    QCOMPARE(f.ui().DBChart1->whSet()->count(), 0);
+    QCOMPARE(f.ui().batteryGrid->model()->rowCount(), 3);
+    QCOMPARE(f.ui().capacityChart->whSet()->count(), 0);
     QCOMPARE(problems.count(), 1);
     QVERIFY(problems[0][0].toString().contains("does not know \"unit\""));
-    QCOMPARE(f.ui().ResetTimeLabel->text(), QString("17"));
+    QCOMPARE(f.ui().resetCountLabel->text(), QString("17"));
     // From now on "Battery Details" asks the table this console knows.
     sent.clear();
     QSignalSpy replies(&f.window.session(), &ConsoleSession::replyReceived);
     QSignalSpy stored(&f.window.interpreter(), &ReplyInterpreter::unitReplyStored);
-    f.ui().BatteryDataBtn->click();
+    f.ui().batteryDetailsButton->click();
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent[0][0].toString(), QString("pwr"));
     QTRY_COMPARE(replies.count(), 1);
@@ -228,7 +228,7 @@ void TestReadingsView::pwrReplyReplacesReadingsOnlyWithAPowerTable()
     QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("4"));
     QCOMPARE(f.window.memoryStore().valueText(0, "Volt_State"), QString("High"));
     QCOMPARE(f.window.memoryStore().valueText(0, "Temp_State"), QString("Low"));
-    QCOMPARE(f.ui().DBChart1->labels(), QStringList({"4"}));
+    QCOMPARE(f.ui().capacityChart->labels(), QStringList({"4"}));
     QCOMPARE(problems.count(), 2);
 }
 
@@ -240,11 +240,11 @@ void TestReadingsView::unitReplyReplacesTheMemoryStore()
     f.reply("unit", Header + row(5, "50%"));
     QCOMPARE(f.window.memoryStore().rowCount(), 1);
     QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("5"));
-    QCOMPARE(f.ui().DBChart1->labels(), QStringList({"5"}));
+    QCOMPARE(f.ui().capacityChart->labels(), QStringList({"5"}));
     // A unit reply without a header empties the store and still counts as received.
     f.reply("unit", row(6, "60%"));
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
-    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 0);
+    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 0);
     QVERIFY(f.window.unitReceived());
 }
 
@@ -256,9 +256,9 @@ void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
             Header + row(1, "90%") + "2 49871 only a few tokens\r\n" + row(3, "n/a%") + row(4, "40%"));
     QVERIFY(f.window.unitReceived());
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
-    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 3);
-    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 0.0); // unit 3 drawn empty
-    QCOMPARE(f.ui().DBChart1->ahSet()->at(2), 40.0);
+    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 3);
+    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 0.0); // unit 3 drawn empty
+    QCOMPARE(f.ui().capacityChart->ahSet()->at(2), 40.0);
     QCOMPARE(problems.count(), 2);
     QVERIFY(problems[0][0].toString().contains("2 49871 only a few tokens"));
     QVERIFY(problems[1][0].toString().contains("unit 3"));
@@ -279,17 +279,17 @@ void TestReadingsView::chartDrawsPercentagesOnly()
     f.reply("unit", early + "1" + earlyRow + "2" + earlyRow);
     QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb"), QString("68"));
     QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb_WH"), QString());
-    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 2);
-    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 68.0);
-    QCOMPARE(f.ui().DBChart1->whSet()->count(), 0);
-    QCOMPARE(f.ui().DBChart1->chart()->legend()->markers().size(), 1);
+    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 2);
+    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 68.0);
+    QCOMPARE(f.ui().capacityChart->whSet()->count(), 0);
+    QCOMPARE(f.ui().capacityChart->chart()->legend()->markers().size(), 1);
     QCOMPARE(problems.count(), 0);
     // A figure that is no percentage gets no bar and is said; the WH set is back.
     f.reply("unit", Header + row(1, "3381%") + row(2, "50%"));
-    QCOMPARE(f.ui().DBChart1->whSet()->count(), 2);
-    QCOMPARE(f.ui().DBChart1->ahSet()->at(0), 0.0);
-    QCOMPARE(f.ui().DBChart1->ahSet()->at(1), 50.0);
-    QCOMPARE(f.ui().DBChart1->chart()->legend()->markers().size(), 2);
+    QCOMPARE(f.ui().capacityChart->whSet()->count(), 2);
+    QCOMPARE(f.ui().capacityChart->ahSet()->at(0), 0.0);
+    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 50.0);
+    QCOMPARE(f.ui().capacityChart->chart()->legend()->markers().size(), 2);
     QCOMPARE(problems.count(), 1);
     QVERIFY(problems[0][0].toString().contains("unit 1;"));
 }
@@ -299,7 +299,7 @@ void TestReadingsView::headerWithoutReadableRowIsSaid()
     Fixture f;
     f.reply("unit", Header + "1  49871  -1200\r\nCommand completed successfully\r\n");
     QVERIFY(f.window.unitReceived());
-    QVERIFY(f.ui().StatusMessage->text().contains("header but no readable row"));
+    QVERIFY(f.ui().statusLabel->text().contains("header but no readable row"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -307,23 +307,23 @@ void TestReadingsView::infoReplyIsShownCleaned()
 {
     Fixture f;
     f.reply("info", "Device name         : SC0500A\r\n\r\n   Board version : H48050\r\n\t\r\npylon>\r\n");
-    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
-    QCOMPARE(f.ui().BatInfoSummaryEdit->lines(),
+    QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
+    QCOMPARE(f.ui().infoView->lines(),
              QStringList({"info", "@", "Device name         : SC0500A", "   Board version : H48050", "$$"}));
     // A prompt glued to the terminator goes; the terminator stays.
-    f.ui().RzPageControl1->setCurrentWidget(f.ui().UnitStatPage);
-    f.ui().CommandEdit->setText("info");
-    f.ui().SendCmdBtn->click();
+    f.ui().readingPages->setCurrentWidget(f.ui().unitsPage);
+    f.ui().commandEdit->setText("info");
+    f.ui().sendButton->click();
     f.device.read(200);
     f.device.write("\r\n  \r\npylon> $$\r\n");
-    QTRY_VERIFY(f.window.timer1().isActive());
-    QCOMPARE(f.ui().BatInfoSummaryEdit->lines(), QStringList({" $$"}));
-    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    QTRY_VERIFY(f.window.firstPollTimer().isActive());
+    QCOMPARE(f.ui().infoView->lines(), QStringList({" $$"}));
+    QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
     // A reply of blank and prompt lines only empties the page and still shows it.
-    f.ui().RzPageControl1->setCurrentWidget(f.ui().UnitStatPage);
-    f.window.interpreter().getBasicData({"info", {"", "  ", "pylon>", "\t"}, true});
-    QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
-    QCOMPARE(f.ui().RzPageControl1->currentWidget(), f.ui().BatInfoPage);
+    f.ui().readingPages->setCurrentWidget(f.ui().unitsPage);
+    f.window.interpreter().interpret({"info", {"", "  ", "pylon>", "\t"}, true});
+    QVERIFY(f.ui().infoView->lines().isEmpty());
+    QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
 }
 
 void TestReadingsView::otherCommandTextsAreNotInterpreted_data()
@@ -340,11 +340,11 @@ void TestReadingsView::otherCommandTextsAreNotInterpreted()
     Fixture f;
     f.reply(command, Header + row(1, "90%") + "CYCLE Times : 9\r\n\r\npylon>\r\n");
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
-    QCOMPARE(f.ui().CycleTimesLabel->text(), QString("0"));
-    QVERIFY(f.ui().BatInfoSummaryEdit->lines().isEmpty());
+    QCOMPARE(f.ui().cycleCountLabel->text(), QString("0"));
+    QVERIFY(f.ui().infoView->lines().isEmpty());
     QVERIFY(!f.window.unitReceived() && !f.window.statReceived());
     // The console was cleaned all the same.
-    for (const QString& line : f.ui().ConsoleEdit->lines())
+    for (const QString& line : f.ui().replyConsole->lines())
         QVERIFY(!line.trimmed().isEmpty() && !line.trimmed().startsWith("pylon>"));
 }
 

@@ -1,5 +1,5 @@
-#include "console/LineEndNormalizer.h"
-#include "console/ReplyAssembler.h"
+#include "core/console/LineEndNormalizer.h"
+#include "core/console/ReplyAssembler.h"
 
 #include <QTest>
 

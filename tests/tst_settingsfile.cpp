@@ -1,6 +1,6 @@
-#include "settings/IniFile.h"
-#include "settings/SettingsFile.h"
-#include "settings/SettingsFormats.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/SettingsFormats.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,12 +3,12 @@
 #include "ScriptedDialogs.h"
 #include "SmallFileSystem.h"
 #include "TestEnvironment.h"
-#include "app/MainWindow.h"
-#include "app/SplitterPosition.h"
-#include "console/ComPort.h"
-#include "settings/EnterEdit.h"
-#include "settings/VavAvurirConfigDlg.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "ui/widgets/SplitterPosition.h"
+#include "core/console/ComPort.h"
+#include "ui/widgets/EnterEdit.h"
+#include "ui/settings/LineConfigDialog.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +62,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    DM_GlobalSession session{environment.programDir()};
+    DatabaseModule session{environment.programDir()};
     std::unique_ptr<MainWindow> window;
 
     explicit Fixture(const QByteArray& settings = QByteArray())
@@ -74,7 +74,7 @@ struct Fixture
     QString path() const { return environment.programDir() + "/QVLVAVAvurir.INI"; }
     const MainWindowUi& ui() const { return window->ui(); }
 };
-using DialogStep = std::function<void(VavAvurirConfigDlgForm&)>;
+using DialogStep = std::function<void(LineConfigDialog&)>;
 } // namespace
 
 class TestSettingsUi : public QObject
@@ -99,9 +99,9 @@ private slots:
 void TestSettingsUi::saveAfterFirstStartWritesTheExampleFile()
 {
     Fixture f;
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     QCOMPARE(readFile(f.path()), ExampleFile);
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     QCOMPARE(readFile(f.path()), ExampleFile);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -111,7 +111,7 @@ void TestSettingsUi::unknownLinesSurviveASave()
     Fixture f(QByteArray(
         "; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\n[Mine]\na=b\n"));
     QCOMPARE(f.window->comPort().settings().port, QString("/dev/ttyS1"));
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     const QByteArray saved = readFile(f.path());
     QVERIFY(saved.startsWith("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep "
                              "me\nCustomBaudRate=57600\nBaudRate=115200\n"));
@@ -123,7 +123,7 @@ void TestSettingsUi::readOnlyFolderKeepsTheOldFile()
     Fixture f(QByteArray("[Config]\ncmdEndChar=##\n"));
     {
         ReadOnlyFolder readOnly(f.environment.programDir());
-        f.ui().SaveBtn->click();
+        f.ui().saveButton->click();
     }
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString text = f.dialogs.messages[0].text;
@@ -143,12 +143,12 @@ void TestSettingsUi::fullDiskKeepsTheOldFile()
     const QString path = writeFile(disk.path() + "/QVLVAVAvurir.INI", old);
     f.environment.setProgramDir(disk.path());
     QVERIFY(disk.fill());
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
              QString("Failed to store settings: Cannot write \"%1\": No space left on device.").arg(path));
     QCOMPARE(readFile(path), old);
-    QVERIFY(!f.ui().StatusMessage->text().startsWith("Settings saved"));
+    QVERIFY(!f.ui().statusLabel->text().startsWith("Settings saved"));
 }
 
 void TestSettingsUi::valueWithALineBreakIsNotSaved_data()
@@ -176,12 +176,12 @@ void TestSettingsUi::valueWithALineBreakIsNotSaved()
     settings.port = port;
     f.window->comPort().setSettings(settings);
     f.window->setCommandEndChars(endChars);
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, message.arg(f.path()));
     // Whatever was saved before the refused value, the file still reads as it did.
     f.window->setCommandEndChars("%%");
-    f.ui().LoadSettingsBtn->click();
+    f.ui().loadButton->click();
     QCOMPARE(f.window->commandEndChars(), QString("$$"));
     QCOMPARE(readFile(f.path()), ExampleFile);
 }
@@ -189,13 +189,13 @@ void TestSettingsUi::valueWithALineBreakIsNotSaved()
 void TestSettingsUi::loadSetsOptionsAndDefaults()
 {
     Fixture f(QByteArray("[ORACLE]\nautoExport=1\n[Config]\ncmdEndChar=##\n"));
-    QVERIFY(f.ui().AutoExpCheck->isChecked());
+    QVERIFY(f.ui().autoExportBox->isChecked());
     QCOMPARE(f.window->commandEndChars(), QString("##"));
     QCOMPARE(f.window->topVertSplitter().position(), 745);
     QCOMPARE(f.window->bottomSplitter().position(), 528);
     writeFile(f.path(), "[Config]\ncmdEndChar=%%\n[UI_Details]\nBottomSplitter=300\n");
-    f.ui().LoadSettingsBtn->click();
-    QVERIFY(!f.ui().AutoExpCheck->isChecked());
+    f.ui().loadButton->click();
+    QVERIFY(!f.ui().autoExportBox->isChecked());
     QCOMPARE(f.window->commandEndChars(), QString("%%"));
     QCOMPARE(f.window->bottomSplitter().position(), 300);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -207,14 +207,14 @@ void TestSettingsUi::loadWhileConnectedMovesThePort()
     PtyPair second;
     Fixture f;
     writeFile(f.path(), "[ComPort]\nPort=" + first.slavePath().toLatin1() + "\n");
-    f.ui().LoadSettingsBtn->click();
-    f.ui().ConnectBtn->click();
-    f.window->timer1().stop();
+    f.ui().loadButton->click();
+    f.ui().connectButton->click();
+    f.window->firstPollTimer().stop();
     writeFile(f.path(), "[ComPort]\nPort=" + second.slavePath().toLatin1() + "\nBaudRate=9600\n");
-    f.ui().LoadSettingsBtn->click();
+    f.ui().loadButton->click();
     QVERIFY(f.window->comPort().connected());
     QCOMPARE(f.window->comPort().settings().baudRate, 9600);
-    f.ui().SendCmdBtn->click();
+    f.ui().sendButton->click();
     QCOMPARE(second.read(), QByteArray("help\r\n"));
     QCOMPARE(first.read(100), QByteArray());
 }
@@ -224,11 +224,11 @@ void TestSettingsUi::loadToAMissingPortFailsAndStops()
     PtyPair device;
     Fixture f;
     writeFile(f.path(), "[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n");
-    f.ui().LoadSettingsBtn->click();
-    f.ui().ConnectBtn->click();
-    f.window->timer1().stop();
+    f.ui().loadButton->click();
+    f.ui().connectButton->click();
+    f.window->firstPollTimer().stop();
     writeFile(f.path(), "[ComPort]\nPort=/dev/qvl-gone\n[Config]\ncmdEndChar=##\n");
-    f.ui().LoadSettingsBtn->click();
+    f.ui().loadButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("Failed to load settings."));
     QVERIFY(!f.window->comPort().connected());
@@ -240,7 +240,7 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
     Fixture f;
     QStringList shown;
     const auto capture = [&shown](QDialog& d) {
-        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        auto& dlg = static_cast<LineConfigDialog&>(d);
         shown = QStringList{dlg.windowTitle(),
                             dlg.CmdEndCharEdit->text(),
                             dlg.OutputBufferSizeEdit->text(),
@@ -255,7 +255,7 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
         capture(d);
         return int(QDialog::Rejected);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     QCOMPARE(shown, QStringList({"QVLVavAvurir Settings", "$$", "2048", "-1", "None", "Enable", "Disable",
                                  "off", "off", "off", "off", "off", "off"}));
     // A port whose flags fit no summary opens with "None"; Adjust without changes keeps the flags.
@@ -266,7 +266,7 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
         capture(d);
         return int(QDialog::Accepted);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     QCOMPARE(shown.mid(4, 3), QStringList({"None", "Enable", "Toggle"}));
     QCOMPARE(f.window->comPort().settings().controlRts, RtsControl::Toggle);
 }
@@ -274,7 +274,7 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
 void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
 {
     Fixture f;
-    const DialogStep changeAll = [](VavAvurirConfigDlgForm& dlg) {
+    const DialogStep changeAll = [](LineConfigDialog& dlg) {
         dlg.CmdEndCharEdit->clear();
         dlg.OutputBufferSizeEdit->setText("2049");
         dlg.ReadIntervalTimeoutEdit->setText("0x10");
@@ -286,18 +286,18 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
     };
     const ComPortSettings before = f.window->comPort().settings();
     f.dialogs.answerNext([&](QDialog& d) {
-        changeAll(static_cast<VavAvurirConfigDlgForm&>(d));
+        changeAll(static_cast<LineConfigDialog&>(d));
         return int(QDialog::Rejected);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     QVERIFY(f.window->comPort().settings() == before);
     QCOMPARE(f.window->commandEndChars(), QString("$$"));
 
     f.dialogs.answerNext([&](QDialog& d) {
-        changeAll(static_cast<VavAvurirConfigDlgForm&>(d));
+        changeAll(static_cast<LineConfigDialog&>(d));
         return int(QDialog::Accepted);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     const ComPortSettings& s = f.window->comPort().settings();
     QCOMPARE(f.window->commandEndChars(), QString());
     QCOMPARE(s.outputSize, 2048);
@@ -306,7 +306,7 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
     QCOMPARE(s.controlRts, RtsControl::Disable); // the details win over "Hardware"
     QVERIFY(!s.outCtsFlow);
     QVERIFY(s.xonXoffIn);
-    f.ui().SaveBtn->click();
+    f.ui().saveButton->click();
     QVERIFY(readFile(f.path()).contains("\ncmdEndChar=\n"));
 }
 
@@ -314,14 +314,14 @@ void TestSettingsUi::dialogConversionErrorStopsAtTheField()
 {
     Fixture f;
     f.dialogs.answerNext([](QDialog& d) {
-        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        auto& dlg = static_cast<LineConfigDialog&>(d);
         dlg.CmdEndCharEdit->setText("#");
         dlg.OutputBufferSizeEdit->setText("4096");
         dlg.ReadIntervalTimeoutEdit->setText("soon");
         dlg.ControlDTRSel->setCurrentText("Disable");
         return int(QDialog::Accepted);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("'soon' is not a valid integer value."));
     QCOMPARE(f.window->commandEndChars(), QString("#"));
@@ -337,9 +337,9 @@ void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()
     QList<bool> moves;
     bool stayedOpen = false;
     QString typed;
-    VavAvurirConfigDlgForm* seen = nullptr;
+    LineConfigDialog* seen = nullptr;
     f.dialogs.answerNext([&](QDialog& d) {
-        auto& dlg = static_cast<VavAvurirConfigDlgForm&>(d);
+        auto& dlg = static_cast<LineConfigDialog&>(d);
         seen = &dlg;
         dlg.show();
         if (!QTest::qWaitForWindowActive(&dlg))
@@ -359,7 +359,7 @@ void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()
                  focus[2] == dlg.OutputBufferSizeEdit};
         return int(QDialog::Rejected);
     });
-    f.ui().ConfigBtn->click();
+    f.ui().lineConfigButton->click();
     QVERIFY(seen);
     // Enter: to the output buffer size; Down: to the read interval; Up: back.
     QCOMPARE(moves, QList<bool>({true, true, true}));

@@ -1,4 +1,4 @@
-#include "console/SignalLamp.h"
+#include "ui/console/SignalLamp.h"
 
 #include <QTest>
 

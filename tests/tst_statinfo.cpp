@@ -1,4 +1,4 @@
-#include "replies/StatParser.h"
+#include "core/replies/StatParser.h"
 
 #include <QTest>
 

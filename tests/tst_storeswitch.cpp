@@ -2,14 +2,14 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "app/MainWindow.h"
-#include "console/ComPort.h"
-#include "replies/CapacityChart.h"
-#include "storage/BatteryGrid.h"
-#include "storage/CipherPassPhrase.h"
-#include "storage/CredentialCipher.h"
-#include "storage/CredentialFile.h"
-#include "storage/DatabaseModule.h"
+#include "window/MainWindow.h"
+#include "core/console/ComPort.h"
+#include "ui/replies/CapacityChart.h"
+#include "ui/storage/BatteryGrid.h"
+#include "core/storage/CipherPassPhrase.h"
+#include "core/storage/CredentialCipher.h"
+#include "core/storage/CredentialFile.h"
+#include "core/storage/DatabaseModule.h"
 
 #include <QBarSet>
 #include <QCheckBox>
@@ -35,7 +35,7 @@ struct Fixture
 {
     TestEnvironment environment;
     ScriptedDialogs dialogs;
-    std::unique_ptr<DM_GlobalSession> session;
+    std::unique_ptr<DatabaseModule> session;
     std::unique_ptr<MainWindow> window;
     PtyPair device;
 
@@ -59,26 +59,26 @@ struct Fixture
     void restart()
     {
         window.reset();
-        session = std::make_unique<DM_GlobalSession>(environment.programDir());
+        session = std::make_unique<DatabaseModule>(environment.programDir());
         window = std::make_unique<MainWindow>(environment, dialogs, *session);
     }
     const MainWindowUi& ui() const { return window->ui(); }
     void unitReply(const QByteArray& rows)
     {
-        window->ConnectBtnClick();
-        window->timer1().stop();
-        ui().CommandEdit->setText("unit");
-        ui().SendCmdBtn->click();
+        window->connectPort();
+        window->firstPollTimer().stop();
+        ui().commandEdit->setText("unit");
+        ui().sendButton->click();
         device.read(200);
         device.write("unit\r\n@\r\n" + Header + rows + "$$\r\n\r\npylon>");
-        QTRY_VERIFY(window->timer1().isActive());
-        window->timer1().stop();
+        QTRY_VERIFY(window->firstPollTimer().isActive());
+        window->firstPollTimer().stop();
     }
     QStringList gridColumn(int column) const
     {
         QStringList values;
-        for (int r = 0; r < ui().BatteryGrid->model()->rowCount(); ++r)
-            values << ui().BatteryGrid->model()->index(r, column).data().toString();
+        for (int r = 0; r < ui().batteryGrid->model()->rowCount(); ++r)
+            values << ui().batteryGrid->model()->index(r, column).data().toString();
         return values;
     }
 };
@@ -104,19 +104,19 @@ void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1) + row(2));
     f.restart();
-    QVERIFY(f.ui().UseOracleCheck->isChecked());
-    QVERIFY(!f.window->oracleLoggedOn());
+    QVERIFY(f.ui().useDatabaseBox->isChecked());
+    QVERIFY(!f.window->databaseLoggedOn());
     QCOMPARE(f.window->activeStore(), &f.window->databaseStore());
     QVERIFY(!f.window->databaseStore().isOpen()); // bound, not opened before the logon
     QVERIFY(f.window->startupLogon());
-    QVERIFY(f.window->oracleLoggedOn());
+    QVERIFY(f.window->databaseLoggedOn());
     QCOMPARE(f.dialogs.dialogsShown, 0); // silent
     QCOMPARE(f.gridColumn(2), QStringList({"2", "1"}));
     QVERIFY(f.gridColumn(0)[0].toInt() > f.gridColumn(0)[1].toInt());
-    QVERIFY(!f.ui().ExportBtn->isEnabled());
-    QVERIFY(f.ui().ExportPanel1->isHidden());
-    QVERIFY(f.ui().InfoPanel2->isHidden());
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State"));
+    QVERIFY(!f.ui().exportButton->isEnabled());
+    QVERIFY(f.ui().exportPanel->isHidden());
+    QVERIFY(f.ui().exportFilePanel->isHidden());
+    QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State"));
 }
 
 void TestStoreSwitch::failedStartupLogonEndsWithoutAWindow()
@@ -126,7 +126,7 @@ void TestStoreSwitch::failedStartupLogonEndsWithoutAWindow()
         f.dialogs.answerNext([](QDialog&) { return int(QDialog::Rejected); });
     QVERIFY(!f.window->startupLogon());
     QVERIFY(!f.window->isVisible());
-    QVERIFY(!f.window->oracleLoggedOn());
+    QVERIFY(!f.window->databaseLoggedOn());
     QCOMPARE(f.dialogs.messages.last().text, QString("ORACLE DB logon failed!"));
 }
 
@@ -137,11 +137,11 @@ void TestStoreSwitch::unitRepliesGoToTheDatabaseAndTheChartFollows()
     f.unitReply(row(1) + row(2) + row(3));
     QCOMPARE(f.window->databaseStore().rowCount(), 3);
     QCOMPARE(f.window->memoryStore().rowCount(), 0); // not touched
-    QCOMPARE(f.ui().DBChart1->boundStore(), &f.window->databaseStore());
-    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 3);
+    QCOMPARE(f.ui().capacityChart->boundStore(), &f.window->databaseStore());
+    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 3);
     f.unitReply(row(1));
     QCOMPARE(f.window->databaseStore().rowCount(), 4); // every reading is kept
-    QCOMPARE(f.ui().DBChart1->ahSet()->count(), 4);
+    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 4);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -150,18 +150,18 @@ void TestStoreSwitch::switchingBackAndForthKeepsTheMemoryReadings()
     Fixture f(false);
     f.unitReply(row(7) + row(8));
     QCOMPARE(f.gridColumn(2), QStringList({"7", "8"}));
-    QVERIFY(f.ui().ExportBtn->isEnabled());
+    QVERIFY(f.ui().exportButton->isEnabled());
     // Ticked by code in a run without a logon: the closed database store, no dialog.
-    f.ui().UseOracleCheck->setChecked(true);
+    f.ui().useDatabaseBox->setChecked(true);
     QCOMPARE(f.gridColumn(2), QStringList());
-    QVERIFY(f.ui().ExportPanel1->isHidden());
+    QVERIFY(f.ui().exportPanel->isHidden());
     QCOMPARE(f.dialogs.dialogsShown, 0);
     f.unitReply(row(9)); // cannot be stored: reported without blocking
-    QVERIFY(f.ui().StatusMessage->text().contains("closed dataset"));
-    f.ui().UseOracleCheck->setChecked(false);
+    QVERIFY(f.ui().statusLabel->text().contains("closed dataset"));
+    f.ui().useDatabaseBox->setChecked(false);
     QCOMPARE(f.gridColumn(2), QStringList({"7", "8"}));
-    QVERIFY(f.ui().ExportBtn->isEnabled());
-    QVERIFY(!f.ui().ExportPanel1->isHidden());
+    QVERIFY(f.ui().exportButton->isEnabled());
+    QVERIFY(!f.ui().exportPanel->isHidden());
 }
 
 void TestStoreSwitch::titleClicksSortAndMark()
@@ -169,24 +169,24 @@ void TestStoreSwitch::titleClicksSortAndMark()
     Fixture f(true);
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1, "Low") + row(2, "High") + row(10, "Mid"));
-    auto* header = f.ui().BatteryGrid->horizontalHeader();
+    auto* header = f.ui().batteryGrid->horizontalHeader();
     emit header->sectionClicked(4); // "Volt State"
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State \r DESC"));
-    QCOMPARE(f.ui().BatteryGrid->sortType(4), BatteryGrid::SortType::Descending);
+    QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State \r DESC"));
+    QCOMPARE(f.ui().batteryGrid->sortType(4), BatteryGrid::SortType::Descending);
     QCOMPARE(f.gridColumn(4), QStringList({"Mid", "Low", "High"}));
     emit header->sectionClicked(4);
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State \r ASC"));
+    QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State \r ASC"));
     QCOMPARE(f.gridColumn(4), QStringList({"High", "Low", "Mid"}));
     emit header->sectionClicked(2); // "Unit": the marker moves
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(4), QString("Volt State"));
-    QCOMPARE(f.ui().BatteryGrid->sortType(4), BatteryGrid::SortType::None);
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(2), QString("Unit \r DESC"));
+    QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State"));
+    QCOMPARE(f.ui().batteryGrid->sortType(4), BatteryGrid::SortType::None);
+    QCOMPARE(f.ui().batteryGrid->columnTitle(2), QString("Unit \r DESC"));
     QCOMPARE(f.gridColumn(2), QStringList({"2", "10", "1"}));
     emit header->sectionClicked(0);
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(0), QString("ID \r DESC"));
+    QCOMPARE(f.ui().batteryGrid->columnTitle(0), QString("ID \r DESC"));
     // Off and on again: the default order is back.
-    f.ui().UseOracleCheck->setChecked(false);
-    f.ui().UseOracleCheck->setChecked(true);
+    f.ui().useDatabaseBox->setChecked(false);
+    f.ui().useDatabaseBox->setChecked(true);
     QCOMPARE(f.window->databaseStore().orderBy(), QString(" ORDER BY VAVAVURIR_ID DESC"));
     QCOMPARE(f.gridColumn(2), QStringList({"10", "2", "1"}));
 }
@@ -194,19 +194,19 @@ void TestStoreSwitch::titleClicksSortAndMark()
 void TestStoreSwitch::titleClickWithoutALogonReportsAndLeavesTheTitles()
 {
     Fixture f(false);
-    emit f.ui().BatteryGrid->horizontalHeader()->sectionClicked(3);
+    emit f.ui().batteryGrid->horizontalHeader()->sectionClicked(3);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("Not logged on."));
-    QCOMPARE(f.ui().BatteryGrid->columnTitle(3), QString("Volt"));
-    QCOMPARE(f.ui().BatteryGrid->sortType(3), BatteryGrid::SortType::None);
+    QCOMPARE(f.ui().batteryGrid->columnTitle(3), QString("Volt"));
+    QCOMPARE(f.ui().batteryGrid->sortType(3), BatteryGrid::SortType::None);
 }
 
 void TestStoreSwitch::tickingWithoutALogonLogsOnOrDisablesTheOption()
 {
     {
         Fixture f(false);
-        f.ui().UseOracleCheck->click(); // the operator's tick: logs on silently
-        QVERIFY(f.window->oracleLoggedOn());
+        f.ui().useDatabaseBox->click(); // the operator's tick: logs on silently
+        QVERIFY(f.window->databaseLoggedOn());
         QVERIFY(f.window->databaseStore().isOpen());
         QCOMPARE(f.window->activeStore(), &f.window->databaseStore());
     }
@@ -214,11 +214,11 @@ void TestStoreSwitch::tickingWithoutALogonLogsOnOrDisablesTheOption()
     qputenv("QVL_CIPHER_PASSPHRASE", "test pass phrase");
     for (int i = 0; i < 4; ++i)
         f.dialogs.answerNext([](QDialog&) { return int(QDialog::Rejected); });
-    f.ui().UseOracleCheck->click();
-    QVERIFY(!f.ui().UseOracleCheck->isChecked());
-    QVERIFY(!f.ui().UseOracleCheck->isEnabled());
+    f.ui().useDatabaseBox->click();
+    QVERIFY(!f.ui().useDatabaseBox->isChecked());
+    QVERIFY(!f.ui().useDatabaseBox->isEnabled());
     QCOMPARE(f.window->activeStore(), &f.window->memoryStore());
-    QVERIFY(f.ui().ExportBtn->isEnabled());
+    QVERIFY(f.ui().exportButton->isEnabled());
 }
 
 void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
@@ -238,10 +238,10 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     f.unitReply(row(1) + row(2));
     f.unitReply(row(3));
     QVERIFY(f.dialogs.messages.isEmpty()); // polling goes on without boxes
-    QVERIFY2(f.ui().StatusMessage->text().contains("3 reading(s) wait"),
-             qPrintable(f.ui().StatusMessage->text()));
+    QVERIFY2(f.ui().statusLabel->text().contains("3 reading(s) wait"),
+             qPrintable(f.ui().statusLabel->text()));
     QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"})); // shown while they wait
-    QCOMPARE(f.ui().DBChart1->labels().first(), QString("3"));
+    QCOMPARE(f.ui().capacityChart->labels().first(), QString("3"));
 
     // The program is closed while they wait and started again once the server is back.
     f.restart();
@@ -250,7 +250,7 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     QCOMPARE(f.window->databaseStore().waitingReadings(), 0);
     QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
     QVERIFY(!f.gridColumn(0).contains(QString())); // each stored once, with its identifier
-    QVERIFY(f.ui().StatusMessage->text().contains("3 waiting reading(s) stored"));
+    QVERIFY(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -1,5 +1,5 @@
-#include "replies/ConsoleText.h"
-#include "replies/UnitTableParser.h"
+#include "core/replies/ConsoleText.h"
+#include "core/replies/UnitTableParser.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
-#include "app/AppError.h"
-#include "files/WholeFileWriter.h"
+#include "ground/AppError.h"
+#include "ground/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/ComPort.h"
-#include "console/ConsoleSession.h"
+#include "core/console/ComPort.h"
+#include "core/console/ConsoleSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ struct ConsoleLine
     void connectPort()
     {
         port.open();
-        session.startTimer1();
+        session.startFirstPoll();
     }
 
     int count(const QString& event) const { return int(events.count(event)); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserDialogs.h"
+#include "ui/dialogs/UserDialogs.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Environment.h"
+#include "ground/Environment.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 // Makes docs/screenshot.png: the real window after a poll of the device
 // simulator. Run by scripts/screenshot.sh under Xvfb.
-#include "app/Environment.h"
-#include "app/MainWindow.h"
-#include "app/UserDialogs.h"
-#include "console/ComPort.h"
-#include "resources/ImageModule.h"
-#include "settings/VavAvurirConfigDlg.h"
+#include "ground/Environment.h"
+#include "window/MainWindow.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "core/console/ComPort.h"
+#include "ui/pictures/ImageModule.h"
+#include "ui/settings/LineConfigDialog.h"
 
-#include "storage/DatabaseModule.h"
+#include "core/storage/DatabaseModule.h"
 #include <QToolButton>
 
 #include <QApplication>
@@ -57,13 +57,13 @@ int main(int argc, char** argv)
     ini.write("[ComPort]\nPort=" + port.toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
     ini.close();
     NoDialogs dialogs;
-    DM_GlobalSession session(environment.programDir());
+    DatabaseModule session(environment.programDir());
     MainWindow window(environment, dialogs, session);
-    const QN5_STD_CMP_DMF images;
+    const ImageModule images;
     window.setImageModule(&images);
     window.resize(1600, 1000);
     window.show();
-    window.ConnectBtnClick();
+    window.connectPort();
     QElapsedTimer timer;
     timer.start();
     while (!window.statReceived() && timer.elapsed() < 15000)
@@ -74,10 +74,10 @@ int main(int argc, char** argv)
     bool saved = window.grab().save(out);
     if (argc > 2) {
         // The serial-line settings dialog as it opens.
-        VavAvurirConfigDlgForm dialog(&window);
+        LineConfigDialog dialog(&window);
         dialog.fill(SerialLineOptions::from(window.commandEndChars(), window.comPort().settings()));
-        dialog.OKBtn->setIcon(images.ImageList_24.icon(20));
-        dialog.CancelBtn->setIcon(images.ImageList_24.icon(27));
+        dialog.OKBtn->setIcon(images.buttonPictures.icon(20));
+        dialog.CancelBtn->setIcon(images.buttonPictures.icon(27));
         dialog.show();
         for (int i = 0; i < 20; ++i)
             app.processEvents(QEventLoop::AllEvents, 20);

@@ -1,0 +1,152 @@
+#include "ConsoleSession.h"
+
+#include "ground/AppError.h"
+#include "ComPort.h"
+
+ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
+    : QObject(parent), m_port(port), m_reconnect(port)
+{
+    connect(&m_reconnect, &PortReconnect::status, this, &ConsoleSession::notice);
+    // An unfinished first poll goes on where it stopped.
+    connect(&m_reconnect, &PortReconnect::reconnected, this, &ConsoleSession::startFirstPoll);
+    m_firstPollTimer.setSingleShot(true);
+    m_firstPollTimer.setInterval(1000);
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(SilenceMs);
+    m_listingEnd.setSingleShot(true);
+    m_listingEnd.setInterval(ListingEndMs);
+    connect(&m_port, &ComPort::rxChar, this, &ConsoleSession::onRxChar);
+    connect(&m_port, &ComPort::afterClose, &m_silence, &QTimer::stop);
+    connect(&m_silence, &QTimer::timeout, this, &ConsoleSession::onSilence);
+    connect(&m_listingEnd, &QTimer::timeout, this, &ConsoleSession::sendQueued);
+    connect(&m_firstPollTimer, &QTimer::timeout, this, [this] {
+        try {
+            firstPollTick();
+        } catch (const AppError& error) {
+            emit failed(error.text());
+        }
+    });
+}
+
+void ConsoleSession::setTerminator(const QString& terminator)
+{
+    m_receive.setTerminator(terminator);
+}
+
+void ConsoleSession::startFirstPoll()
+{
+    // One-shot: starting it while it runs must not push the tick back.
+    if (!m_firstPollTimer.isActive())
+        m_firstPollTimer.start();
+}
+
+void ConsoleSession::firstPollTick()
+{
+    m_firstPollTimer.stop();
+    const QStringList pending = m_poll.pending();
+    if (pending.isEmpty())
+        return;
+    // The command line shows each command still missing, the one sent last.
+    for (auto it = pending.crbegin(); it != pending.crend(); ++it)
+        emit commandLineSet(*it);
+    if (!m_port.connected())
+        m_port.open();
+    send(pending.first());
+}
+
+void ConsoleSession::send(const QString& command)
+{
+    if (listingRunning() && m_port.connected()) {
+        // A key sent now would be taken by the pager; end the listing at its
+        // next page and send once its terminator is in.
+        m_queued = command;
+        m_listingEnd.start();
+        return;
+    }
+    sendNow(command);
+}
+
+void ConsoleSession::sendNow(const QString& command)
+{
+    m_listingEnd.stop();
+    m_queued.clear();
+    m_receive.reset();
+    m_reply.reset();
+    m_pager.reset();
+    m_pages = 0;
+    m_command = command;
+    m_sent = true;
+    emit sending(command);
+    m_port.writeStr(command + QStringLiteral("\r\n"));
+    m_silence.start();
+}
+
+void ConsoleSession::sendQueued()
+{
+    if (m_queued.isEmpty())
+        return;
+    try {
+        sendNow(QString(m_queued));
+    } catch (const AppError& error) {
+        emit failed(error.text());
+    }
+}
+
+void ConsoleSession::onRxChar(qint64 count)
+{
+    receive(m_port.readStr(count));
+}
+
+void ConsoleSession::receive(const QString& piece)
+{
+    const QString text = m_lineEnds.normalize(piece);
+    emit received(text);
+    if (m_receive.isComplete()) {
+        m_receive.append(piece);
+        return;
+    }
+    const qsizetype fromLine = m_reply.lineCount();
+    m_reply.add(text);
+    if (m_receive.append(piece)) {
+        complete(fromLine);
+        return;
+    }
+    if (m_pager.feed(piece) > 0)
+        answerPager();
+}
+
+void ConsoleSession::answerPager()
+{
+    ++m_pages;
+    try {
+        m_port.writeStr(m_queued.isEmpty() ? EnterKey : EndListingKey);
+    } catch (const AppError& error) {
+        emit notice(error.text());
+    }
+}
+
+void ConsoleSession::complete(qsizetype fromLine)
+{
+    m_silence.stop();
+    const ConsoleReply reply{m_sent ? m_command : m_commandLine,
+                             m_reply.finish(m_receive.terminator(), fromLine), m_sent};
+    m_reply.reset();
+    try {
+        emit replyReceived(reply);
+    } catch (const AppError& error) {
+        emit notice(error.text());
+    } catch (const std::exception& error) {
+        emit notice(QString::fromLocal8Bit(error.what()));
+    }
+    // The poll goes on whatever the reply was.
+    startFirstPoll();
+    if (!m_queued.isEmpty())
+        sendQueued();
+}
+
+void ConsoleSession::onSilence()
+{
+    emit notice(QStringLiteral("No reply to \"%1\" within %2 s; still listening")
+                    .arg(m_command)
+                    .arg(m_silence.interval() / 1000.0));
+}

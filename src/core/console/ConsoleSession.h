@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ConsoleReply.h"
+#include "FirstPoll.h"
+#include "LineEndNormalizer.h"
+#include "PeriodicPoll.h"
+#include "PortReconnect.h"
+#include "ReplyAssembler.h"
+#include "ReplyCollector.h"
+#include "StreamMatcher.h"
+
+#include <QObject>
+#include <QTimer>
+
+class ComPort;
+
+// The dialogue with the console: sends commands, assembles what comes back and
+// hands each complete reply on as a value, with the command it answers. It
+// answers the pager of long listings by itself and runs the first poll.
+class ConsoleSession : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SilenceMs = 10000;
+    static constexpr int ListingEndMs = 3000;
+    static inline const QString EnterKey = QStringLiteral("\r");
+    static inline const QString EndListingKey = QStringLiteral("q");
+
+    explicit ConsoleSession(ComPort& port, QObject* parent = nullptr);
+
+    ComPort& port() const { return m_port; }
+    // Completion follows this text; empty means "$$".
+    void setTerminator(const QString& terminator);
+    // What the command line holds: the command a reply answers when nothing was sent.
+    void setCommandLine(const QString& text) { m_commandLine = text; }
+    // How long after a send a missing reply is reported (once).
+    void setSilenceMs(int ms) { m_silence.setInterval(ms); }
+
+    // Sends the command and a line end; the receive buffer starts anew. While
+    // a paged listing runs, the listing is ended first and the command goes
+    // out after its terminator. Throws "Port Not Open" on a closed port.
+    void send(const QString& command);
+    bool hasSent() const { return m_sent; }
+    const QString& commandSent() const { return m_command; }
+    // Everything received since the last send (bounded).
+    const ReplyAssembler& receiveBuffer() const { return m_receive; }
+    bool listingRunning() const { return m_pages > 0 && !m_receive.isComplete(); }
+    const QString& queuedCommand() const { return m_queued; }
+
+    // The first poll: `Timer1` ticks one second after it is started; each tick
+    // sends the first command not yet answered.
+    QTimer& firstPollTimer() { return m_firstPollTimer; }
+    const FirstPoll& firstPoll() const { return m_poll; }
+    void markAnswered(const QString& command) { m_poll.markAnswered(command); }
+    void askInstead(const QString& command, const QString& by) { m_poll.replace(command, by); }
+    void startFirstPoll();
+    void firstPollTick();
+
+    // Polls every N seconds after the first poll, and opens a vanished
+    // device again; both off until switched on.
+    PeriodicPoll& periodicPoll() { return m_periodic; }
+    PortReconnect& reconnect() { return m_reconnect; }
+
+    // Feeds received text as if the port had read it.
+    void receive(const QString& piece);
+
+signals:
+    // A command goes out now: the reply console starts anew.
+    void sending(const QString& command);
+    // Received text, every line end as one '\n'.
+    void received(const QString& text);
+    void replyReceived(const ConsoleReply& reply);
+    // The poll puts its command into the command line.
+    void commandLineSet(const QString& text);
+    // Something the operator should know, shown without blocking.
+    void notice(const QString& text);
+    // An error of the session's own action (the poll could not open the port).
+    void failed(const QString& text);
+
+private:
+    void onRxChar(qint64 count);
+    void sendNow(const QString& command);
+    void complete(qsizetype fromLine);
+    void answerPager();
+    void onSilence();
+    void sendQueued();
+
+    ComPort& m_port;
+    ReplyAssembler m_receive;
+    LineEndNormalizer m_lineEnds;
+    ReplyCollector m_reply;
+    StreamMatcher m_pager{ReplyCollector::PagerText};
+    FirstPoll m_poll;
+    QTimer m_firstPollTimer;
+    QTimer m_silence;
+    QTimer m_listingEnd;
+    QString m_command;
+    QString m_commandLine;
+    QString m_queued;
+    int m_pages = 0;
+    bool m_sent = false;
+    PeriodicPoll m_periodic{*this};
+    PortReconnect m_reconnect;
+};

@@ -1,0 +1,74 @@
+#include "PortReconnect.h"
+
+#include "ground/AppError.h"
+#include "ComPort.h"
+#include "StablePortName.h"
+
+#include <QFileInfo>
+
+PortReconnect::PortReconnect(ComPort& port, QObject* parent)
+    : QObject(parent), m_port(port), m_stableFolder(StablePortName::ByIdFolder)
+{
+    m_timer.setInterval(RetryMs);
+    connect(&m_timer, &QTimer::timeout, this, &PortReconnect::attempt);
+    connect(&port, &ComPort::afterOpen, this, &PortReconnect::onOpened);
+    connect(&port, &ComPort::deviceLost, this, &PortReconnect::onLost);
+}
+
+void PortReconnect::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (!enabled)
+        cancel();
+}
+
+void PortReconnect::cancel()
+{
+    m_timer.stop();
+}
+
+void PortReconnect::onOpened()
+{
+    // Learnt while the device is there: once it has gone its name leads nowhere.
+    m_stableName = StablePortName::of(m_port.settings().port, m_stableFolder);
+    if (!m_attempting)
+        m_timer.stop(); // the operator connected
+}
+
+void PortReconnect::onLost(const QString& reason)
+{
+    if (!m_enabled)
+        return;
+    emit status(QStringLiteral("Connection lost: %1. Trying to reconnect every %2 s")
+                    .arg(reason)
+                    .arg(RetryMs / 1000));
+    m_timer.start();
+}
+
+void PortReconnect::attempt()
+{
+    if (m_port.connected()) {
+        m_timer.stop();
+        return;
+    }
+    ComPortSettings settings = m_port.settings();
+    if (!m_stableName.isEmpty() && settings.port != m_stableName && QFileInfo::exists(m_stableName)) {
+        settings.port = m_stableName;
+        m_port.setSettings(settings);
+    }
+    m_attempting = true;
+    try {
+        m_port.open();
+    } catch (const AppError&) {
+        // Not there yet: the next attempt in 2 s, without a word.
+    }
+    m_attempting = false;
+    if (!m_port.connected())
+        return;
+    m_timer.stop();
+    const QString device = QFileInfo(settings.port).canonicalFilePath();
+    emit status(device.isEmpty() || device == settings.port
+                    ? QStringLiteral("Reconnected to %1").arg(settings.port)
+                    : QStringLiteral("Reconnected to %1 (%2)").arg(settings.port, device));
+    emit reconnected();
+}

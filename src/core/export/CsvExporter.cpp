@@ -1,0 +1,105 @@
+#include "CsvExporter.h"
+
+#include "ground/AppError.h"
+#include "ground/TextFileFormat.h"
+#include "ground/WholeFileWriter.h"
+#include "core/storage/ReadingStore.h"
+
+#include <QFile>
+
+QString CsvExporter::folderPath(const QString& documentsDir)
+{
+    return documentsDir + QStringLiteral("/QVLVavAvurir/");
+}
+
+QString CsvExporter::fileName(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_QVLVavAvurirSC0500A_export.csv");
+}
+
+QString CsvExporter::headerLine(const ReadingStore& store)
+{
+    QStringList names;
+    for (const FieldDef& field : store.fields())
+        names << field.name;
+    return names.join(QLatin1Char(Separator));
+}
+
+QString CsvExporter::recordLine(const ReadingStore& store, int row, const QString& quote)
+{
+    QStringList values;
+    for (int field = 0; field < store.fields().size(); ++field) {
+        QString value = store.valueText(row, field);
+        if (quote == QLatin1String("\""))
+            value.replace(QLatin1Char('"'), QLatin1Char('\''));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        values << quote + value + quote;
+    }
+    return values.join(QLatin1Char(Separator));
+}
+
+namespace {
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot write the export file \"%1\": %2").arg(path, reason);
+}
+
+QStringList previewOf(QFile& file, const TextFileFormat& format, bool* complete)
+{
+    const qint64 size = file.size();
+    qint64 from = std::max<qint64>(format.bomSize(), size - CsvExporter::FullPreviewLimit);
+    from -= (from - format.bomSize()) % format.unitSize();
+    file.seek(from);
+    QByteArray bytes = file.readAll();
+    QString text = format.decode(bytes);
+    *complete = from == format.bomSize();
+    if (format.lineEnd == QLatin1String("\r\n"))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    else
+        text.replace(format.lineEnd, QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!*complete && lines.size() > 1)
+        lines.removeFirst(); // most likely cut in the middle
+    return lines;
+}
+} // namespace
+
+CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStore& store,
+                                          const QString& quote)
+{
+    Result result;
+    if (!QFile::exists(path)) {
+        WholeFileWriter(path).write(headerLine(store).toUtf8());
+        result.created = true;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw AppError(
+            QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
+    const qint64 originalSize = file.size();
+    const TextFileFormat format = TextFileFormat::detect(file.read(qint64(64) * 1024));
+
+    QString added;
+    for (int row = 0; row < store.rowCount(); ++row) {
+        if (!format.empty || row > 0)
+            added += format.lineEnd;
+        added += recordLine(store, row, quote);
+    }
+    if (!added.isEmpty()) {
+        if (!format.canEncode(added))
+            throw AppError(cannotWrite(
+                path, QStringLiteral("the file is written in %1, which lacks characters of the readings")
+                          .arg(format.name())));
+        if (!file.seek(originalSize))
+            throw AppError(cannotWrite(path, file.errorString()));
+        if (const auto reason = WholeFileWriter::writeThrough(file, format.encode(added))) {
+            file.resize(originalSize); // what the file held stays as it was
+            throw AppError(cannotWrite(path, *reason));
+        }
+    }
+    result.rowsWritten = store.rowCount();
+    result.preview = previewOf(file, format, &result.previewComplete);
+    return result;
+}

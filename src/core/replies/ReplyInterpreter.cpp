@@ -1,0 +1,121 @@
+#include "ReplyInterpreter.h"
+
+#include "ground/AppError.h"
+#include "ground/Environment.h"
+#include "core/console/ConsoleSession.h"
+#include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingStoreSwitch.h"
+#include "ConsoleText.h"
+
+namespace {
+
+const QString UnitCommand = QStringLiteral("unit");
+const QString PowerCommand = QStringLiteral("pwr");
+
+// "Unknown command 'unit' - try 'help'": the console's answer to what it lacks.
+bool isUnknownCommandReply(const QStringList& lines, const QString& command)
+{
+    const QString answer = QStringLiteral("Unknown command '%1'").arg(command);
+    for (const QString& line : lines) {
+        if (trimLow(line).startsWith(answer))
+            return true;
+    }
+    return false;
+}
+
+bool holdsPowerTable(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        if (trimLow(line).startsWith(QLatin1String("Power")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReplyInterpreter::ReplyInterpreter(ConsoleSession& session, ReadingStoreSwitch& stores,
+                                   MemoryReadingStore& memory, const Environment& environment,
+                                   QObject* parent)
+    : QObject(parent), m_session(session), m_stores(stores), m_memory(memory), m_environment(environment)
+{
+    connect(&session, &ConsoleSession::replyReceived, this, &ReplyInterpreter::onReply);
+}
+
+void ReplyInterpreter::onReply(const ConsoleReply& reply)
+{
+    // Device data arrives while nobody is clicking: a failure is shown without
+    // blocking and receiving goes on.
+    try {
+        interpret(reply);
+    } catch (const AppError& error) {
+        emit problem(error.text());
+    } catch (const std::exception& error) {
+        emit problem(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void ReplyInterpreter::interpret(const ConsoleReply& reply)
+{
+    const QStringList lines = removeEmptyLines(reply.lines);
+    if (reply.command == UnitCommand) {
+        if (isUnknownCommandReply(lines, UnitCommand))
+            tableUnknown(UnitCommand);
+        else
+            storeModuleTable(lines, TableKind::Unit);
+    } else if (reply.command == PowerCommand) {
+        // Only a power table replaces the readings; a stack without one keeps them.
+        if (isUnknownCommandReply(lines, PowerCommand))
+            tableUnknown(PowerCommand);
+        else if (holdsPowerTable(lines))
+            storeModuleTable(lines, TableKind::Power);
+        else
+            emit problem(QStringLiteral("The pwr reply holds no power table; the readings are kept"));
+        m_session.markAnswered(PowerCommand);
+    } else if (reply.command == QLatin1String("info")) {
+        emit infoReceived(lines);
+    } else if (reply.command == QLatin1String("stat")) {
+        emit statReceived(StatParser::parse(lines));
+        m_session.markAnswered(reply.command);
+    }
+}
+
+void ReplyInterpreter::tableUnknown(const QString& command)
+{
+    if (command == UnitCommand) {
+        // Low-voltage stacks: their module table is "pwr".
+        m_tableCommand = PowerCommand;
+        m_session.askInstead(UnitCommand, PowerCommand);
+        emit problem(QStringLiteral("The console does not know \"unit\"; its modules are read with \"pwr\""));
+    } else {
+        m_tableCommand = UnitCommand;
+        emit problem(QStringLiteral("The console knows neither \"unit\" nor \"pwr\"; no readings"));
+    }
+}
+
+void ReplyInterpreter::storeModuleTable(const QStringList& lines, TableKind kind)
+{
+    ReadingStore* store = m_stores.active();
+    if (m_stores.memoryActive())
+        m_memory.reset();
+    emit unitReplyStarted();
+    const UnitTable table = UnitTableParser::parse(lines, kind);
+    for (const QString& warning : table.warnings)
+        emit problem(warning);
+    for (const QString& notice : table.notices)
+        emit problem(notice);
+    // One reply goes in together: the database store writes it in one transaction.
+    QList<UnitRecord> records;
+    QStringList ids;
+    for (const UnitReading& reading : table.readings) {
+        records.append({reading.unit, reading.volt, reading.voltState, reading.tempState, reading.coulomb,
+                        reading.coulombWh, m_environment.now()});
+        ids.append(reading.unit);
+    }
+    store->appendReadings(records, m_stores.memoryActive() ? ids : QStringList());
+    for (const UnitRecord& record : records)
+        emit readingStored(record);
+    if (kind == TableKind::Unit)
+        m_session.markAnswered(UnitCommand);
+    emit unitReplyStored();
+}

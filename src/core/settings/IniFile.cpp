@@ -1,0 +1,179 @@
+#include "IniFile.h"
+
+#include "ground/AppError.h"
+#include "ground/WholeFileWriter.h"
+
+#include <QFile>
+
+IniFile::IniFile(const QString& path) : m_path(path)
+{
+#ifdef Q_OS_WIN
+    m_lineEnd = QStringLiteral("\r\n");
+#else
+    m_lineEnd = QStringLiteral("\n");
+#endif
+    QFile file(path);
+    if (!file.exists())
+        return;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    // An unreadable file must not pass for an empty one: a save would replace it.
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    m_format = TextFileFormat::detect(bytes);
+    parse(bytes.mid(m_format.bomSize()));
+}
+
+void IniFile::parse(const QByteArray& body)
+{
+    const int unit = m_format.unitSize();
+    const bool bigEndian = m_format.encoding == TextFileFormat::Encoding::Utf16BE;
+    const auto codeAt = [&](qsizetype i) -> char16_t {
+        if (unit == 1)
+            return uchar(body[i]);
+        const auto first = uchar(body[i]);
+        const auto second = uchar(body[i + 1]);
+        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + unit <= body.size(); i += unit) {
+        if (codeAt(i) != u'\n')
+            continue;
+        qsizetype contentEnd = i;
+        if (contentEnd - start >= unit && codeAt(contentEnd - unit) == u'\r')
+            contentEnd -= unit;
+        const QByteArray content = body.mid(start, contentEnd - start);
+        m_lines.append({m_format.decode(content), content, body.mid(contentEnd, i + unit - contentEnd)});
+        start = i + unit;
+    }
+    if (start < body.size()) {
+        const QByteArray content = body.mid(start);
+        m_lines.append({m_format.decode(content), content, QByteArray()});
+        m_endsWithLineEnd = false;
+    }
+    if (!m_lines.isEmpty() && !m_lines.first().end.isEmpty())
+        m_lineEnd = m_format.decode(m_lines.first().end);
+}
+
+std::optional<QString> IniFile::sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
+}
+
+std::optional<QString> IniFile::keyName(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt;
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty() || key.startsWith(QLatin1Char(';')))
+        return std::nullopt;
+    return key;
+}
+
+IniFile::Location IniFile::locate(const QString& section, const QString& key) const
+{
+    Location where;
+    bool inSection = false;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString& line = m_lines[i].text;
+        if (const auto name = sectionName(line)) {
+            if (inSection)
+                break; // the first section of that name counts
+            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection) {
+                where.sectionLine = i;
+                where.lastEntryLine = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!line.trimmed().isEmpty())
+            where.lastEntryLine = i;
+        if (where.keyLine < 0) {
+            const auto name = keyName(line);
+            if (name && name->compare(key, Qt::CaseInsensitive) == 0)
+                where.keyLine = i;
+        }
+    }
+    return where;
+}
+
+std::optional<QString> IniFile::read(const QString& section, const QString& key) const
+{
+    const Location where = locate(section, key);
+    if (where.keyLine < 0)
+        return std::nullopt;
+    const QString& line = m_lines[where.keyLine].text;
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().left(MaxValueLength);
+}
+
+QString IniFile::read(const QString& section, const QString& key, const QString& fallback) const
+{
+    return read(section, key).value_or(fallback);
+}
+
+void IniFile::checkWritable(const QString& section, const QString& key, const QString& line) const
+{
+    const QString where = QStringLiteral("Cannot write %1 in [%2] of \"%3\"").arg(key, section, m_path);
+    if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+        throw AppError(where + QStringLiteral(": the value holds a line break, which would split it"));
+    if (!m_format.canEncode(line))
+        throw AppError(where +
+                       QStringLiteral(": the file is written in %1, which lacks characters of the value")
+                           .arg(m_format.name()));
+}
+
+void IniFile::write(const QString& section, const QString& key, const QString& value)
+{
+    const QString line = key + QLatin1Char('=') + value;
+    checkWritable(section, key, line);
+    const Location where = locate(section, key);
+    if (where.keyLine >= 0) {
+        Line& existing = m_lines[where.keyLine];
+        const QString current = existing.text.mid(existing.text.indexOf(QLatin1Char('=')) + 1).trimmed();
+        if (current != value) { // a line that keeps its value keeps its bytes
+            existing.text = line;
+            existing.bytes.reset();
+            m_changed = true;
+        }
+        return;
+    }
+    if (where.sectionLine >= 0) {
+        m_lines.insert(where.lastEntryLine + 1, {line, std::nullopt, QByteArray()});
+    } else {
+        m_lines.append({QLatin1Char('[') + section + QLatin1Char(']'), std::nullopt, QByteArray()});
+        m_lines.append({line, std::nullopt, QByteArray()});
+    }
+    m_changed = true;
+}
+
+void IniFile::save(QFileDevice::Permissions permissions)
+{
+    const QByteArray newLineEnd = m_format.encode(m_lineEnd);
+    QByteArray content = m_format.bom();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        content += line.bytes ? *line.bytes : m_format.encode(line.text);
+        if (i + 1 < m_lines.size() || m_endsWithLineEnd)
+            content += line.end.isEmpty() ? newLineEnd : line.end;
+    }
+    WholeFileWriter(m_path, permissions).write(content);
+    m_changed = false;
+}
+
+QStringList IniFile::lines() const
+{
+    QStringList texts;
+    for (const Line& line : m_lines)
+        texts << line.text;
+    return texts;
+}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-class BatteryGrid;
-
-// Marks the column of `fieldName` (upper case) with " \r ASC" or " \r DESC"
-// and its arrow; every other column loses its marker.
-void SetGridSortMarker(const QString& fieldName, const QString& direction, BatteryGrid& grid);

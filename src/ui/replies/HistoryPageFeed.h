@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/storage/DatabaseHistory.h"
+#include "core/storage/RunHistory.h"
+
+#include <QObject>
+
+class DatabaseSession;
+class Environment;
+class HistoryPage;
+class ReadingStoreSwitch;
+class ReplyInterpreter;
+class QTabWidget;
+
+// The page "History" and what it reads: this run's readings while the memory
+// store is active (it keeps only the latest reply), the database otherwise.
+class HistoryPageFeed : public QObject
+{
+    Q_OBJECT
+public:
+    // Adds the page to `pages` as its last tab.
+    HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& stores, DatabaseSession& database,
+                    const ReplyInterpreter& interpreter, const Environment& environment,
+                    QObject* parent = nullptr);
+
+    HistoryPage* page() const { return m_page; }
+
+private:
+    RunHistory m_run;
+    DatabaseHistory m_database;
+    HistoryPage* m_page;
+};

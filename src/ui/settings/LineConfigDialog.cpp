@@ -1,0 +1,233 @@
+#include "LineConfigDialog.h"
+
+#include "ui/widgets/EnterEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor FieldColour(69, 104, 143); // 9398341 as the Windows colour value
+
+QFont fieldFont()
+{
+    QFont font(QStringLiteral("Consolas"));
+    font.setStyleHint(QFont::Monospace);
+    font.setBold(true);
+    font.setPixelSize(15);
+    return font;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    label->setFont(font);
+    label->setFixedWidth(202);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+template <typename Enum> void selectData(QComboBox* combo, std::optional<Enum> value)
+{
+    if (!value)
+        return;
+    const int index = combo->findData(int(*value));
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+template <typename Enum> std::optional<Enum> chosen(const QComboBox* combo)
+{
+    if (combo->currentIndex() < 0)
+        return std::nullopt;
+    return Enum(combo->currentData().toInt());
+}
+} // namespace
+
+LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LineConfigDialog"));
+    setWindowTitle(QStringLiteral("QVLVavAvurir Settings"));
+    resize(462, 501);
+
+    auto* rows = new QWidget(this);
+    auto* form = new QFormLayout(rows);
+    form->setContentsMargins(6, 0, 22, 0);
+    form->setVerticalSpacing(4);
+    const auto addRow = [&](const QString& text, QWidget* field, const QString& hint) {
+        field->setToolTip(hint);
+        field->setAccessibleName(QString(text).remove(QLatin1Char(':')));
+        field->setMinimumHeight(26);
+        QLabel* label = caption(text, rows);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    const auto edit = [&](const char* name, const QString& placeholder) {
+        auto* e = new EnterEdit(rows);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setPlaceholderText(placeholder);
+        e->setAlignment(Qt::AlignRight);
+        e->setFont(fieldFont());
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Text, FieldColour);
+        e->setPalette(pal);
+        return e;
+    };
+    const auto combo = [&](const char* name, const QList<std::pair<QString, int>>& items) {
+        auto* c = new QComboBox(rows);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(false);
+        c->setMaxVisibleItems(3);
+        c->setFont(fieldFont());
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::ButtonText, FieldColour);
+        pal.setColor(QPalette::Text, FieldColour);
+        c->setPalette(pal);
+        for (const auto& [text, value] : items)
+            c->addItem(text, value);
+        c->installEventFilter(this);
+        return c;
+    };
+    const auto check = [&](const char* name) {
+        auto* c = new QCheckBox(rows);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+
+    CmdEndCharEdit = edit("CmdEndCharEdit", QStringLiteral("default: $$"));
+    OutputBufferSizeEdit = edit("OutputBufferSizeEdit", QStringLiteral("2048"));
+    OutputBufferSizeEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), OutputBufferSizeEdit));
+    ReadIntervalTimeoutEdit = edit("ReadIntervalTimeoutEdit", QStringLiteral("-1"));
+    addRow(QStringLiteral("Command End Chars:"), CmdEndCharEdit,
+           QStringLiteral("one or multiple characters that determine the end of returned data"));
+    addRow(QStringLiteral("Output Buffer Size:"), OutputBufferSizeEdit, QStringLiteral("default: 2048"));
+    addRow(QStringLiteral("Read Interval Timeout:"), ReadIntervalTimeoutEdit, QStringLiteral("default: -1"));
+
+    auto* title = new QLabel(QStringLiteral("Flow Control Settings"), rows);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(22, 8, 0, 0);
+    form->addRow(title);
+
+    FlowControlSel = combo("FlowControlSel", {{"None", int(FlowSummary::None)},
+                                              {"Hardware", int(FlowSummary::Hardware)},
+                                              {"Software", int(FlowSummary::Software)}});
+    FlowControlSel->setItemData(0, QStringLiteral("fcNone"), Qt::UserRole + 1);
+    FlowControlSel->setItemData(1, QStringLiteral("fcHardware"), Qt::UserRole + 1);
+    FlowControlSel->setItemData(2, QStringLiteral("fcSoftware"), Qt::UserRole + 1);
+    ControlDTRSel = combo("ControlDTRSel", {{"Enable", int(DtrControl::Enable)},
+                                            {"Disable", int(DtrControl::Disable)},
+                                            {"Handshake", int(DtrControl::Handshake)}});
+    ControlRTSSel = combo("ControlRTSSel", {{"Enable", int(RtsControl::Enable)},
+                                            {"Disable", int(RtsControl::Disable)},
+                                            {"Handshake", int(RtsControl::Handshake)},
+                                            {"Toggle", int(RtsControl::Toggle)}});
+    ControlRTSSel->setCurrentIndex(1);
+    DSRSensitivityCheck = check("DSRSensitivityCheck");
+    OutCTSFlowCheck = check("OutCTSFlowCheck");
+    OutDSRFlowCheck = check("OutDSRFlowCheck");
+    TxContinueOnXOffCeck = check("TxContinueOnXOffCeck");
+    XOnXOffInCheck = check("XOnXOffInCheck");
+    XOnXOffOutCheck = check("XOnXOffOutCheck");
+    addRow(QStringLiteral("Flow Control:"), FlowControlSel, QString());
+    addRow(QStringLiteral("Control DTR:"), ControlDTRSel, QStringLiteral("default: Enable"));
+    addRow(QStringLiteral("Control RTS:"), ControlRTSSel, QString());
+    addRow(QStringLiteral("DSR Sensitivity:"), DSRSensitivityCheck, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Out CTS Flow:"), OutCTSFlowCheck, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Out DSR Flow:"), OutDSRFlowCheck, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Tx Continue on XOff:"), TxContinueOnXOffCeck, QStringLiteral("default: No"));
+    addRow(QStringLiteral("XOn XOff In:"), XOnXOffInCheck, QStringLiteral("default: No"));
+    addRow(QStringLiteral("XOn XOff Out:"), XOnXOffOutCheck, QStringLiteral("default: No"));
+
+    auto* bar = new QToolBar(this);
+    bar->setFixedHeight(44);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(24, 24));
+    const auto button = [&](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(24, 24));
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        return b;
+    };
+    OKBtn = button("OKBtn", QStringLiteral("&Adjust"), QStringLiteral("Save Settings"));
+    CancelBtn = button("CancelBtn", QStringLiteral("&Cancel"), QStringLiteral("Vorgang abbrechen"));
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    bar->addWidget(OKBtn);
+    bar->addWidget(CancelBtn);
+    connect(OKBtn, &QToolButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QToolButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 33, 0, 0);
+    layout->addWidget(rows);
+    layout->addStretch(1);
+    layout->addWidget(bar);
+    CmdEndCharEdit->setFocus();
+}
+
+bool LineConfigDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LineConfigDialog::fill(const SerialLineOptions& o)
+{
+    CmdEndCharEdit->setText(o.commandEndChars);
+    OutputBufferSizeEdit->setText(o.outputBufferSize);
+    ReadIntervalTimeoutEdit->setText(o.readIntervalTimeout);
+    selectData(FlowControlSel, o.flowControl);
+    selectData(ControlDTRSel, o.controlDtr);
+    selectData(ControlRTSSel, o.controlRts);
+    DSRSensitivityCheck->setChecked(o.dsrSensitivity);
+    OutCTSFlowCheck->setChecked(o.outCtsFlow);
+    OutDSRFlowCheck->setChecked(o.outDsrFlow);
+    TxContinueOnXOffCeck->setChecked(o.txContinueOnXoff);
+    XOnXOffInCheck->setChecked(o.xonXoffIn);
+    XOnXOffOutCheck->setChecked(o.xonXoffOut);
+}
+
+SerialLineOptions LineConfigDialog::options() const
+{
+    SerialLineOptions o;
+    o.commandEndChars = CmdEndCharEdit->text();
+    o.outputBufferSize = OutputBufferSizeEdit->text();
+    o.readIntervalTimeout = ReadIntervalTimeoutEdit->text();
+    o.flowControl = chosen<FlowSummary>(FlowControlSel);
+    o.controlDtr = chosen<DtrControl>(ControlDTRSel);
+    o.controlRts = chosen<RtsControl>(ControlRTSSel);
+    o.dsrSensitivity = DSRSensitivityCheck->isChecked();
+    o.outCtsFlow = OutCTSFlowCheck->isChecked();
+    o.outDsrFlow = OutDSRFlowCheck->isChecked();
+    o.txContinueOnXoff = TxContinueOnXOffCeck->isChecked();
+    o.xonXoffIn = XOnXOffInCheck->isChecked();
+    o.xonXoffOut = XOnXOffOutCheck->isChecked();
+    return o;
+}

@@ -1,0 +1,86 @@
+#include "WindowSettings.h"
+
+#include "ground/Environment.h"
+#include "window/MainWindowUi.h"
+#include "ui/widgets/SplitterPosition.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "window/WindowPictures.h"
+#include "core/console/ComPort.h"
+#include "core/console/ConsoleSession.h"
+#include "ui/pictures/ImageModule.h"
+#include "core/settings/SettingsStorage.h"
+#include "LineConfigDialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+
+WindowSettings::WindowSettings(const MainWindowUi& ui, const Environment& environment, UserDialogs& dialogs,
+                               ComPort& port, ConsoleSession& session, QWidget* dialogParent)
+    : m_ui(ui), m_environment(environment), m_dialogs(dialogs), m_port(port), m_session(session),
+      m_dialogParent(dialogParent), m_topVert(new SplitterPosition(ui.readingSplitter)),
+      m_bottom(new SplitterPosition(ui.consoleSplitter))
+{
+}
+
+QString WindowSettings::path() const
+{
+    return SettingsStorage(m_environment.programDir()).path();
+}
+
+void WindowSettings::setCommandEndChars(const QString& chars)
+{
+    CommandEndChars = chars;
+    m_session.setTerminator(chars);
+}
+
+void WindowSettings::load()
+{
+    SettingsStorage(m_environment.programDir()).loadPort(m_port);
+    readProgram();
+}
+
+void WindowSettings::readProgram()
+{
+    const SettingsStorage storage(m_environment.programDir());
+    const ProgramOptions options = storage.loadProgram();
+    // A change of state runs the store switch right here, as a click would.
+    m_ui.useDatabaseBox->setChecked(options.useOracleDatabase);
+    m_ui.autoExportBox->setChecked(options.autoExport);
+    m_topVert->setPosition(options.topVertSplitter);
+    m_bottom->setPosition(options.bottomSplitter);
+    setCommandEndChars(options.cmdEndChar);
+    const MonitorOptions monitor = storage.loadMonitor();
+    m_ui.pollIntervalBox->setValue(monitor.pollInterval);
+    m_ui.reconnectBox->setChecked(monitor.reconnect);
+}
+
+void WindowSettings::save()
+{
+    SettingsStorage(m_environment.programDir()).savePort(m_port.settings());
+    writeProgram();
+    m_ui.statusLabel->setText(QStringLiteral("Settings saved to %1").arg(path()));
+}
+
+void WindowSettings::writeProgram()
+{
+    ProgramOptions options;
+    options.useOracleDatabase = m_ui.useDatabaseBox->isChecked();
+    options.autoExport = m_ui.autoExportBox->isChecked();
+    options.topVertSplitter = m_topVert->position();
+    options.bottomSplitter = m_bottom->position();
+    options.cmdEndChar = CommandEndChars;
+    SettingsStorage(m_environment.programDir())
+        .saveProgram(options, {m_ui.pollIntervalBox->value(), m_ui.reconnectBox->isChecked()});
+}
+
+void WindowSettings::configure()
+{
+    LineConfigDialog dialog(m_dialogParent);
+    if (m_images)
+        WindowPictures::apply(dialog, m_images->buttonPictures);
+    dialog.fill(SerialLineOptions::from(CommandEndChars, m_port.settings()));
+    if (m_dialogs.exec(dialog) != QDialog::Accepted)
+        return;
+    dialog.options().applyTo(m_port, [this](const QString& chars) { setCommandEndChars(chars); });
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class ComPort;
+class ConsoleSession;
+class Environment;
+class ImageModule;
+class QWidget;
+class SplitterPosition;
+class UserDialogs;
+struct MainWindowUi;
+
+// The settings file as the window's buttons read and write it: the serial
+// line's section, the program's options on the window's controls, and the
+// command end characters, which the session completes replies by.
+class WindowSettings
+{
+public:
+    WindowSettings(const MainWindowUi& ui, const Environment& environment, UserDialogs& dialogs,
+                   ComPort& port, ConsoleSession& session, QWidget* dialogParent);
+
+    QString path() const;
+    const QString& commandEndChars() const { return CommandEndChars; }
+    void setCommandEndChars(const QString& chars);
+    // The settings dialog takes its pictures from here once they exist.
+    void setImageModule(const ImageModule* images) { m_images = images; }
+    SplitterPosition& topVertSplitter() { return *m_topVert; }
+    SplitterPosition& bottomSplitter() { return *m_bottom; }
+
+    // The line's settings, then the program's; throws when the file cannot be read.
+    void load();
+    void readProgram();
+    void save();
+    void writeProgram();
+    // The "QVLVavAvurir Settings" dialog; applied when the operator accepts it.
+    void configure();
+
+private:
+    const MainWindowUi& m_ui;
+    const Environment& m_environment;
+    UserDialogs& m_dialogs;
+    ComPort& m_port;
+    ConsoleSession& m_session;
+    QWidget* m_dialogParent;
+    const ImageModule* m_images = nullptr;
+    SplitterPosition* m_topVert;
+    SplitterPosition* m_bottom;
+    QString CommandEndChars;
+};

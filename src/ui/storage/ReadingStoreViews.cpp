@@ -1,0 +1,91 @@
+#include "ReadingStoreViews.h"
+
+#include "ui/dialogs/ErrorReport.h"
+#include "window/MainWindowUi.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/replies/CapacityChart.h"
+#include "BatteryGrid.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "GridSortMarker.h"
+#include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingStoreSwitch.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+
+ReadingStoreViews::ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch& stores,
+                                     MemoryReadingStore& memory, DatabaseReadingStore& database,
+                                     const DatabaseLogonFlow& logon, UserDialogs& dialogs,
+                                     ErrorReport& errorReport, QObject* parent)
+    : QObject(parent), m_ui(ui), m_stores(stores), m_memory(memory), m_database(database), m_logon(logon)
+{
+    ui.capacityChart->bindTo(&memory);
+    connect(&stores, &ReadingStoreSwitch::activeChanged, ui.batteryGrid, &BatteryGrid::setStore);
+    connect(&memory, &ReadingStore::afterPost, this, &ReadingStoreViews::updateGraphData);
+    connect(&database, &ReadingStore::afterPost, this, &ReadingStoreViews::updateGraphData);
+    connect(ui.batteryGrid, &BatteryGrid::valueViewRequested, this,
+            [&dialogs](const QString& title, const QString& value) {
+                dialogs.message(title, value, UserDialogs::Icon::None);
+            });
+    // Database trouble while polling goes to the status line, not into boxes.
+    connect(&database, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
+        m_ui.statusLabel->setText(text);
+        m_ui.statusLabel->setToolTip(text);
+    });
+    connect(ui.batteryGrid, &BatteryGrid::filterProblem, this,
+            [&errorReport](const QString& text) { errorReport.report(text); });
+}
+
+void ReadingStoreViews::updateGraphData()
+{
+    ReadingStore* store =
+        m_ui.useDatabaseBox->isChecked() ? static_cast<ReadingStore*>(&m_database) : &m_memory;
+    if (m_ui.capacityChart->boundStore() != store)
+        m_ui.capacityChart->bindTo(store);
+    else
+        m_ui.capacityChart->rebuild();
+}
+
+void ReadingStoreViews::updateStoreChoice()
+{
+    const bool useDatabase = m_ui.useDatabaseBox->isChecked();
+    m_ui.exportButton->setEnabled(!useDatabase);
+    m_ui.exportPanel->setVisible(!useDatabase);
+    m_ui.exportFilePanel->setVisible(!useDatabase);
+    m_stores.update(useDatabase);
+}
+
+void ReadingStoreViews::useDatabaseClicked(bool checked)
+{
+    // Ticked by the operator in a run without a logon: log on now. A failed
+    // logon leaves the memory store active and the option unavailable.
+    if (!checked || m_stores.loggedOn())
+        return;
+    if (logOn()) {
+        m_stores.setLoggedOn(m_ui.useDatabaseBox->isChecked());
+    } else {
+        m_ui.useDatabaseBox->setChecked(false);
+        m_ui.useDatabaseBox->setEnabled(false);
+    }
+}
+
+bool ReadingStoreViews::logOn()
+{
+    return m_logon.run();
+}
+
+bool ReadingStoreViews::startupLogon()
+{
+    if (!logOn())
+        return false;
+    m_stores.setLoggedOn(m_ui.useDatabaseBox->isChecked());
+    return true;
+}
+
+void ReadingStoreViews::sortByColumn(int column)
+{
+    const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
+    const QString direction = m_stores.sortDatabaseBy(fieldName, m_ui.batteryGrid->columnTitle(column));
+    setGridSortMarker(fieldName, direction, *m_ui.batteryGrid);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DatabaseLogonFlow.h"
+
+#include <QObject>
+
+class DatabaseReadingStore;
+class ErrorReport;
+class MemoryReadingStore;
+class ReadingStoreSwitch;
+class UserDialogs;
+struct MainWindowUi;
+
+// The views that follow which reading store is active: grid, chart, export
+// and info panels, and the database's status. Owns the option "Use ORACLE
+// DB" with the logon it needs and the grid's sorting of the database table.
+class ReadingStoreViews : public QObject
+{
+    Q_OBJECT
+public:
+    ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
+                      DatabaseReadingStore& database, const DatabaseLogonFlow& logon, UserDialogs& dialogs,
+                      ErrorReport& errorReport, QObject* parent = nullptr);
+
+    // The chart follows the store the option names.
+    void updateGraphData();
+    // The option changed or was loaded: panels and the active store follow.
+    void updateStoreChoice();
+    void useDatabaseClicked(bool checked);
+    // The logon with its messages and dialog; true when the session is connected.
+    bool logOn();
+    // Start-up with the option on: false when the program must end.
+    bool startupLogon();
+    void sortByColumn(int column);
+
+private:
+    const MainWindowUi& m_ui;
+    ReadingStoreSwitch& m_stores;
+    MemoryReadingStore& m_memory;
+    DatabaseReadingStore& m_database;
+    DatabaseLogonFlow m_logon;
+};

@@ -1,0 +1,270 @@
+#include "MainWindow.h"
+
+#include "core/console/ComPort.h"
+#include "core/console/CommandCatalogue.h"
+#include "ui/console/ConsoleView.h"
+#include "ui/console/PortSetupDialog.h"
+#include "ui/replies/CapacityChart.h"
+#include "ui/replies/HistoryPage.h"
+#include "ui/pictures/ImageModule.h"
+#include "ui/storage/BatteryGrid.h"
+#include "SessionViews.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "WindowPictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
+                       QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
+      m_session(*m_comPort), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
+      m_interpreter(m_session, m_stores, m_memoryStore, environment)
+{
+    m_ui.setup(this);
+    // The order of making is the order the views hear each reply in.
+    m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
+                                                      m_interpreter, environment);
+    new SessionViews(m_ui, *m_comPort, m_session, m_interpreter, this);
+    m_storeViews = std::make_unique<ReadingStoreViews>(
+        m_ui, m_stores, m_memoryStore, m_databaseStore, DatabaseLogonFlow(environment, dialogs, database, this),
+        dialogs, m_errorReport);
+    m_export = std::make_unique<ReadingsExport>(m_ui, environment, dialogs, m_memoryStore);
+    m_settings = std::make_unique<WindowSettings>(m_ui, environment, dialogs, *m_comPort, m_session, this);
+    wire();
+    try {
+        setUpInitialState();
+    } catch (const std::exception& error) {
+        // The remaining creation steps are skipped; the window keeps its design state.
+        m_errorReport.report(error);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    m_comPort->disconnect(this);
+}
+
+void MainWindow::wire()
+{
+    connect(&m_session, &ConsoleSession::commandLineSet, this, &MainWindow::setCommandLine);
+    connect(&m_session, &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
+    connect(&m_session, &ConsoleSession::failed, this,
+            [this](const QString& text) { m_errorReport.report(text); });
+    connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
+    connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
+    connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::onPortOpened);
+    connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
+    connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &m_session.periodicPoll(),
+            &PeriodicPoll::setInterval);
+    connect(m_ui.reconnectBox, &QCheckBox::toggled, &m_session.reconnect(), &PortReconnect::setEnabled);
+    connect(&m_session.reconnect(), &PortReconnect::reconnected, this, &MainWindow::updateConnectionButtons);
+
+    const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    click(m_ui.portSettingsButton, &MainWindow::choosePort);
+    click(m_ui.connectButton, &MainWindow::connectPort);
+    click(m_ui.disconnectButton, &MainWindow::disconnectPort);
+    click(m_ui.loadButton, &MainWindow::loadSettings);
+    click(m_ui.saveButton, &MainWindow::saveSettings);
+    click(m_ui.lineConfigButton, &MainWindow::configureLine);
+    click(m_ui.closeButton, &MainWindow::closeProgram);
+    connect(m_ui.exportButton, &QToolButton::clicked, this, [this] { guarded([this] { exportReadings(); }); });
+    click(m_ui.sendButton, &MainWindow::sendCommand);
+    click(m_ui.batteryDetailsButton, &MainWindow::askModuleTable);
+    click(m_ui.infoButton, &MainWindow::askInfo);
+    click(m_ui.statisticsButton, &MainWindow::askStatistics);
+
+    connect(m_ui.catalogueBox, &QComboBox::activated, this, &MainWindow::catalogueChosen);
+    connect(m_ui.commandEdit, &QLineEdit::textChanged, this, &MainWindow::commandEdited);
+    connect(m_ui.commandEdit, &QLineEdit::textChanged, &m_session, &ConsoleSession::setCommandLine);
+    connect(m_ui.useDatabaseBox, &QCheckBox::toggled, this,
+            [this] { guarded([this] { updateStoreChoice(); }); });
+    connect(m_ui.useDatabaseBox, &QCheckBox::clicked, this,
+            [this](bool checked) { guarded([this, checked] { useDatabaseClicked(checked); }); });
+    connect(m_ui.batteryGrid, &BatteryGrid::titleClicked, this,
+            [this](int column) { guarded([this, column] { sortByColumn(column); }); });
+    for (QLineEdit* field : {m_ui.commandEdit, m_ui.promptMark, m_ui.quoteEdit})
+        field->installEventFilter(this);
+}
+
+void MainWindow::setUpInitialState()
+{
+    m_unitNumbers.clear();
+    for (int i = 0; i < 100; ++i)
+        m_unitNumbers.append(QString::number(i));
+    setCommandEndChars(QStringLiteral("$$"));
+    loadSettings();
+    updateConnectionButtons();
+    m_ui.readingPages->setCurrentWidget(m_ui.unitsPage);
+}
+
+void MainWindow::setImageModule(const ImageModule* images)
+{
+    m_settings->setImageModule(images);
+    if (!images)
+        return;
+    WindowPictures::apply(m_ui, historyPage(), images->buttonPictures);
+}
+
+void MainWindow::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        m_errorReport.report(error);
+    }
+}
+
+void MainWindow::updateConnectionButtons()
+{
+    const bool open = m_comPort->connected();
+    m_ui.connectButton->setEnabled(!open);
+    for (QToolButton* button :
+         {m_ui.sendButton, m_ui.batteryDetailsButton, m_ui.infoButton, m_ui.statisticsButton, m_ui.disconnectButton})
+        button->setEnabled(open);
+}
+
+void MainWindow::setCommandLine(const QString& text)
+{
+    if (m_ui.commandEdit->text() != text)
+        m_ui.commandEdit->setText(text);
+}
+
+void MainWindow::sendCommand()
+{
+    m_session.send(m_ui.commandEdit->text());
+}
+
+void MainWindow::showDeviceProblem(const QString& text)
+{
+    m_ui.statusLabel->setText(text);
+    m_ui.statusLabel->setToolTip(text);
+    m_ui.sessionConsole->appendText(QStringLiteral("\n*** ") + text + QStringLiteral(" ***\n"));
+    emit deviceProblem(text);
+}
+
+void MainWindow::onPortOpened()
+{
+    m_ui.connectButton->setEnabled(false);
+    m_ui.disconnectButton->setEnabled(true);
+}
+
+void MainWindow::onDeviceLost(const QString& reason)
+{
+    // The pending poll tick is dropped; with "Reconnect" on, the session opens
+    // the port again and says so itself.
+    m_session.firstPollTimer().stop();
+    updateConnectionButtons();
+    if (!m_session.reconnect().enabled())
+        showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
+}
+
+void MainWindow::connectPort()
+{
+    if (m_comPort->connected())
+        m_comPort->close();
+    m_comPort->open();
+    updateConnectionButtons();
+    m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
+    m_session.startFirstPoll();
+}
+
+void MainWindow::disconnectPort()
+{
+    m_session.reconnect().cancel();
+    m_comPort->close();
+    updateConnectionButtons();
+    m_ui.statusLabel->setText(QStringLiteral("Disconnected"));
+}
+
+void MainWindow::askModuleTable()
+{
+    m_comPort->open();
+    setCommandLine(m_interpreter.tableCommand());
+    sendCommand();
+}
+
+void MainWindow::askInfo()
+{
+    setCommandLine(QStringLiteral("info"));
+    sendCommand();
+}
+
+void MainWindow::askStatistics()
+{
+    m_comPort->open();
+    setCommandLine(QStringLiteral("stat"));
+    sendCommand();
+}
+
+void MainWindow::choosePort()
+{
+    PortSetupDialog dialog(m_comPort->settings(), this);
+    if (m_dialogs.exec(dialog) == QDialog::Accepted)
+        m_comPort->setSettings(dialog.settings());
+}
+
+void MainWindow::closeProgram()
+{
+    m_comPort->close();
+    close();
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_comPort->close();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::catalogueChosen(int index)
+{
+    const auto& entries = CommandCatalogue::entries();
+    if (index < 0 || index >= entries.size())
+        return;
+    setCommandLine(entries[index].command);
+    m_ui.hintLabel->setText(entries[index].description);
+    m_ui.commandEdit->setFocus();
+}
+
+void MainWindow::commandEdited(const QString& text)
+{
+    m_ui.hintLabel->setText(CommandCatalogue::hintFor(text));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat())
+            guarded([this] { sendCommand(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::afterUnitReply()
+{
+    if (!m_ui.capacityChart->unreadableUnits().isEmpty()) {
+        showDeviceProblem(
+            QStringLiteral("Charge value is not a percentage for unit %1; its bar is left empty")
+                .arg(m_ui.capacityChart->unreadableUnits().join(QStringLiteral(", "))));
+    }
+    if (m_ui.autoExportBox->isChecked() && !m_ui.useDatabaseBox->isChecked())
+        exportReadings(true);
+}
+
+void MainWindow::loadSettings()
+{
+    m_settings->load();
+    updateStoreChoice();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/console/ConsoleSession.h"
+#include "ui/export/ReadingsExport.h"
+#include "ui/replies/HistoryPageFeed.h"
+#include "core/replies/ReplyInterpreter.h"
+#include "ui/settings/WindowSettings.h"
+#include "core/storage/DatabaseModule.h"
+#include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingStoreSwitch.h"
+#include "ui/storage/ReadingStoreViews.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "MainWindowUi.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class ComPort;
+class Environment;
+class HistoryPage;
+class SplitterPosition;
+class ImageModule;
+class ReadingStore;
+class UserDialogs;
+
+// The battery viewer's window: it builds the controls and the subsystems and
+// wires them. Handlers keep the names operators' manuals and the device
+// documentation use; the work is done by the core classes and the subsystems.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static inline const QString PromptText = QStringLiteral("select or enter a command");
+
+    MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const MainWindowUi& ui() const { return m_ui; }
+    ComPort& comPort() { return *m_comPort; }
+    ConsoleSession& session() { return m_session; }
+    ReplyInterpreter& interpreter() { return m_interpreter; }
+    QTimer& firstPollTimer() { return m_session.firstPollTimer(); }
+    const ReplyAssembler& receiveBuffer() const { return m_session.receiveBuffer(); }
+    MemoryReadingStore& memoryStore() { return m_memoryStore; }
+    DatabaseReadingStore& databaseStore() { return m_databaseStore; }
+    ReadingStore* activeStore() const { return m_stores.active(); }
+    HistoryPage* historyPage() const { return m_historyFeed->page(); }
+    bool unitReceived() const { return m_session.firstPoll().answered(QStringLiteral("unit")); }
+    bool statReceived() const { return m_session.firstPoll().answered(QStringLiteral("stat")); }
+    bool databaseLoggedOn() const { return m_stores.loggedOn(); }
+    const QStringList& unitNumbers() const { return m_unitNumbers; }
+    const QString& commandEndChars() const { return m_settings->commandEndChars(); }
+    void setCommandEndChars(const QString& chars) { m_settings->setCommandEndChars(chars); }
+    // The shared pictures, made after the window: buttons and tabs take theirs now.
+    void setImageModule(const ImageModule* images);
+
+    // Handlers, public so the start-up sequence and tests can drive them.
+    void updateConnectionButtons();
+    void sendCommand();
+    void updateStoreChoice() { m_storeViews->updateStoreChoice(); }
+    void useDatabaseClicked(bool checked) { m_storeViews->useDatabaseClicked(checked); }
+    // Start-up with "Use ORACLE DB" on: false when the program must end.
+    bool startupLogon() { return m_storeViews->startupLogon(); }
+    void sortByColumn(int column) { m_storeViews->sortByColumn(column); }
+    // `automatic`: started by an interpreted unit reply rather than the button;
+    // its outcome is then shown without blocking.
+    void exportReadings(bool automatic = false) { m_export->run(automatic); }
+    void loadSettings();
+    void saveSettings() { m_settings->save(); }
+    void configureLine() { m_settings->configure(); }
+    SplitterPosition& topVertSplitter() { return m_settings->topVertSplitter(); }
+    SplitterPosition& bottomSplitter() { return m_settings->bottomSplitter(); }
+    void connectPort();
+    void disconnectPort();
+    void askModuleTable();
+    void askInfo();
+    void askStatistics();
+    void choosePort();
+    void closeProgram();
+    void catalogueChosen(int index);
+    void commandEdited(const QString& text);
+
+signals:
+    // Something from the device could not be used; shown without blocking.
+    void deviceProblem(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpInitialState();
+    void onPortOpened();
+    void onDeviceLost(const QString& reason);
+    void afterUnitReply();
+    void setCommandLine(const QString& text);
+    void showDeviceProblem(const QString& text);
+    // Runs an operator's action; an error goes to the error report.
+    void guarded(const std::function<void()>& action);
+    void wire();
+
+    UserDialogs& m_dialogs;
+    ErrorReport m_errorReport;
+    MainWindowUi m_ui;
+    ComPort* m_comPort;
+    ConsoleSession m_session;
+    MemoryReadingStore m_memoryStore;
+    DatabaseReadingStore m_databaseStore;
+    ReadingStoreSwitch m_stores;
+    ReplyInterpreter m_interpreter;
+    // Made once the controls exist; they go before the controls do.
+    std::unique_ptr<HistoryPageFeed> m_historyFeed;
+    std::unique_ptr<ReadingStoreViews> m_storeViews;
+    std::unique_ptr<ReadingsExport> m_export;
+    std::unique_ptr<WindowSettings> m_settings;
+
+    QStringList m_unitNumbers;
+};
