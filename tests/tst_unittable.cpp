@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(TableKind)
+
 namespace {
 const QString Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  Volt.St  "
                        "Temp.St  Coulomb  Time                 WH.Coulomb";
@@ -32,6 +34,8 @@ private slots:
     void headerShapes();
     void removeEmptyLines_data();
     void removeEmptyLines();
+    void everyColumnIsKeptByName_data();
+    void everyColumnIsKeptByName();
 };
 
 void TestUnitTable::tokenize_data()
@@ -282,6 +286,46 @@ void TestUnitTable::removeEmptyLines()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, kept);
     QCOMPARE(::removeEmptyLines(lines), kept);
+}
+
+
+void TestUnitTable::everyColumnIsKeptByName_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TableKind>("kind");
+    QTest::addColumn<QStringList>("expected"); // name=text pairs that must be among the columns
+    QTest::newRow("described unit table")
+        << QStringList{"Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  Temp.St  "
+                       "CoulombAH                CoulombWH               Time",
+                       "1      48996  0      27000  20000  20000  3230   3288    Idle     Normal   Low      Normal    "
+                       "20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38"}
+        << TableKind::Unit
+        << QStringList{"Index=1", "Curr=0", "Tempr=27000", "Base.St=Idle", "Curr.St=Normal", "Volt.St=Low",
+                       "CoulombAH=20% 10000 mAH", "CoulombWH=51% 1234 WH", "Time=2025-12-05 05:10:38"};
+    QTest::newRow("newer power table")
+        << QStringList{"Power Volt   Curr   Tempr  Tlow   Tlow.Id  Thigh  Thigh.Id Vlow   Vlow.Id  Vhigh  Vhigh.Id "
+                       "Base.St  Volt.St  Curr.St  Temp.St  Coulomb  Time                 B.V.St   B.T.St  MosTempr "
+                       "M.T.St   SysAlarm.St",
+                       "1     49124  -1550  26000  23800  8        24600  0        3274   9        3275   0        "
+                       "Dischg   Normal   Normal   Normal   57%      2026-09-11 06:21:27  Normal   Normal  26200    "
+                       "Normal   Alarm"}
+        << TableKind::Power
+        << QStringList{"Curr=-1550", "Tlow.Id=8", "Base.St=Dischg", "Coulomb=57%", "Time=2026-09-11 06:21:27",
+                       "B.V.St=Normal", "MosTempr=26200", "SysAlarm.St=Alarm"};
+}
+
+void TestUnitTable::everyColumnIsKeptByName()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(TableKind, kind);
+    QFETCH(QStringList, expected);
+    const UnitTable table = UnitTableParser::parse(lines, kind);
+    QCOMPARE(table.readings.size(), 1);
+    QStringList columns;
+    for (const ColumnValue& column : table.readings.first().columns)
+        columns << column.name + "=" + column.text;
+    for (const QString& pair : expected)
+        QVERIFY2(columns.contains(pair), qPrintable(pair + " not in " + columns.join(" | ")));
 }
 
 QTEST_APPLESS_MAIN(TestUnitTable)

@@ -32,6 +32,7 @@ public:
     QList<int> columnStarts(const QStringList& row) const;
 
     static QString fieldName(Field field);
+    const QStringList& names() const { return m_names; }
 
 private:
     QStringList m_names;

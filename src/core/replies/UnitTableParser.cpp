@@ -100,7 +100,7 @@ RowResult readClassic(const QStringList& tokens)
     return {
         true,
         {},
-        {tokens[0], tokens[1], tokens[10], tokens[11], withoutSuffix(tokens[12]), withoutSuffix(tokens[15])}};
+        {tokens[0], tokens[1], tokens[10], tokens[11], withoutSuffix(tokens[12]), withoutSuffix(tokens[15]), {}}};
 }
 
 RowResult readAt(const QStringList& tokens, const Positions& at)
@@ -120,7 +120,7 @@ RowResult readAt(const QStringList& tokens, const Positions& at)
             {},
             {tokens[0], value(TableHeader::Volt), value(TableHeader::VoltState),
              value(TableHeader::TempState), withoutPercent(value(TableHeader::ChargeAh)),
-             withoutPercent(value(TableHeader::ChargeWh))}};
+             withoutPercent(value(TableHeader::ChargeWh)), {}}};
 }
 
 RowResult readRow(const QStringList& tokens, const Layout& layout, TableKind kind)
@@ -140,6 +140,20 @@ RowResult readRow(const QStringList& tokens, const Layout& layout, TableKind kin
         at[field] = column < 0 ? -1 : starts[column];
     }
     return readAt(tokens, at);
+}
+
+QList<ColumnValue> columnValues(const QStringList& tokens, const TableHeader& header)
+{
+    const QStringList& names = header.names();
+    const QList<int> starts = header.columnStarts(tokens);
+    QList<ColumnValue> values;
+    values.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const qsizetype from = std::min<qsizetype>(starts[i], tokens.size());
+        const qsizetype to = i + 1 < starts.size() ? std::min<qsizetype>(starts[i + 1], tokens.size()) : tokens.size();
+        values.append({names[i], tokens.mid(from, std::max<qsizetype>(0, to - from)).join(QLatin1Char(' '))});
+    }
+    return values;
 }
 
 } // namespace
@@ -225,7 +239,9 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
                 QStringLiteral("%1 row skipped, %2: \"%3\"").arg(rowName, row.problem, line));
             continue;
         }
-        table.readings.append(row.reading);
+        UnitReading reading = row.reading;
+        reading.columns = columnValues(tokens, layout.header);
+        table.readings.append(std::move(reading));
     }
     if (!missing.isEmpty()) {
         table.notices.append(

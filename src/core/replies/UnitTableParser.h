@@ -4,6 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+// A column of a table row as the header names it, with the row's text under it.
+struct ColumnValue
+{
+    QString name;
+    QString text; // the column's tokens joined by one blank
+    bool operator==(const ColumnValue&) const = default;
+};
+
 // One battery unit's row of the "unit" reply (or one module's row of "pwr"),
 // texts as the device wrote them.
 struct UnitReading
@@ -14,6 +22,8 @@ struct UnitReading
     QString tempState;
     QString coulomb;   // AH %, suffix cut off
     QString coulombWh; // WH %, suffix cut off; empty when the table has none
+    // Every column the header names, states and figures the fields above leave out.
+    QList<ColumnValue> columns;
     bool operator==(const UnitReading&) const = default;
 };
 
