@@ -15,6 +15,14 @@ QByteArray writeAndRead(const QString& path, const MonitorOptions& options)
     ini.save();
     return readFile(path);
 }
+
+MonitorOptions monitor(int poll, bool reconnect)
+{
+    MonitorOptions options;
+    options.pollInterval = poll;
+    options.reconnect = reconnect;
+    return options;
+}
 } // namespace
 
 class TestMonitorSettings : public QObject
@@ -27,6 +35,8 @@ private slots:
     void backToDefaultsIsWrittenToo();
     void readsValuesAndFallsBack_data();
     void readsValuesAndFallsBack();
+    void alarmSectionOnlyOnceChanged_data();
+    void alarmSectionOnlyOnceChanged();
 };
 
 void TestMonitorSettings::defaultsLeaveTheFileAsItWas()
@@ -58,7 +68,7 @@ void TestMonitorSettings::sectionIsWrittenOnceAnOptionIsOn()
     QTemporaryDir dir;
     const QString path = dir.filePath("QVLVAVAvurir.INI");
     writeFile(path, Saved);
-    QCOMPARE(writeAndRead(path, {poll, reconnect}), Saved + section);
+    QCOMPARE(writeAndRead(path, monitor(poll, reconnect)), Saved + section);
     const MonitorOptions back = MonitorSettings::read(IniFile(path));
     QCOMPARE(back.pollInterval, poll);
     QCOMPARE(back.reconnect, reconnect);
@@ -69,7 +79,7 @@ void TestMonitorSettings::backToDefaultsIsWrittenToo()
     // Otherwise the next start would poll again.
     QTemporaryDir dir;
     const QString path = dir.filePath("QVLVAVAvurir.INI");
-    writeAndRead(path, {5, true});
+    writeAndRead(path, monitor(5, true));
     QCOMPARE(writeAndRead(path, MonitorOptions()), QByteArray("[Monitor]\npollInterval=0\nreconnect=0\n"));
     QVERIFY(MonitorSettings::read(IniFile(path)).isDefault());
 }
@@ -98,6 +108,39 @@ void TestMonitorSettings::readsValuesAndFallsBack()
     const MonitorOptions options = MonitorSettings::read(IniFile(writeFile(path, text)));
     QCOMPARE(options.pollInterval, poll);
     QCOMPARE(options.reconnect, reconnect);
+}
+
+void TestMonitorSettings::alarmSectionOnlyOnceChanged_data()
+{
+    QTest::addColumn<int>("spread");
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("defaults") << 100 << false << QByteArray();
+    QTest::newRow("threshold") << 50 << false << QByteArray("[Alarms]\r\ncellSpreadMv=50\r\nnotify=0\r\n");
+    QTest::newRow("notifications") << 100 << true << QByteArray("[Alarms]\r\ncellSpreadMv=100\r\nnotify=1\r\n");
+}
+
+void TestMonitorSettings::alarmSectionOnlyOnceChanged()
+{
+    QFETCH(int, spread);
+    QFETCH(bool, notify);
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeFile(path, Saved);
+    MonitorOptions options;
+    options.alarms.cellSpreadMv = spread;
+    options.alarms.notify = notify;
+    QCOMPARE(writeAndRead(path, options), Saved + section);
+    const AlarmOptions back = MonitorSettings::read(IniFile(path)).alarms;
+    QCOMPARE(back.cellSpreadMv, spread);
+    QCOMPARE(back.notify, notify);
+    // Unreadable or absurd values fall back within bounds.
+    writeFile(path, "[Alarms]\ncellSpreadMv=lots\nnotify=maybe\n");
+    QCOMPARE(MonitorSettings::read(IniFile(path)).alarms.cellSpreadMv, 100);
+    QVERIFY(!MonitorSettings::read(IniFile(path)).alarms.notify);
+    writeFile(path, "[Alarms]\ncellSpreadMv=999999\n");
+    QCOMPARE(MonitorSettings::read(IniFile(path)).alarms.cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorSettings)

@@ -20,11 +20,13 @@ MonitorOptions MonitorSettings::read(const IniFile& ini)
         options.pollInterval = std::clamp(readInteger(*text).value_or(0), 0, PeriodicPoll::MaxIntervalS);
     if (const auto text = ini.read(Section, ReconnectKey))
         options.reconnect = readOwnFlag(*text).value_or(false);
+    options.alarms = AlarmSettings::read(ini);
     return options;
 }
 
 void MonitorSettings::write(IniFile& ini, const MonitorOptions& options)
 {
+    AlarmSettings::write(ini, options.alarms);
     const bool inFile = ini.read(Section, PollKey) || ini.read(Section, ReconnectKey);
     if (options.isDefault() && !inFile)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AlarmSettings.h"
+
 #include <QString>
 
 class IniFile;
@@ -9,6 +11,8 @@ struct MonitorOptions
     // Seconds between polls after the first one; 0: no polling.
     int pollInterval = 0;
     bool reconnect = false;
+    // Kept in a section of their own.
+    AlarmOptions alarms;
 
     bool isDefault() const { return pollInterval == 0 && !reconnect; }
 };

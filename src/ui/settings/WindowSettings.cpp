@@ -34,6 +34,13 @@ void WindowSettings::setCommandEndChars(const QString& chars)
     m_session.setTerminator(chars);
 }
 
+void WindowSettings::setAlarmOptions(const AlarmOptions& options)
+{
+    m_alarms = options;
+    if (m_onAlarmOptions)
+        m_onAlarmOptions(options);
+}
+
 void WindowSettings::load()
 {
     SettingsStorage(m_environment.programDir()).loadPort(m_port);
@@ -53,6 +60,7 @@ void WindowSettings::readProgram()
     const MonitorOptions monitor = storage.loadMonitor();
     m_ui.pollIntervalBox->setValue(monitor.pollInterval);
     m_ui.reconnectBox->setChecked(monitor.reconnect);
+    setAlarmOptions(monitor.alarms);
 }
 
 void WindowSettings::save()
@@ -70,8 +78,11 @@ void WindowSettings::writeProgram()
     options.topVertSplitter = m_topVert->position();
     options.bottomSplitter = m_bottom->position();
     options.cmdEndChar = CommandEndChars;
-    SettingsStorage(m_environment.programDir())
-        .saveProgram(options, {m_ui.pollIntervalBox->value(), m_ui.reconnectBox->isChecked()});
+    MonitorOptions monitor;
+    monitor.pollInterval = m_ui.pollIntervalBox->value();
+    monitor.reconnect = m_ui.reconnectBox->isChecked();
+    monitor.alarms = m_alarms;
+    SettingsStorage(m_environment.programDir()).saveProgram(options, monitor);
 }
 
 void WindowSettings::configure()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/settings/AlarmSettings.h"
+
 #include <QString>
+
+#include <functional>
 
 class ComPort;
 class ConsoleSession;
@@ -33,6 +37,12 @@ public:
     void readProgram();
     void save();
     void writeProgram();
+    // Kept by Save with the program's options; the alarm page changes them.
+    const AlarmOptions& alarmOptions() const { return m_alarms; }
+    void setAlarmOptions(const AlarmOptions& options);
+    // Told of every change of the alarm options, those read by Load too.
+    void onAlarmOptions(std::function<void(const AlarmOptions&)> handler) { m_onAlarmOptions = std::move(handler); }
+
     // The "QVLVavAvurir Settings" dialog; applied when the operator accepts it.
     void configure();
 
@@ -47,4 +57,6 @@ private:
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;
     QString CommandEndChars;
+    AlarmOptions m_alarms;
+    std::function<void(const AlarmOptions&)> m_onAlarmOptions;
 };

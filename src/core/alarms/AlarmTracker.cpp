@@ -1,0 +1,154 @@
+#include "AlarmTracker.h"
+
+#include "core/replies/UnitTableParser.h"
+
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+// What a percentage column holds; empty when it is no number (the chart says so).
+std::optional<double> percentage(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QList<Alarm> moduleConditions(const UnitReading& row)
+{
+    QList<Alarm> found;
+    QList<ColumnValue> states;
+    for (const ColumnValue& column : row.columns) {
+        if (column.name.endsWith(QLatin1String(".St"), Qt::CaseInsensitive))
+            states.append(column);
+    }
+    if (row.columns.isEmpty()) // a table read by position names no columns
+        states = {{QStringLiteral("Volt.St"), row.voltState}, {QStringLiteral("Temp.St"), row.tempState}};
+    for (const ColumnValue& state : std::as_const(states)) {
+        if (!AlarmTracker::isAlarmState(state.name, state.text))
+            continue;
+        Alarm alarm;
+        alarm.kind = AlarmKind::ModuleState;
+        alarm.module = row.unit;
+        alarm.subject = state.name;
+        alarm.what = QStringLiteral("%1 is %2").arg(state.name, state.text);
+        alarm.value = state.text;
+        found.append(alarm);
+    }
+    for (const auto& [name, text] : {std::pair{QStringLiteral("AH %"), row.coulomb},
+                                     std::pair{QStringLiteral("WH %"), row.coulombWh}}) {
+        const std::optional<double> value = percentage(text);
+        if (!value || (*value >= 0 && *value <= 100))
+            continue;
+        Alarm alarm;
+        alarm.kind = AlarmKind::Percentage;
+        alarm.module = row.unit;
+        alarm.subject = name;
+        alarm.what = QStringLiteral("%1 outside 0-100").arg(name);
+        alarm.value = text.trimmed() + QLatin1Char('%');
+        found.append(alarm);
+    }
+    return found;
+}
+
+} // namespace
+
+AlarmTracker::AlarmTracker(QObject* parent) : QObject(parent) {}
+
+bool AlarmTracker::isAlarmState(const QString& column, const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v == QLatin1String("-") || v.compare(QLatin1String("Normal"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (column.compare(QLatin1String("Base.St"), Qt::CaseInsensitive) == 0) {
+        static const QStringList working{QStringLiteral("Idle"), QStringLiteral("Charge"), QStringLiteral("Dischg"),
+                                         QStringLiteral("Balance")};
+        return !working.contains(v, Qt::CaseInsensitive);
+    }
+    return true;
+}
+
+void AlarmTracker::moduleTable(const QList<UnitReading>& rows, const QDateTime& now)
+{
+    QList<Alarm> seen;
+    QSet<QString> modules;
+    for (const UnitReading& row : rows) {
+        modules.insert(row.unit);
+        seen.append(moduleConditions(row));
+    }
+    settle(
+        seen,
+        [&](const Alarm& a) {
+            return (a.kind == AlarmKind::ModuleState || a.kind == AlarmKind::Percentage) && modules.contains(a.module);
+        },
+        now);
+}
+
+void AlarmTracker::pollEnded(bool answered, const QDateTime& now)
+{
+    m_unanswered = answered ? 0 : m_unanswered + 1;
+    QList<Alarm> seen;
+    if (m_unanswered >= SilentPolls) {
+        Alarm alarm;
+        alarm.kind = AlarmKind::SilentStack;
+        alarm.subject = QStringLiteral("reply");
+        alarm.what = QStringLiteral("No complete reply to %1 polls in a row").arg(SilentPolls);
+        alarm.value = QString::number(m_unanswered);
+        seen.append(alarm);
+    }
+    settle(seen, [](const Alarm& a) { return a.kind == AlarmKind::SilentStack; }, now);
+}
+
+void AlarmTracker::portLost(const QString& reason, const QDateTime& now)
+{
+    Alarm alarm;
+    alarm.kind = AlarmKind::PortLost;
+    alarm.subject = QStringLiteral("port");
+    alarm.what = QStringLiteral("Connection lost");
+    alarm.value = reason;
+    settle({alarm}, [](const Alarm& a) { return a.kind == AlarmKind::PortLost; }, now);
+}
+
+void AlarmTracker::portOpened(const QDateTime& now)
+{
+    settle({}, [](const Alarm& a) { return a.kind == AlarmKind::PortLost; }, now);
+}
+
+template <typename Scope>
+void AlarmTracker::settle(const QList<Alarm>& seen, Scope inScope, const QDateTime& now)
+{
+    const int before = activeCount();
+    QSet<QString> keys;
+    for (const Alarm& alarm : seen)
+        keys.insert(alarm.key());
+    QStringList gone;
+    for (auto it = m_active.cbegin(); it != m_active.cend(); ++it) {
+        if (inScope(it.value()) && !keys.contains(it.key()))
+            gone.append(it.key());
+    }
+    for (const QString& key : std::as_const(gone))
+        clear(key, now);
+    for (const Alarm& alarm : seen) {
+        if (!m_active.contains(alarm.key()))
+            raise(alarm, now);
+    }
+    if (activeCount() != before)
+        emit activeCountChanged(activeCount());
+}
+
+void AlarmTracker::raise(Alarm alarm, const QDateTime& now)
+{
+    alarm.id = m_nextId++;
+    alarm.raised = now;
+    m_active.insert(alarm.key(), alarm);
+    emit raised(alarm);
+}
+
+void AlarmTracker::clear(const QString& key, const QDateTime& now)
+{
+    Alarm alarm = m_active.take(key);
+    alarm.cleared = now;
+    emit cleared(alarm);
+}

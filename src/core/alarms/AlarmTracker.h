@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Alarm.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+struct UnitReading;
+
+// Decides from each reply what is out of the ordinary: a module state other
+// than Normal, a charge outside 0-100 %, a stack that stopped answering, a lost
+// port. A condition raises its alarm once, when it first appears, and clears it
+// when a later reply shows it gone.
+class AlarmTracker : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SilentPolls = 3;
+
+    explicit AlarmTracker(QObject* parent = nullptr);
+
+    // The rows of one module table ("unit" or "pwr"). Modules the reply does
+    // not list keep their alarms: nothing new is known of them.
+    void moduleTable(const QList<UnitReading>& rows, const QDateTime& now);
+    // A poll ended: answered with a complete reply or not.
+    void pollEnded(bool answered, const QDateTime& now);
+    void portLost(const QString& reason, const QDateTime& now);
+    void portOpened(const QDateTime& now);
+
+    QList<Alarm> active() const { return m_active.values(); }
+    int activeCount() const { return int(m_active.size()); }
+
+    // A module table's state column that is not "Normal" (the base state's
+    // ordinary working states aside).
+    static bool isAlarmState(const QString& column, const QString& value);
+
+signals:
+    void raised(const Alarm& alarm);
+    void cleared(const Alarm& alarm);
+    void activeCountChanged(int count);
+
+private:
+    // Raises what is new among `seen`, clears the active alarms `inScope`
+    // accepts that are not among them.
+    template <typename Scope>
+    void settle(const QList<Alarm>& seen, Scope inScope, const QDateTime& now);
+    void raise(Alarm alarm, const QDateTime& now);
+    void clear(const QString& key, const QDateTime& now);
+
+    QMap<QString, Alarm> m_active; // by key
+    qint64 m_nextId = 1;
+    int m_unanswered = 0;
+};

@@ -1,0 +1,207 @@
+#include "core/alarms/AlarmLog.h"
+#include "core/alarms/AlarmTracker.h"
+#include "core/replies/UnitTableParser.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString UnitHeader = "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  Temp.St  "
+                           "CoulombAH                CoulombWH               Time";
+
+// A described unit row with the given states and charge.
+QString unitRow(const QString& unit, const QString& base = "Idle", const QString& volt = "Normal",
+                const QString& temp = "Normal", const QString& ah = "20%")
+{
+    return unit + "      48996  0      27000  20000  20000  3230   3288    " + base + "     Normal   " + volt +
+           "   " + temp + "    " + ah + "          10000 mAH  51%            1234 WH 2025-12-05 05:10:38";
+}
+
+QList<UnitReading> table(const QStringList& rows)
+{
+    return UnitTableParser::parse(QStringList{UnitHeader} + rows).readings;
+}
+
+// What the tracker raised and cleared, as "+module what" and "-module what".
+struct Events
+{
+    QStringList list;
+    explicit Events(AlarmTracker& tracker)
+    {
+        QObject::connect(&tracker, &AlarmTracker::raised,
+                         [this](const Alarm& a) { list << "+" + a.module + " " + a.what; });
+        QObject::connect(&tracker, &AlarmTracker::cleared,
+                         [this](const Alarm& a) { list << "-" + a.module + " " + a.what; });
+    }
+    QStringList take() { return std::exchange(list, {}); }
+};
+
+const QDateTime T0(QDate(2026, 12, 16), QTime(12, 0));
+
+} // namespace
+
+class TestAlarms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void alarmStates_data();
+    void alarmStates();
+    void repliesRaiseAndClear_data();
+    void repliesRaiseAndClear();
+    void modulesMissingFromAReplyKeepTheirAlarms();
+    void threeSilentPollsRaiseOneAlarm();
+    void lostPortRaisesUntilOpenedAgain();
+    void logListsNewestFirstAndMarksCleared();
+    void logStaysBoundedButKeepsActiveAlarms();
+};
+
+void TestAlarms::alarmStates_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("alarm");
+    QTest::newRow("normal") << "Volt.St" << "Normal" << false;
+    QTest::newRow("low volt") << "Volt.St" << "Low" << true;
+    QTest::newRow("high temp") << "Temp.St" << "High" << true;
+    QTest::newRow("idle base") << "Base.St" << "Idle" << false;
+    QTest::newRow("charging base") << "Base.St" << "Charge" << false;
+    QTest::newRow("discharging base") << "Base.St" << "Dischg" << false;
+    QTest::newRow("balancing base") << "Base.St" << "Balance" << false;
+    QTest::newRow("base in protection") << "Base.St" << "Protect" << true;
+    QTest::newRow("idle is no normal volt state") << "Volt.St" << "Idle" << true;
+    QTest::newRow("system alarm") << "SysAlarm.St" << "Alarm" << true;
+    QTest::newRow("dash of an absent value") << "B.V.St" << "-" << false;
+}
+
+void TestAlarms::alarmStates()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, alarm);
+    QCOMPARE(AlarmTracker::isAlarmState(column, value), alarm);
+}
+
+void TestAlarms::repliesRaiseAndClear_data()
+{
+    QTest::addColumn<QList<QStringList>>("replies");
+    QTest::addColumn<QList<QStringList>>("events"); // per reply
+    QTest::newRow("all normal raises nothing")
+        << QList<QStringList>{{unitRow("1"), unitRow("2")}} << QList<QStringList>{{}};
+    QTest::newRow("a low module raises once and clears when normal again")
+        << QList<QStringList>{{unitRow("1", "Idle", "Low")}, {unitRow("1", "Idle", "Low")}, {unitRow("1")}}
+        << QList<QStringList>{{"+1 Volt.St is Low"}, {}, {"-1 Volt.St is Low"}};
+    QTest::newRow("low then high is a new condition")
+        << QList<QStringList>{{unitRow("2", "Idle", "Low")}, {unitRow("2", "Idle", "High")}}
+        << QList<QStringList>{{"+2 Volt.St is Low"}, {"-2 Volt.St is Low", "+2 Volt.St is High"}};
+    QTest::newRow("two states of one module")
+        << QList<QStringList>{{unitRow("3", "Protect", "Normal", "High")}}
+        << QList<QStringList>{{"+3 Base.St is Protect", "+3 Temp.St is High"}};
+    QTest::newRow("charge above 100 stays one alarm while it lasts")
+        << QList<QStringList>{{unitRow("4", "Idle", "Normal", "Normal", "120%")},
+                              {unitRow("4", "Idle", "Normal", "Normal", "130%")},
+                              {unitRow("4")}}
+        << QList<QStringList>{{"+4 AH % outside 0-100"}, {}, {"-4 AH % outside 0-100"}};
+}
+
+void TestAlarms::repliesRaiseAndClear()
+{
+    QFETCH(QList<QStringList>, replies);
+    QFETCH(QList<QStringList>, events);
+    AlarmTracker tracker;
+    Events seen(tracker);
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        tracker.moduleTable(table(replies[i]), T0.addSecs(i * 5));
+        QStringList got = seen.take();
+        QStringList want = events[i];
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+    }
+}
+
+void TestAlarms::modulesMissingFromAReplyKeepTheirAlarms()
+{
+    AlarmTracker tracker;
+    QSignalSpy counts(&tracker, &AlarmTracker::activeCountChanged);
+    tracker.moduleTable(table({unitRow("1", "Idle", "Low"), unitRow("2")}), T0);
+    tracker.moduleTable(table({unitRow("2")}), T0.addSecs(5));
+    QCOMPARE(tracker.activeCount(), 1);
+    QCOMPARE(tracker.active().first().module, QString("1"));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().first().toInt(), 1);
+}
+
+void TestAlarms::threeSilentPollsRaiseOneAlarm()
+{
+    AlarmTracker tracker;
+    Events seen(tracker);
+    tracker.pollEnded(false, T0);
+    tracker.pollEnded(false, T0.addSecs(5));
+    QVERIFY(seen.take().isEmpty());
+    tracker.pollEnded(false, T0.addSecs(10));
+    QCOMPARE(seen.take(), QStringList{"+ No complete reply to 3 polls in a row"});
+    tracker.pollEnded(false, T0.addSecs(15));
+    QVERIFY(seen.take().isEmpty());
+    tracker.pollEnded(true, T0.addSecs(20));
+    QCOMPARE(seen.take(), QStringList{"- No complete reply to 3 polls in a row"});
+    QCOMPARE(tracker.activeCount(), 0);
+}
+
+void TestAlarms::lostPortRaisesUntilOpenedAgain()
+{
+    AlarmTracker tracker;
+    Events seen(tracker);
+    tracker.portLost("the device was removed", T0);
+    tracker.portLost("the device was removed", T0.addSecs(2));
+    QCOMPARE(seen.take(), QStringList{"+ Connection lost"});
+    QCOMPARE(tracker.active().first().value, QString("the device was removed"));
+    tracker.portOpened(T0.addSecs(4));
+    QCOMPARE(seen.take(), QStringList{"- Connection lost"});
+}
+
+void TestAlarms::logListsNewestFirstAndMarksCleared()
+{
+    AlarmTracker tracker;
+    AlarmLog log;
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    connect(&tracker, &AlarmTracker::raised, &log, &AlarmLog::add);
+    connect(&tracker, &AlarmTracker::cleared, &log, &AlarmLog::markCleared);
+    tracker.moduleTable(table({unitRow("1", "Idle", "Low")}), T0);
+    tracker.moduleTable(table({unitRow("1", "Idle", "Low"), unitRow("2", "Idle", "Normal", "High")}),
+                        T0.addSecs(5));
+    tracker.moduleTable(table({unitRow("1"), unitRow("2", "Idle", "Normal", "High")}), T0.addSecs(10));
+    QCOMPARE(log.rowCount(), 2);
+    QCOMPARE(log.index(0, AlarmLog::Module).data().toString(), QString("2"));
+    QCOMPARE(log.index(0, AlarmLog::What).data().toString(), QString("Temp.St is High"));
+    QCOMPARE(log.index(0, AlarmLog::Value).data().toString(), QString("High"));
+    QVERIFY(log.index(0, 0).data(AlarmLog::ActiveRole).toBool());
+    QVERIFY(log.index(0, AlarmLog::Cleared).data().toString().isEmpty());
+    QVERIFY(!log.index(1, 0).data(AlarmLog::ActiveRole).toBool());
+    QVERIFY(!log.index(1, AlarmLog::Cleared).data().toString().isEmpty());
+    QCOMPARE(log.headerData(AlarmLog::Raised, Qt::Horizontal).toString(), QString("Raised"));
+}
+
+void TestAlarms::logStaysBoundedButKeepsActiveAlarms()
+{
+    AlarmLog log;
+    Alarm active;
+    active.id = 1;
+    active.what = "Volt.St is Low";
+    active.raised = T0;
+    log.add(active);
+    for (int i = 0; i < AlarmLog::MaxEntries + 50; ++i) {
+        Alarm alarm;
+        alarm.id = i + 2;
+        alarm.raised = T0.addSecs(i);
+        alarm.cleared = T0.addSecs(i + 1);
+        log.add(alarm);
+    }
+    QCOMPARE(log.rowCount(), AlarmLog::MaxEntries);
+    QCOMPARE(log.at(log.rowCount() - 1).id, qint64(1));
+    QCOMPARE(log.at(0).id, qint64(AlarmLog::MaxEntries + 51));
+}
+
+QTEST_GUILESS_MAIN(TestAlarms)
+#include "tst_alarms.moc"
