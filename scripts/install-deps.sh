@@ -14,7 +14,7 @@ packages=(
     socat xvfb xauth python3
     fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream
-    ccache
+    ccache dbus-daemon
 )
 
 missing=()
