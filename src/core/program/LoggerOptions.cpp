@@ -1,0 +1,203 @@
+#include "LoggerOptions.h"
+
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct Key
+{
+    const char* name;
+    const char* valueName; // empty for a switch
+    const char* help;
+};
+
+const Key Keys[] = {
+    {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
+    {"interval", "SECONDS", "Seconds between polls (default 10)."},
+    {"database", "URL", "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
+    {"mqtt", "URL", "Broker to publish to: mqtt://host:port or mqtts://host:port (none: no publishing)."},
+    {"mqtt-user", "USER", "User name at the broker."},
+    {"mqtt-password-file", "FILE", "File holding the broker password (never give it on the command line)."},
+    {"mqtt-ca-file", "FILE", "Certificate authorities for mqtts:// (default: the system's)."},
+    {"topic", "PREFIX", "Topic prefix (default qvl/<stack id>)."},
+    {"discovery-prefix", "PREFIX", "Home Assistant discovery prefix (default homeassistant)."},
+    {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
+    {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
+};
+
+QString env(const QMap<QString, QString>& environment, const char* name)
+{
+    return environment.value(QString::fromLatin1(name));
+}
+
+QString defaultConfig(const QMap<QString, QString>& environment)
+{
+    QString base = env(environment, "XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = env(environment, "HOME") + QStringLiteral("/.config");
+    return base + QStringLiteral("/qvl-battery-logger.conf");
+}
+
+QString defaultStateDir(const QMap<QString, QString>& environment)
+{
+    // systemd names the folder it made for the service.
+    const QString service = env(environment, "STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (!service.isEmpty())
+        return service;
+    QString base = env(environment, "XDG_STATE_HOME");
+    if (base.isEmpty())
+        base = env(environment, "HOME") + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/qvl-battery-logger");
+}
+
+// "key = value" lines; '#' or ';' starts a comment line.
+QMap<QString, QString> readConfig(const QString& path, bool mustExist, QString& error)
+{
+    QMap<QString, QString> values;
+    QFile file(path);
+    if (!file.exists()) {
+        if (mustExist)
+            error = QStringLiteral("Cannot read %1: no such file").arg(path);
+        return values;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return values;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(equals).trimmed().toLower();
+        if (key == QLatin1String("mqtt-password")) {
+            error = QStringLiteral("%1 line %2: give the password in a file of its own (mqtt-password-file)")
+                        .arg(path)
+                        .arg(number);
+            return {};
+        }
+        if (equals < 0 || !LoggerOptions::keys().contains(key)) {
+            error = QStringLiteral("%1 line %2: not a setting of the logger: \"%3\"").arg(path).arg(number).arg(line);
+            return {};
+        }
+        values.insert(key, line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+LoggerOptions failed(const QString& text)
+{
+    LoggerOptions options;
+    options.outcome = LoggerOptions::Outcome::Error;
+    options.text = QStringLiteral("qvl-battery-logger: %1\nTry 'qvl-battery-logger --help' for more information.\n")
+                       .arg(text);
+    return options;
+}
+
+} // namespace
+
+const QStringList& LoggerOptions::keys()
+{
+    static const QStringList names = [] {
+        QStringList list{QStringLiteral("once")};
+        for (const Key& key : Keys)
+            list << QString::fromLatin1(key.name);
+        return list;
+    }();
+    return names;
+}
+
+LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QString, QString>& environment)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Polls a Pylontech-style battery console without a window, stores every reading and publishes "
+        "them to an MQTT broker with Home Assistant discovery."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Config file (default $XDG_CONFIG_HOME/qvl-battery-logger.conf)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption once(QStringLiteral("once"), QStringLiteral("Poll once, print the readings and end."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(config);
+    parser.addOption(once);
+    QList<QCommandLineOption> valued;
+    for (const Key& key : Keys) {
+        valued.append(QCommandLineOption(QString::fromLatin1(key.name), QString::fromLatin1(key.help),
+                                         QString::fromLatin1(key.valueName)));
+        parser.addOption(valued.last());
+    }
+    if (!parser.parse(arguments))
+        return failed(parser.errorText());
+    LoggerOptions options;
+    if (parser.isSet(help)) {
+        options.outcome = Outcome::Help;
+        options.text = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.outcome = Outcome::Version;
+        options.text = QStringLiteral("qvl-battery-logger %1\n").arg(CommandLine::version());
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return failed(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+
+    const bool named = parser.isSet(config);
+    const QString configPath = named ? parser.value(config) : defaultConfig(environment);
+    QString error;
+    QMap<QString, QString> values = readConfig(configPath, named, error);
+    if (!error.isEmpty())
+        return failed(error);
+    if (QFileInfo::exists(configPath))
+        options.configFile = configPath;
+    for (const QCommandLineOption& option : std::as_const(valued)) {
+        if (parser.isSet(option))
+            values.insert(option.names().first(), parser.value(option));
+    }
+    if (parser.isSet(once))
+        values.insert(QStringLiteral("once"), QStringLiteral("1"));
+
+    options.stateDir = values.value(QStringLiteral("state-dir"), defaultStateDir(environment));
+    options.port = values.value(QStringLiteral("port"));
+    if (values.contains(QStringLiteral("interval"))) {
+        bool ok = false;
+        options.intervalS = values.value(QStringLiteral("interval")).toInt(&ok);
+        if (!ok || options.intervalS < 1 || options.intervalS > MaxIntervalS)
+            return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
+                              .arg(MaxIntervalS)
+                              .arg(values.value(QStringLiteral("interval"))));
+    }
+    options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
+    if (!options.database.startsWith(QLatin1String("sqlite:")) &&
+        !options.database.startsWith(QLatin1String("postgresql://")))
+        return failed(QStringLiteral("database must be sqlite:FILE or postgresql://host:port/db, not \"%1\"")
+                          .arg(options.database));
+    options.mqttUrl = values.value(QStringLiteral("mqtt"));
+    if (!options.mqttUrl.isEmpty() && !options.mqttUrl.startsWith(QLatin1String("mqtt://")) &&
+        !options.mqttUrl.startsWith(QLatin1String("mqtts://")))
+        return failed(QStringLiteral("mqtt must be mqtt://host:port or mqtts://host:port, not \"%1\"")
+                          .arg(options.mqttUrl));
+    options.mqttUser = values.value(QStringLiteral("mqtt-user"));
+    options.mqttPasswordFile = values.value(QStringLiteral("mqtt-password-file"));
+    options.mqttCaFile = values.value(QStringLiteral("mqtt-ca-file"));
+    options.topic = values.value(QStringLiteral("topic"));
+    options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
+    options.exportDir = values.value(QStringLiteral("export"));
+    const QString onceText = values.value(QStringLiteral("once"));
+    options.once = onceText == QLatin1String("1") || onceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                   onceText.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    if (options.port.isEmpty())
+        return failed(QStringLiteral("no port: give --port or a \"port =\" line in %1").arg(configPath));
+    return options;
+}
