@@ -168,6 +168,9 @@ private slots:
     void replyWithoutTableSaysWhatCame();
     void moduleOfCommand_data();
     void moduleOfCommand();
+    void simulatorCellTablesParse_data();
+    void simulatorCellTablesParse();
+    void simulatorCellFaultsShow();
 };
 
 void TestCellTable::readsEveryShape_data()
@@ -415,6 +418,76 @@ void TestCellTable::moduleOfCommand()
     QFETCH(QString, command);
     QFETCH(int, module);
     QCOMPARE(CellTableParser::moduleOf(command).value_or(-1), module);
+}
+
+void TestCellTable::simulatorCellTablesParse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<bool>("energy");
+    QTest::newRow("high voltage, paged, a balancing cell on page two")
+        << QStringList{"--cell-fault", "balance:0:40"} << "bat" << 60 << true;
+    QTest::newRow("high voltage, 120 cells") << QStringList{"--cells", "120"} << "bat" << 120 << true;
+    QTest::newRow("earlier high voltage") << QStringList{"--firmware", "hv-early"} << "bat" << 60 << false;
+    QTest::newRow("low voltage") << QStringList{"--firmware", "lv"} << "bat 1" << 15 << false;
+    QTest::newRow("later low voltage, 16 cells, mixed line ends")
+        << QStringList{"--firmware", "lv-ids", "--cells", "16", "--line-ends", "mixed"} << "bat 2" << 16 << false;
+}
+
+void TestCellTable::simulatorCellTablesParse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, command);
+    QFETCH(int, cells);
+    QFETCH(bool, energy);
+    SimulatorProcess sim(arguments);
+    OnSimulator on(sim);
+    const CellTable table = on.ask(command);
+    QVERIFY2(table.warnings.isEmpty(), qPrintable(table.warnings.join('\n')));
+    QList<int> expected;
+    for (int cell = 0; cell < cells; ++cell)
+        expected << cell;
+    QCOMPARE(cellsOf(table), expected);
+    const int module = *CellTableParser::moduleOf(command);
+    const bool string = module == CellReading::WholeString;
+    QCOMPARE(table.properties.isEmpty(), !string);
+    for (const CellReading& r : table.readings) {
+        QCOMPARE(r.module, module);
+        QCOMPARE(r.voltageState, QString("Normal"));
+        QVERIFY(r.chargePercent && r.chargeFigure && r.currentMa && r.temperatureMilliC);
+        QCOMPARE(r.energyPercent.has_value(), energy);
+        QCOMPARE(r.baseState.isEmpty(), string);
+        QVERIFY(r.extras.isEmpty());
+    }
+    if (arguments.contains("balance:0:40")) {
+        QCOMPARE(table.readings[40].balancing, std::optional<bool>(true));
+        QCOMPARE(table.readings[39].balancing, std::optional<bool>(false));
+    }
+}
+
+void TestCellTable::simulatorCellFaultsShow()
+{
+    SimulatorProcess sim({"--firmware", "lv-ids", "--units", "2", "--cell-fault", "sink:1:3:40", "--cell-fault",
+                          "balance:1:5", "--cell-fault", "state:1:7"});
+    OnSimulator on(sim);
+    const CellTable first = on.ask("bat 1");
+    const CellTable second = on.ask("bat 1");
+    QCOMPARE(first.readings.size(), 15);
+    QCOMPARE(second.readings.size(), 15);
+    QVERIFY2(second.readings[3].voltageMv < first.readings[3].voltageMv - 30,
+             qPrintable(QString("%1 then %2 mV").arg(first.readings[3].voltageMv).arg(second.readings[3].voltageMv)));
+    for (const CellReading& r : second.readings) {
+        QCOMPARE(r.balancing, std::optional<bool>(r.cell == 5));
+        QCOMPARE(r.voltageState, QString(r.cell == 7 ? "Low" : "Normal"));
+    }
+    // Module 2 has none of them; module 3 is not there.
+    const CellTable other = on.ask("bat 2");
+    QCOMPARE(other.readings.size(), 15);
+    QCOMPARE(other.readings[5].balancing, std::optional<bool>(false));
+    const CellTable absent = on.ask("bat 3");
+    QVERIFY(absent.readings.isEmpty());
+    QCOMPARE(absent.warnings, QStringList({"The reply holds no cell table: \"Invalid battery number 3\""}));
 }
 
 QTEST_MAIN(TestCellTable)
