@@ -8,7 +8,7 @@ cmake --build --preset dev -j "$(nproc)"
 source scripts/postgres-test-server.sh
 start_test_postgres
 trap stop_test_postgres EXIT
-for b in bench_replyassembly bench_unitreply bench_tableshapes bench_csvexport; do
+for b in bench_replyassembly bench_unitreply bench_tableshapes bench_celltable bench_csvexport; do
     echo "== $b"
     build/dev/bench/$b
 done

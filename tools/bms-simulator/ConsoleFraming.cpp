@@ -54,14 +54,15 @@ std::string ConsoleFraming::lineEnd(const std::vector<std::string>& lines, size_
     return lines[index].empty() ? "\r\n" : "\r\r\n";
 }
 
-std::vector<std::string> ConsoleFraming::frame(const std::string& crlfReply) const
+std::vector<std::string> ConsoleFraming::frame(const std::string& crlfReply, bool pagesByItself) const
 {
+    const int pageLines = m_pageLines >= 0 ? m_pageLines : pagesByItself ? ListingPage : 0;
     std::vector<std::string> lines = splitLines(crlfReply);
     lines.back() = lines.back() == "pylon>" ? prompt() : lines.back();
     std::vector<std::string> pages(1);
     int onPage = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (m_pageLines > 0 && onPage == m_pageLines && lines[i] != "$$") {
+        if (pageLines > 0 && onPage == pageLines && lines[i] != "$$") {
             pages.back() += Pager;
             pages.emplace_back();
             onPage = 0;

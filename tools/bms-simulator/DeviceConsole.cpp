@@ -14,10 +14,48 @@ const std::vector<std::string> Commands = {
     "tmprctrl", "trst",      "tchgcmd",   "tdsgcmd",        "trtdoff",  "tfan",       "tsoh",   "tspi",
     "ttmp",     "updata",    "tvolt"};
 
+// What follows the command word, without blanks around it.
+std::string argument(const std::string& command)
+{
+    const size_t space = command.find(' ');
+    const size_t start = space == std::string::npos ? space : command.find_first_not_of(' ', space);
+    if (start == std::string::npos)
+        return "";
+    return command.substr(start, command.find_last_not_of(' ') + 1 - start);
+}
+
 } // namespace
 
-DeviceConsole::DeviceConsole(int units, unsigned seed) : m_units(units), m_random(seed), m_tables(units, seed)
+DeviceConsole::DeviceConsole(int units, unsigned seed)
+    : m_units(units), m_random(seed), m_tables(units, seed), m_cells(units, seed)
 {
+}
+
+void DeviceConsole::setFirmware(ModuleTables::Firmware firmware)
+{
+    m_tables.setFirmware(firmware);
+    using Firmware = ModuleTables::Firmware;
+    using Shape = CellTables::Shape;
+    switch (firmware) {
+    case Firmware::Described:
+    case Firmware::HighVoltage:
+        m_cells.setShape(Shape::HighVoltage);
+        break;
+    case Firmware::HighVoltageEarly:
+        m_cells.setShape(Shape::HighVoltageEarly);
+        break;
+    case Firmware::LowVoltage:
+        m_cells.setShape(Shape::LowVoltage);
+        break;
+    case Firmware::LowVoltageIds:
+        m_cells.setShape(Shape::LowVoltageLater);
+        break;
+    }
+}
+
+bool DeviceConsole::pagesByItself(const std::string& command) const
+{
+    return command.substr(0, command.find(' ')) == "bat" && m_cells.highVoltage();
 }
 
 std::string DeviceConsole::reply(const std::string& command, bool terminated)
@@ -31,6 +69,8 @@ std::string DeviceConsole::reply(const std::string& command, bool terminated)
         body = m_tables.table(word);
     else if (word == "unit")
         body = unknown(word); // low-voltage consoles have "pwr" instead
+    else if (word == "bat")
+        body = m_cells.table(argument(command));
     else if (word == "stat")
         body = statistics();
     else if (word == "info")

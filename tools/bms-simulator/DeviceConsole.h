@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellTables.h"
 #include "ModuleTables.h"
 
 #include <random>
@@ -16,7 +17,10 @@ public:
     // terminator and next prompt at the end. `terminated` false drops the "$$".
     std::string reply(const std::string& command, bool terminated = true);
     std::string prompt() const { return "pylon>"; }
-    void setFirmware(ModuleTables::Firmware firmware) { m_tables.setFirmware(firmware); }
+    void setFirmware(ModuleTables::Firmware firmware);
+    CellTables& cells() { return m_cells; }
+    // Whether the real console pages this command's listing by itself.
+    bool pagesByItself(const std::string& command) const;
 
 private:
     std::string statistics();
@@ -28,5 +32,6 @@ private:
     int m_units;
     std::mt19937 m_random;
     ModuleTables m_tables;
+    CellTables m_cells;
     int m_cycles = 245;
 };

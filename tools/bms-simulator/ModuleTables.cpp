@@ -1,7 +1,8 @@
 #include "ModuleTables.h"
 
+#include "TableText.h"
+
 #include <algorithm>
-#include <ctime>
 #include <sstream>
 
 namespace {
@@ -9,34 +10,16 @@ namespace {
 // A low-voltage console lists this many power slots, the empty ones as absent.
 constexpr int PowerSlots = 16;
 
-std::string pad(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
-std::string num(int value)
-{
-    return std::to_string(value);
-}
-
-std::string nowText()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-    return buffer;
-}
-
 } // namespace
 
 const ModuleTables::Name ModuleTables::Names[5] = {
-    {"described", Firmware::Described, "unit table with Curr.St, AH and WH with their figures (default)"},
-    {"hv", Firmware::HighVoltage, "later high-voltage unit table: no Curr.St"},
-    {"hv-early", Firmware::HighVoltageEarly, "earlier high-voltage unit table: no Curr.St, no WH"},
-    {"lv", Firmware::LowVoltage, "low-voltage stack: no \"unit\", a \"pwr\" table"},
-    {"lv-ids", Firmware::LowVoltageIds, "low-voltage stack whose \"pwr\" table has id and alarm columns"},
+    {"described", Firmware::Described,
+     "unit table with Curr.St, AH and WH with their figures; bat of the string (default)"},
+    {"hv", Firmware::HighVoltage, "later high-voltage unit table: no Curr.St; bat of the string"},
+    {"hv-early", Firmware::HighVoltageEarly, "earlier high-voltage unit table: no Curr.St, no WH; bat without WH"},
+    {"lv", Firmware::LowVoltage, "low-voltage stack: no \"unit\", a \"pwr\" table; bat N per module"},
+    {"lv-ids", Firmware::LowVoltageIds,
+     "low-voltage stack whose \"pwr\" table has id and alarm columns; bat N with SOC and BAL"},
 };
 
 ModuleTables::ModuleTables(int units, unsigned seed) : m_units(units), m_random(seed) {}

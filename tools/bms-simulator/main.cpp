@@ -48,8 +48,17 @@ void usage(FILE* out)
              "  --seed N         seed of the made-up values and pieces\n"
              "  --line-ends NAME crlf (default), crcrlf, lfcr, crlfcr, or mixed as captures show\n"
              "  --debug-prompt   the prompt of the console's debug mode, pylon_debug>\n"
-             "  --page N         stop listings after N lines at the pager (default 0: never)\n\n"
-             "Scenarios:\n");
+             "  --page N         stop every listing after N lines at the pager, 0: never (default:\n"
+             "                   only the high-voltage bat listing pages, after %d lines)\n"
+             "  --cells N        cells a bat listing shows: the high-voltage string's (default 60,\n"
+             "                   real ones have 60 or 120) or a low-voltage module's (default 15, or 16)\n"
+             "  --cell-fault F   make one cell misbehave; may be given more than once:\n"
+             "                     sink:MODULE:CELL[:MV]     its voltage sinks by MV (default 5) mV a listing\n"
+             "                     balance:MODULE:CELL       it balances (Bal Y) and stands a little higher\n"
+             "                     state:MODULE:CELL[:TEXT]  its volt state is TEXT (default Low)\n"
+             "                   MODULE is the N of bat N; 0 the string of the high-voltage bat\n\n"
+             "Scenarios:\n",
+        ConsoleFraming::ListingPage);
     for (const auto& s : Scenarios)
         std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
     std::fprintf(out, "\nFirmwares:\n");
@@ -146,7 +155,8 @@ struct Simulator
     {
         if (scenario == "silent")
             return;
-        std::vector<std::string> framed = framing.frame(console.reply(command, scenario != "noterm"));
+        std::vector<std::string> framed =
+            framing.frame(console.reply(command, scenario != "noterm"), console.pagesByItself(command));
         pages.assign(framed.begin() + 1, framed.end());
         send(framed.front(), command.substr(0, command.find(' ')));
     }
@@ -177,6 +187,8 @@ int main(int argc, char** argv)
     std::string scenario = "normal";
     ModuleTables::Firmware firmware = ModuleTables::Firmware::Described;
     ConsoleFraming framing;
+    int cells = 0;
+    std::vector<CellTables::Fault> cellFaults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -227,6 +239,21 @@ int main(int argc, char** argv)
             framing.setDebugPrompt(true);
         } else if (arg == "--page") {
             framing.setPageLines(std::max(0, std::atoi(value().c_str())));
+        } else if (arg == "--cells") {
+            cells = std::atoi(value().c_str());
+            if (cells < 1 || cells > CellTables::MaxCells) {
+                std::fprintf(stderr, "bms-simulator: --cells takes 1 to %d\n", CellTables::MaxCells);
+                return 2;
+            }
+        } else if (arg == "--cell-fault") {
+            const std::string text = value();
+            CellTables::Fault fault;
+            const std::string problem = CellTables::readFault(text, fault);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "bms-simulator: --cell-fault '%s': %s\n", text.c_str(), problem.c_str());
+                return 2;
+            }
+            cellFaults.push_back(fault);
         } else {
             std::fprintf(stderr, "bms-simulator: unknown option '%s'\n\n", arg.c_str());
             usage(stderr);
@@ -237,6 +264,9 @@ int main(int argc, char** argv)
     Simulator sim(units, seed);
     sim.scenario = scenario;
     sim.console.setFirmware(firmware);
+    sim.console.cells().setCells(cells);
+    for (const CellTables::Fault& fault : cellFaults)
+        sim.console.cells().addFault(fault);
     sim.framing = framing;
     sim.master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (sim.master < 0 || ::grantpt(sim.master) != 0 || ::unlockpt(sim.master) != 0) {
