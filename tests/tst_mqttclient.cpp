@@ -8,7 +8,7 @@
 #include "TestFiles.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -325,10 +325,10 @@ void TestMqttClient::brokerRestartIsFollowedByReconnectWithLatestState()
 void TestMqttClient::absentBrokerIsRetriedWithBackOffAndOneNotice()
 {
     REQUIRE_MOSQUITTO();
-    QTcpServer placeholder;
-    QVERIFY(placeholder.listen(QHostAddress::LocalHost));
-    const quint16 port = placeholder.serverPort();
-    placeholder.close();
+    // Bound but not listening: connections are refused, and no other test takes the port.
+    QTcpSocket closedPort;
+    QVERIFY(closedPort.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = closedPort.localPort();
 
     MqttClient client(optionsFor(QString("mqtt://127.0.0.1:%1").arg(port)));
     QSignalSpy notices(&client, &MqttClient::notice);
