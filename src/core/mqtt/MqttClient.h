@@ -20,7 +20,8 @@ struct mosquitto;
 // a poll. Once started it keeps itself connected, trying again after 1 s,
 // 2 s, 4 s ... up to a minute. Retained messages are held as the latest payload
 // per topic and all sent again after every reconnect; nothing else is queued,
-// so memory stays bounded however long the broker is away.
+// so memory stays bounded however long the broker is away. Slots of its signals
+// may publish or stop it, but delete it only with deleteLater().
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -42,7 +43,9 @@ public:
 
     // Starts connecting, and keeps connected until stop().
     void start();
-    // Says "offline" on the availability topic and leaves cleanly; stopped() follows.
+    // Sends what waits, says "offline" on the availability topic and leaves once
+    // the broker has acknowledged it all (5 s at most); stopped() follows, at once
+    // when there was no connection.
     void stop();
 
     // Retained messages replace the one held for their topic and reach the broker
