@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// One module's latest reading as it is published, in the console's own units.
+// A figure the console did not give stays empty and is left out of the message.
+struct ModuleState
+{
+    // The module's place in the stack: the first column of the module table.
+    int number = 0;
+    // The unit as the console wrote it.
+    QString name;
+    std::optional<qint64> voltageMillivolts;
+    std::optional<qint64> currentMilliamperes;
+    std::optional<qint64> temperatureMillidegrees;
+    std::optional<int> chargePercent; // AH %
+    std::optional<int> energyPercent; // WH %, where the console has that column
+    // The state columns by plain name: "base", "voltage", "current", "temperature",
+    // and whatever else a firmware adds.
+    QMap<QString, QString> states;
+    // When it was read.
+    QDateTime time;
+    // Cells and alarms join here when the console's cell table is read.
+};

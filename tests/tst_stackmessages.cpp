@@ -1,0 +1,353 @@
+#include "core/mqtt/HomeAssistantDiscovery.h"
+#include "core/mqtt/MqttBrokerAddress.h"
+#include "core/mqtt/MqttClient.h"
+#include "core/mqtt/StackPublisher.h"
+#include "core/mqtt/StackTopics.h"
+#include "core/mqtt/StateMessages.h"
+#include "ground/AppError.h"
+
+#include "MosquittoBroker.h"
+#include "MqttSubscriber.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QJsonObject json(const QByteArray& payload)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "not JSON:" << payload << error.errorString();
+    return document.object();
+}
+
+// A row of the described module table: 48996 mV, -144 mA, 27 °C, 20 % and 51 %.
+ModuleState firstModule()
+{
+    ModuleState state;
+    state.number = 1;
+    state.name = "1";
+    state.voltageMillivolts = 48996;
+    state.currentMilliamperes = -144;
+    state.temperatureMillidegrees = 27000;
+    state.chargePercent = 20;
+    state.energyPercent = 51;
+    state.states = {
+        {"base", "Idle"}, {"current", "Normal"}, {"voltage", "Normal"}, {"temperature", "Normal"}};
+    state.time = QDateTime(QDate(2025, 12, 5), QTime(5, 10, 38), QTimeZone(3600));
+    return state;
+}
+
+StackDevice device()
+{
+    return StackDevice{"Garage batteries", "Pylontech", "US3000C", "V2.8"};
+}
+
+} // namespace
+
+class TestStackMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void topicsFollowTheirPrefixes_data();
+    void topicsFollowTheirPrefixes();
+    void prefixesThatAreNoTopicAreRefused_data();
+    void prefixesThatAreNoTopicAreRefused();
+    void moduleStateIsOneJsonMessageInSiUnits_data();
+    void moduleStateIsOneJsonMessageInSiUnits();
+    void moduleStateLeavesOutWhatTheConsoleDidNotGive();
+    void stackStateCarriesTheStackFigures();
+    void discoveryDescribesEachQuantity_data();
+    void discoveryDescribesEachQuantity();
+    void discoveryLeavesOutQuantitiesWithoutReading();
+    void discoveryGroupsAllModulesAsOneDevice();
+    void publishedMessagesArriveRetainedAtTheBroker();
+};
+
+void TestStackMessages::topicsFollowTheirPrefixes_data()
+{
+    QTest::addColumn<QString>("stackId");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("discovery");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("availability");
+    QTest::addColumn<QString>("config");
+    QTest::newRow("defaults") << "PPTBH02012345"
+                              << ""
+                              << ""
+                              << "qvl/PPTBH02012345/module/3/state"
+                              << "qvl/PPTBH02012345/availability"
+                              << "homeassistant/sensor/PPTBH02012345_3_voltage/config";
+    QTest::newRow("own prefixes") << "S1"
+                                  << "home/battery/"
+                                  << "ha"
+                                  << "home/battery/module/3/state"
+                                  << "home/battery/availability"
+                                  << "ha/sensor/S1_3_voltage/config";
+    QTest::newRow("id with blanks and wildcards")
+        << " PPTBH 0201/23#45+ "
+        << ""
+        << ""
+        << "qvl/PPTBH_0201_23_45_/module/3/state"
+        << "qvl/PPTBH_0201_23_45_/availability"
+        << "homeassistant/sensor/PPTBH_0201_23_45__3_voltage/config";
+    QTest::newRow("no id") << ""
+                           << ""
+                           << ""
+                           << "qvl/stack/module/3/state"
+                           << "qvl/stack/availability"
+                           << "homeassistant/sensor/stack_3_voltage/config";
+}
+
+void TestStackMessages::topicsFollowTheirPrefixes()
+{
+    QFETCH(QString, stackId);
+    QFETCH(QString, prefix);
+    QFETCH(QString, discovery);
+    const StackTopics topics(stackId, prefix, discovery);
+    QTEST(topics.moduleState(3), "state");
+    QTEST(topics.availability(), "availability");
+    QTEST(topics.sensorConfig(3, "voltage"), "config");
+    QCOMPARE(topics.stackState(), topics.prefix() + "/stack/state");
+}
+
+void TestStackMessages::prefixesThatAreNoTopicAreRefused_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("discovery");
+    QTest::newRow("wildcard") << "qvl/+"
+                              << "";
+    QTest::newRow("multi-level wildcard") << "qvl/#"
+                                          << "";
+    QTest::newRow("empty level") << "qvl//stack"
+                                 << "";
+    QTest::newRow("discovery wildcard") << ""
+                                        << "home#";
+}
+
+void TestStackMessages::prefixesThatAreNoTopicAreRefused()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, discovery);
+    QVERIFY_THROWS_EXCEPTION(AppError, StackTopics("S1", prefix, discovery));
+}
+
+void TestStackMessages::moduleStateIsOneJsonMessageInSiUnits_data()
+{
+    QTest::addColumn<qint64>("millivolts");
+    QTest::addColumn<qint64>("milliamperes");
+    QTest::addColumn<qint64>("millidegrees");
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<double>("amperes");
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("idle") << qint64(48996) << qint64(0) << qint64(27000) << 48.996 << 0.0 << 27.0;
+    QTest::newRow("discharging") << qint64(49545) << qint64(-144) << qint64(25125) << 49.545 << -0.144
+                                 << 25.1;
+    QTest::newRow("charging, frost") << qint64(3379) << qint64(4076) << qint64(-1560) << 3.379 << 4.076
+                                     << -1.6;
+}
+
+void TestStackMessages::moduleStateIsOneJsonMessageInSiUnits()
+{
+    QFETCH(qint64, millivolts);
+    QFETCH(qint64, milliamperes);
+    QFETCH(qint64, millidegrees);
+    ModuleState state = firstModule();
+    state.voltageMillivolts = millivolts;
+    state.currentMilliamperes = milliamperes;
+    state.temperatureMillidegrees = millidegrees;
+    const MqttMessage message = StateMessages::module(StackTopics("S1"), state);
+    QCOMPARE(message.topic, "qvl/S1/module/1/state");
+    QVERIFY(message.retain);
+    const QJsonObject object = json(message.payload);
+    QTEST(object.value("voltage").toDouble(), "volts");
+    QTEST(object.value("current").toDouble(), "amperes");
+    QTEST(object.value("temperature").toDouble(), "degrees");
+    QCOMPARE(object.value("module").toInt(), 1);
+    QCOMPARE(object.value("name").toString(), "1");
+    QCOMPARE(object.value("charge").toInt(), 20);
+    QCOMPARE(object.value("energy").toInt(), 51);
+    QCOMPARE(object.value("states").toObject(),
+             (QJsonObject{
+                 {"base", "Idle"}, {"current", "Normal"}, {"voltage", "Normal"}, {"temperature", "Normal"}}));
+    QCOMPARE(object.value("time").toString(), "2025-12-05T05:10:38+01:00");
+    // Written as short as the figure is: what a person reading the broker sees.
+    QVERIFY2(!message.payload.contains("00000"), message.payload.constData());
+}
+
+void TestStackMessages::moduleStateLeavesOutWhatTheConsoleDidNotGive()
+{
+    ModuleState state;
+    state.number = 4;
+    state.name = "4";
+    state.voltageMillivolts = 49124;
+    state.chargePercent = 57;
+    const QJsonObject object = json(StateMessages::module(StackTopics("S1"), state).payload);
+    QCOMPARE(QStringList(object.keys()), (QStringList{"charge", "module", "name", "voltage"}));
+}
+
+void TestStackMessages::stackStateCarriesTheStackFigures()
+{
+    StackFigures figures;
+    figures.cycles = 345;
+    figures.resets = 12;
+    figures.moduleCount = 3;
+    figures.time = QDateTime(QDate(2025, 12, 5), QTime(5, 11), QTimeZone(0));
+    const MqttMessage message = StateMessages::stack(StackTopics("S1"), figures);
+    QCOMPARE(message.topic, "qvl/S1/stack/state");
+    QVERIFY(message.retain);
+    const QJsonObject object = json(message.payload);
+    QCOMPARE(object.value("cycles").toInt(), 345);
+    QCOMPARE(object.value("resets").toInt(), 12);
+    QCOMPARE(object.value("modules").toInt(), 3);
+    QVERIFY(QDateTime::fromString(object.value("time").toString(), Qt::ISODate) == figures.time);
+    // Before the first "stat" only the count is known.
+    const QJsonObject early =
+        json(StateMessages::stack(StackTopics("S1"), StackFigures{{}, {}, 2, {}}).payload);
+    QCOMPARE(early, (QJsonObject{{"modules", 2}}));
+}
+
+void TestStackMessages::discoveryDescribesEachQuantity_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("deviceClass");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("voltage") << "voltage"
+                             << "voltage"
+                             << "V";
+    QTest::newRow("current") << "current"
+                             << "current"
+                             << "A";
+    QTest::newRow("temperature") << "temperature"
+                                 << "temperature"
+                                 << "°C";
+    QTest::newRow("charge") << "charge"
+                            << "battery"
+                            << "%";
+}
+
+void TestStackMessages::discoveryDescribesEachQuantity()
+{
+    QFETCH(QString, quantity);
+    const StackTopics topics("PPTBH02012345");
+    const QList<MqttMessage> configs = HomeAssistantDiscovery::moduleSensors(topics, device(), firstModule());
+    const QString topic = QString("homeassistant/sensor/PPTBH02012345_1_%1/config").arg(quantity);
+    const auto found = std::find_if(configs.cbegin(), configs.cend(),
+                                    [&](const MqttMessage& message) { return message.topic == topic; });
+    QVERIFY2(found != configs.cend(), qPrintable(topic));
+    QVERIFY(found->retain);
+    const QJsonObject config = json(found->payload);
+    QTEST(config.value("device_class").toString(), "deviceClass");
+    QTEST(config.value("unit_of_measurement").toString(), "unit");
+    QCOMPARE(config.value("state_class").toString(), "measurement");
+    QCOMPARE(config.value("state_topic").toString(), "qvl/PPTBH02012345/module/1/state");
+    QCOMPARE(config.value("availability_topic").toString(), "qvl/PPTBH02012345/availability");
+    QCOMPARE(config.value("unique_id").toString(), "PPTBH02012345_1_" + quantity);
+    QCOMPARE(config.value("name").toString(), "Module 1 " + quantity);
+    // The template names a field the module's state message has.
+    const QString valueTemplate = config.value("value_template").toString();
+    QCOMPARE(valueTemplate, QString("{{ value_json.%1 }}").arg(quantity));
+    QVERIFY(json(StateMessages::module(topics, firstModule()).payload).contains(quantity));
+    const QJsonObject device = config.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{"PPTBH02012345"});
+    QCOMPARE(device.value("name").toString(), "Garage batteries");
+    QCOMPARE(device.value("manufacturer").toString(), "Pylontech");
+    QCOMPARE(device.value("model").toString(), "US3000C");
+    QCOMPARE(device.value("sw_version").toString(), "V2.8");
+}
+
+void TestStackMessages::discoveryLeavesOutQuantitiesWithoutReading()
+{
+    ModuleState state = firstModule();
+    state.currentMilliamperes.reset();
+    state.temperatureMillidegrees.reset();
+    QStringList topics;
+    for (const MqttMessage& message : HomeAssistantDiscovery::moduleSensors(StackTopics("S1"), {}, state))
+        topics << message.topic;
+    QCOMPARE(topics, (QStringList{"homeassistant/sensor/S1_1_voltage/config",
+                                  "homeassistant/sensor/S1_1_charge/config"}));
+    // Nothing known of the device but its id: the name says which stack it is.
+    const QJsonObject device =
+        json(HomeAssistantDiscovery::moduleSensors(StackTopics("S1"), {}, state).first().payload)
+            .value("device")
+            .toObject();
+    QCOMPARE(device, (QJsonObject{{"identifiers", QJsonArray{"S1"}}, {"name", "Battery stack S1"}}));
+}
+
+void TestStackMessages::discoveryGroupsAllModulesAsOneDevice()
+{
+    ModuleState second = firstModule();
+    second.number = 2;
+    second.name = "2";
+    const QList<MqttMessage> messages =
+        StackPublisher::moduleMessages(StackTopics("S1"), device(), {firstModule(), second});
+    QCOMPARE(messages.size(), 2 * 4 + 2);
+    QSet<QString> uniqueIds;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY2(messages.at(i).topic.startsWith("homeassistant/sensor/S1_"),
+                 qPrintable(messages.at(i).topic));
+        const QJsonObject config = json(messages.at(i).payload);
+        QCOMPARE(config.value("device").toObject(), json(messages.at(0).payload).value("device").toObject());
+        uniqueIds << config.value("unique_id").toString();
+    }
+    QCOMPARE(uniqueIds.size(), 8);
+    // Configs first: Home Assistant takes a state only for a sensor it knows.
+    QCOMPARE(messages.at(8).topic, "qvl/S1/module/1/state");
+    QCOMPARE(messages.at(9).topic, "qvl/S1/module/2/state");
+}
+
+void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
+{
+    if (!MosquittoBroker::installed())
+        QSKIP("mosquitto is not installed (scripts/install-deps.sh installs it)");
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    const StackTopics topics("PPTBH02012345");
+    MqttOptions options;
+    options.broker = MqttBrokerAddress::fromUrl(broker.url());
+    options.availabilityTopic = topics.availability();
+    MqttClient client(options);
+    StackPublisher publisher(client, topics, device());
+    client.start();
+    publisher.publishModules({firstModule()});
+    publisher.publishStack(StackFigures{345, 12, 1, {}});
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+
+    // Home Assistant starting later finds all of it, retained.
+    MqttSubscriber homeAssistant(broker);
+    const QString voltageConfig = "homeassistant/sensor/PPTBH02012345_1_voltage/config";
+    QVERIFY(homeAssistant.waitFor(voltageConfig));
+    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/module/1/state"));
+    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/stack/state"));
+    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/availability", "online"));
+    for (const char* quantity : {"voltage", "current", "temperature", "charge"})
+        QVERIFY(
+            homeAssistant.waitFor(QString("homeassistant/sensor/PPTBH02012345_1_%1/config").arg(quantity)));
+    const MqttSubscriber::Message config = homeAssistant.latest(voltageConfig);
+    QVERIFY(config.retained);
+    QCOMPARE(json(config.payload).value("unit_of_measurement").toString(), "V");
+    const MqttSubscriber::Message state = homeAssistant.latest("qvl/PPTBH02012345/module/1/state");
+    QVERIFY(state.retained);
+    QCOMPARE(json(state.payload).value("voltage").toDouble(), 48.996);
+    QCOMPARE(json(homeAssistant.latest("qvl/PPTBH02012345/stack/state").payload).value("cycles").toInt(),
+             345);
+
+    // The next poll sends the new state; the unchanged configs are not sent again.
+    ModuleState next = firstModule();
+    next.voltageMillivolts = 49001;
+    publisher.publishModules({next});
+    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/module/1/state"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        json(homeAssistant.latest("qvl/PPTBH02012345/module/1/state").payload).value("voltage").toDouble(),
+        49.001, 10000);
+    QCOMPARE(homeAssistant.on(voltageConfig).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestStackMessages)
+#include "tst_stackmessages.moc"
