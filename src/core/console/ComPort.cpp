@@ -54,14 +54,19 @@ QSerialPort::FlowControl flowControlOf(const ComPortSettings& s)
 ComPort::ComPort(QObject* parent) : QObject(parent)
 {
     m_pinTimer.setInterval(200);
+    m_writeTimeout.setSingleShot(true);
     connect(&m_pinTimer, &QTimer::timeout, this, &ComPort::pollLineSignals);
+    connect(&m_writeTimeout, &QTimer::timeout, this, &ComPort::onWriteTimeout);
     connect(&m_port, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &ComPort::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ComPort::onError);
 }
 
-ComPort::ComPort(QIODevice* device, QObject* parent) : QObject(parent), m_io(device)
+ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
 {
+    m_io = device;
     connect(device, &QIODevice::readyRead, this, &ComPort::onReadyRead);
+    connect(device, &QIODevice::bytesWritten, this, &ComPort::onBytesWritten);
 }
 
 ComPort::~ComPort()
@@ -171,6 +176,8 @@ void ComPort::close()
 {
     if (!m_io->isOpen())
         return;
+    m_writeTimeout.stop();
+    m_sending = false;
     if (!isSerial()) {
         m_io->close();
         emit transmitting(false);
@@ -199,22 +206,49 @@ void ComPort::writeStr(const QString& text)
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         bytes[i] = char(text[i].unicode() & 0xFF);
+    // Armed before writing: a line that takes everything at once ends the
+    // write inside this call.
+    const QDeadlineTimer deadline(m_settings.writeTimeoutMs(bytes.size()));
+    if (!m_writeTimeout.isActive() || m_writeDeadline < deadline) {
+        m_writeDeadline = deadline;
+        m_writeTimeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    }
+    m_sending = true;
     emit transmitting(true);
-    m_io->write(bytes);
-    if (!isSerial()) {
-        emit transmitting(false);
+    if (m_io->write(bytes) < 0) {
+        finishSending();
+        throw AppError(serialErrorText(QSerialPort::WriteError));
+    }
+    // What the driver takes now goes at once, the rest while the event loop runs.
+    if (isSerial())
+        m_port.flush();
+    onBytesWritten();
+}
+
+void ComPort::onBytesWritten()
+{
+    if (m_sending && bytesToWrite() == 0)
+        finishSending();
+}
+
+void ComPort::onWriteTimeout()
+{
+    if (!m_sending)
         return;
-    }
-    QDeadlineTimer deadline(m_settings.writeTimeoutMs(bytes.size()));
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-    }
     // Held up by flow control past the time-out: the rest is dropped silently.
-    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
+    if (isSerial() && m_port.isOpen()) {
         m_port.clear(QSerialPort::Output);
-    if (m_port.error() == QSerialPort::TimeoutError)
-        m_port.clearError();
+        if (m_port.error() == QSerialPort::TimeoutError)
+            m_port.clearError();
+    }
+    if (m_sending)
+        finishSending();
+}
+
+void ComPort::finishSending()
+{
+    m_writeTimeout.stop();
+    m_sending = false;
     emit transmitting(false);
 }
 

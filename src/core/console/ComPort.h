@@ -2,13 +2,19 @@
 
 #include "ComPortSettings.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
 
 // The serial line as the program uses it: open and close with the kept
-// settings, blocking writes with a time-out, reads of one character per byte,
-// and events on the window's thread.
+// settings, writes that never wait, reads of one character per byte, and
+// events on the window's thread.
+//
+// A write is queued and goes out while the event loop runs. Output the line
+// has not taken by the write time-out is dropped without a word (flow control
+// holding it up); the clock runs from the latest write, with that write's
+// length. A device that fails while output waits is lost as on a read.
 //
 // Receive events are handed over one at a time: while a receive handler runs
 // (also while it shows a modal box) no second one starts; bytes that arrive
@@ -32,9 +38,11 @@ public:
     void close();
     bool connected() const { return m_io->isOpen(); }
 
-    // One byte per character (its low 8 bits); waits until written or until
-    // the write time-out, after which the rest is dropped.
+    // One byte per character (its low 8 bits), queued; returns at once.
+    // Throws "Port Not Open" when closed.
     void writeStr(const QString& text);
+    // Bytes written and not yet taken by the line.
+    qint64 bytesToWrite() const { return m_io->isOpen() ? m_io->bytesToWrite() : 0; }
     // Up to `count` waiting bytes, one character each; NUL dropped when asked.
     QString readStr(qint64 count);
     qint64 bytesAvailable() const { return m_io->bytesAvailable(); }
@@ -58,6 +66,9 @@ signals:
 
 private:
     void onReadyRead();
+    void onBytesWritten();
+    void onWriteTimeout();
+    void finishSending();
     void onError(QSerialPort::SerialPortError error);
     void pollLineSignals();
     void applyLineSettings();
@@ -71,6 +82,9 @@ private:
     QIODevice* m_io = &m_port;
     ComPortSettings m_settings;
     QTimer m_pinTimer;
+    QTimer m_writeTimeout;
+    QDeadlineTimer m_writeDeadline;
+    bool m_sending = false;
     bool m_inHandler = false;
     bool m_closing = false;
     qint64 m_bytesRead = 0;
