@@ -40,13 +40,16 @@ QSerialPort::Parity toQt(Parity parity)
     return QSerialPort::NoParity;
 }
 
-// Linux knows one flow control per line; RTS/CTS wins over XON/XOFF when both are asked.
 QSerialPort::FlowControl flowControlOf(const ComPortSettings& s)
 {
-    if (s.controlRts == RtsControl::Handshake || s.outCtsFlow)
+    switch (s.lineFlow()) {
+    case LineFlow::Hardware:
         return QSerialPort::HardwareControl;
-    if (s.xonXoffIn || s.xonXoffOut)
+    case LineFlow::Software:
         return QSerialPort::SoftwareControl;
+    case LineFlow::None:
+        break;
+    }
     return QSerialPort::NoFlowControl;
 }
 } // namespace
