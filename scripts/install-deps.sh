@@ -11,6 +11,7 @@ packages=(
     libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     libssl-dev openssl
     postgresql
+    ser2net
     socat xvfb xauth python3
     fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream

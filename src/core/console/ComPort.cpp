@@ -63,10 +63,14 @@ ComPort::ComPort(QObject* parent) : QObject(parent)
     connect(&m_port, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
     connect(&m_port, &QSerialPort::bytesWritten, this, &ComPort::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ComPort::onError);
+    connect(&m_network, &NetworkLine::readyRead, this, &ComPort::onReadyRead);
+    connect(&m_network, &NetworkLine::bytesWritten, this, &ComPort::onBytesWritten);
+    connect(&m_network, &NetworkLine::lost, this, &ComPort::onNetworkLost);
 }
 
 ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
 {
+    m_given = device;
     m_io = device;
     connect(device, &QIODevice::readyRead, this, &ComPort::onReadyRead);
     connect(device, &QIODevice::bytesWritten, this, &ComPort::onBytesWritten);
@@ -75,6 +79,7 @@ ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
 ComPort::~ComPort()
 {
     m_port.disconnect(this);
+    m_network.disconnect(this);
     if (m_port.isOpen())
         m_port.close();
 }
@@ -85,11 +90,15 @@ void ComPort::setSettings(const ComPortSettings& settings)
     m_settings = settings;
     m_settings.outputSize -= m_settings.outputSize % 2 != 0 ? 1 : 0;
     m_settings.inputSize -= m_settings.inputSize % 2 != 0 ? 1 : 0;
-    if (!connected() || !isSerial())
+    if (!connected() || m_io == m_given)
         return;
     if (m_settings.port != oldPort) {
         close();
         open();
+        return;
+    }
+    if (isNetwork()) {
+        m_network.setLine(m_settings);
         return;
     }
     applyLineSettings();
@@ -124,12 +133,21 @@ void ComPort::open()
 {
     if (m_io->isOpen())
         return;
-    if (!isSerial()) {
+    if (m_given) {
         if (!m_io->open(QIODevice::ReadWrite))
             throw AppError(QStringLiteral("Unable to open com port (Error: %1)").arg(EIO));
         emit afterOpen();
         return;
     }
+    if (NetworkPortAddress::isNetworkName(m_settings.port)) {
+        m_io = &m_network;
+        m_network.connectTo(NetworkPortAddress::parse(m_settings.port), m_settings, m_settings.port);
+        m_pinsSupported = false;
+        m_cts = m_dsr = m_dcd = m_ri = false;
+        emit afterOpen();
+        return;
+    }
+    m_io = &m_port;
     m_port.setPortName(m_settings.port);
     errno = 0;
     if (!m_port.open(QIODevice::ReadWrite)) {
@@ -243,6 +261,8 @@ void ComPort::onWriteTimeout()
         m_port.clear(QSerialPort::Output);
         if (m_port.error() == QSerialPort::TimeoutError)
             m_port.clearError();
+    } else if (isNetwork()) {
+        m_network.discardOutput();
     }
     if (m_sending)
         finishSending();
@@ -290,6 +310,14 @@ void ComPort::onError(QSerialPort::SerialPortError error)
         return;
     // Linux keeps reporting a vanished device in a tight loop until the port is closed.
     const QString reason = serialErrorText(error);
+    close();
+    emit deviceLost(reason);
+}
+
+void ComPort::onNetworkLost(const QString& reason)
+{
+    if (m_closing || !isNetwork() || !m_network.isOpen())
+        return;
     close();
     emit deviceLost(reason);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ComPortSettings.h"
+#include "NetworkLine.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
 
-// The serial line as the program uses it: open and close with the kept
+// The console's line as the program uses it: a serial port, or a console
+// over the network when the port is written `tcp://host:port` (a raw serial
+// bridge) or `rfc2217://host:port` (a telnet COM-port server, which also gets
+// the line settings); open and close with the kept
 // settings, writes that never wait, reads of one character per byte, and
 // events on the window's thread.
 //
@@ -31,7 +35,8 @@ public:
 
     const ComPortSettings& settings() const { return m_settings; }
     // Applies at once to an open port; a new port name closes the port and
-    // opens the new one. Buffer sizes are made even.
+    // opens the new one. Buffer sizes are made even. A raw network bridge
+    // keeps its own line settings.
     void setSettings(const ComPortSettings& settings);
 
     void open();
@@ -50,7 +55,8 @@ public:
     bool cts() const { return m_cts; }
     bool dsr() const { return m_dsr; }
     bool dcd() const { return m_dcd; }
-    // False when the device cannot report its modem lines (a pseudo terminal).
+    // False when the device cannot report its modem lines (a pseudo terminal,
+    // a console over the network).
     bool lineSignalsSupported() const { return m_pinsSupported; }
 
 signals:
@@ -61,7 +67,8 @@ signals:
     void receiving(bool active);
     void lineSignalsChanged(bool cts, bool dsr, bool dcd);
     void ring();
-    // The device went away (adapter pulled, other end closed); the port is closed.
+    // The device went away (adapter pulled, other end closed, network
+    // connection lost); the port is closed.
     void deviceLost(const QString& reason);
 
 private:
@@ -70,6 +77,7 @@ private:
     void onWriteTimeout();
     void finishSending();
     void onError(QSerialPort::SerialPortError error);
+    void onNetworkLost(const QString& reason);
     void pollLineSignals();
     void applyLineSettings();
     void applyModemLines();
@@ -77,8 +85,11 @@ private:
     static int openErrorCode(QSerialPort::SerialPortError error, const QString& path);
 
     bool isSerial() const { return m_io == &m_port; }
+    bool isNetwork() const { return m_io == &m_network; }
 
     QSerialPort m_port;
+    NetworkLine m_network;
+    QIODevice* m_given = nullptr;
     QIODevice* m_io = &m_port;
     ComPortSettings m_settings;
     QTimer m_pinTimer;
