@@ -12,6 +12,7 @@ packages=(
     libssl-dev openssl
     postgresql
     libmosquitto-dev mosquitto mosquitto-clients
+    ser2net
     socat xvfb xauth python3
     fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream

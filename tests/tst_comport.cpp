@@ -30,6 +30,9 @@ private slots:
     void portHeldByAnotherProgramSaysSo();
     void writingWhileClosedSaysPortNotOpen();
     void writesLowEightBitsOfEveryCharacter();
+    void writeReturnsWhileThePeerReadsNothing();
+    void queuedOutputGoesOutWhileTheEventLoopRuns();
+    void peerVanishingWithOutputWaitingIsALostDevice();
     void readsOneCharacterPerByteAndDropsNul();
     void keepsNulWhenAskedTo();
     void receiveHandlerIsNeverReentered();
@@ -159,6 +162,73 @@ void TestComPort::writesLowEightBitsOfEveryCharacter()
     QCOMPARE(opened.count(), 1);
     port.writeStr(QString("A") + QChar(0xE9) + QChar(0x0141) + " \r\n");
     QCOMPARE(pty.read(), QByteArray("A\xE9\x41 \r\n"));
+}
+
+void TestComPort::writeReturnsWhileThePeerReadsNothing()
+{
+    PtyPair pty;
+    ComPort port;
+    ComPortSettings s = port.settings();
+    s.port = pty.slavePath();
+    s.writeTotalConstant = 300;
+    s.writeTotalMultiplier = 0;
+    port.setSettings(s);
+    port.open();
+    QSignalSpy transmitting(&port, &ComPort::transmitting);
+    // Far more than the terminal's buffer holds: the line is full and stays full.
+    port.writeStr(QString(1 << 20, QLatin1Char('x')));
+    QVERIFY(port.bytesToWrite() > 0);
+    QCOMPARE(transmitting.last().at(0).toBool(), true);
+    // The time-out drops the rest without a word; the port stays usable.
+    QTRY_COMPARE(port.bytesToWrite(), qint64(0));
+    QCOMPARE(transmitting.last().at(0).toBool(), false);
+    QVERIFY(port.connected());
+    const QByteArray taken = pty.read(200);
+    QVERIFY(taken.size() < (1 << 20));
+    port.writeStr("next\r\n");
+    QCOMPARE(pty.read(), QByteArray("next\r\n"));
+}
+
+void TestComPort::queuedOutputGoesOutWhileTheEventLoopRuns()
+{
+    PtyPair pty;
+    ComPort port;
+    usePort(port, pty.slavePath());
+    port.open();
+    QSignalSpy transmitting(&port, &ComPort::transmitting);
+    QByteArray sent(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < sent.size(); ++i)
+        sent[i] = char('a' + i % 26);
+    port.writeStr(QString::fromLatin1(sent));
+    QVERIFY(port.bytesToWrite() > 0);
+    // A peer that reads slowly gets every byte, in order.
+    QByteArray received;
+    for (int round = 0; round < 2000 && received.size() < sent.size(); ++round) {
+        QTest::qWait(1);
+        received += pty.read(5);
+    }
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
+    QTRY_COMPARE(transmitting.last().at(0).toBool(), false);
+    QCOMPARE(transmitting.count(), 2);
+}
+
+void TestComPort::peerVanishingWithOutputWaitingIsALostDevice()
+{
+    PtyPair pty;
+    ComPort port;
+    usePort(port, pty.slavePath());
+    QSignalSpy lost(&port, &ComPort::deviceLost);
+    QSignalSpy transmitting(&port, &ComPort::transmitting);
+    port.open();
+    port.writeStr(QString(1 << 20, QLatin1Char('x')));
+    QVERIFY(port.bytesToWrite() > 0);
+    pty.closeAll();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!port.connected());
+    QCOMPARE(transmitting.last().at(0).toBool(), false);
+    QTest::qWait(300);
+    QCOMPARE(lost.count(), 1);
 }
 
 void TestComPort::readsOneCharacterPerByteAndDropsNul()

@@ -1,11 +1,14 @@
 #include "ui/console/PortSetupDialog.h"
 #include "core/console/SerialPortList.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,9 @@ private slots:
     void emptyOrMissingStableFolder();
     void dialogChoosesARowsOwnName();
     void refreshFindsANewAdapterAndKeepsTheTypedPort();
+    void networkPortIsKeptShownAndSavedAsTyped_data();
+    void networkPortIsKeptShownAndSavedAsTyped();
+    void typingANetworkPortSetsTheLineFields();
 
 private:
     QString device(const QString& name);
@@ -133,6 +139,76 @@ void TestPortSetup::refreshFindsANewAdapterAndKeepsTheTypedPort()
     QCOMPARE(dialog.portCombo()->count(), 2);
     QCOMPARE(dialog.portCombo()->itemText(1), m_byId + "/usb-Arduino_C3-if00");
     QCOMPARE(dialog.portCombo()->currentText(), QString("/dev/typed"));
+}
+
+void TestPortSetup::networkPortIsKeptShownAndSavedAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rawBridge");
+    QTest::newRow("raw bridge") << "tcp://192.168.1.20:4001" << true;
+    QTest::newRow("telnet com port") << "rfc2217://bridge.local:2217" << false;
+}
+
+void TestPortSetup::networkPortIsKeptShownAndSavedAsTyped()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rawBridge);
+    m_systemDevices = {device("ttyUSB0")};
+    ComPortSettings current;
+    current.port = name;
+    PortSetupDialog dialog(current, new SerialPortList([this] { return m_systemDevices; }, m_byId));
+    QCOMPARE(dialog.portCombo()->currentText(), name);
+    // A raw bridge keeps its own line settings; a COM-port server takes ours.
+    for (QComboBox* field : {dialog.baudCombo(), dialog.dataBitsCombo(), dialog.stopBitsCombo(),
+                             dialog.parityCombo(), dialog.flowCombo()})
+        QCOMPARE(field->isEnabled(), !rawBridge);
+    dialog.baudCombo()->setCurrentText("9600");
+    dialog.stopBitsCombo()->setCurrentIndex(2);
+    dialog.parityCombo()->setCurrentIndex(2);
+    const ComPortSettings chosen = dialog.settings();
+    QCOMPARE(chosen.port, name);
+    QCOMPARE(chosen.baudRate, 9600);
+    QCOMPARE(chosen.stopBits, StopBits::Two);
+    QCOMPARE(chosen.parity, Parity::Even);
+
+    const QString path = m_dir->filePath(SettingsFile::FileName);
+    IniFile written(path);
+    SettingsFile::writePort(written, chosen);
+    written.save();
+    QVERIFY(written.lines().contains("Port=" + name));
+    const ComPortSettings read = SettingsFile::readPort(IniFile(path), ComPortSettings());
+    QCOMPARE(read.port, name);
+    QCOMPARE(read.baudRate, 9600);
+    PortSetupDialog again(read, new SerialPortList([this] { return m_systemDevices; }, m_byId));
+    QCOMPARE(again.portCombo()->currentText(), name);
+}
+
+void TestPortSetup::typingANetworkPortSetsTheLineFields()
+{
+    m_systemDevices = {device("ttyUSB0")};
+    ComPortSettings current;
+    current.port = "/dev/ttyUSB0";
+    PortSetupDialog dialog(current, new SerialPortList([this] { return m_systemDevices; }, m_byId));
+    QVERIFY(dialog.baudCombo()->isEnabled());
+    QLineEdit* edit = dialog.portCombo()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, "tcp://10.0.0.7:23");
+    QTest::keyClick(edit, Qt::Key_Return);
+    // Used as typed, not added to the list of devices.
+    QCOMPARE(dialog.portCombo()->currentText(), QString("tcp://10.0.0.7:23"));
+    QCOMPARE(dialog.portCombo()->count(), 1);
+    QVERIFY(!dialog.baudCombo()->isEnabled());
+    QVERIFY(!dialog.flowCombo()->isEnabled());
+    QCOMPARE(dialog.settings().port, QString("tcp://10.0.0.7:23"));
+    edit->selectAll();
+    QTest::keyClicks(edit, "rfc2217://10.0.0.7:2217");
+    QVERIFY(dialog.baudCombo()->isEnabled());
+    QVERIFY(dialog.flowCombo()->isEnabled());
+    QCOMPARE(dialog.settings().port, QString("rfc2217://10.0.0.7:2217"));
+    edit->selectAll();
+    QTest::keyClicks(edit, "/dev/ttyS1");
+    QVERIFY(dialog.baudCombo()->isEnabled());
+    QCOMPARE(dialog.settings().port, QString("/dev/ttyS1"));
 }
 
 QTEST_MAIN(TestPortSetup)

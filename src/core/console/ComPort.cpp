@@ -40,13 +40,16 @@ QSerialPort::Parity toQt(Parity parity)
     return QSerialPort::NoParity;
 }
 
-// Linux knows one flow control per line; RTS/CTS wins over XON/XOFF when both are asked.
 QSerialPort::FlowControl flowControlOf(const ComPortSettings& s)
 {
-    if (s.controlRts == RtsControl::Handshake || s.outCtsFlow)
+    switch (s.lineFlow()) {
+    case LineFlow::Hardware:
         return QSerialPort::HardwareControl;
-    if (s.xonXoffIn || s.xonXoffOut)
+    case LineFlow::Software:
         return QSerialPort::SoftwareControl;
+    case LineFlow::None:
+        break;
+    }
     return QSerialPort::NoFlowControl;
 }
 } // namespace
@@ -54,19 +57,29 @@ QSerialPort::FlowControl flowControlOf(const ComPortSettings& s)
 ComPort::ComPort(QObject* parent) : QObject(parent)
 {
     m_pinTimer.setInterval(200);
+    m_writeTimeout.setSingleShot(true);
     connect(&m_pinTimer, &QTimer::timeout, this, &ComPort::pollLineSignals);
+    connect(&m_writeTimeout, &QTimer::timeout, this, &ComPort::onWriteTimeout);
     connect(&m_port, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &ComPort::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ComPort::onError);
+    connect(&m_network, &NetworkLine::readyRead, this, &ComPort::onReadyRead);
+    connect(&m_network, &NetworkLine::bytesWritten, this, &ComPort::onBytesWritten);
+    connect(&m_network, &NetworkLine::lost, this, &ComPort::onNetworkLost);
 }
 
-ComPort::ComPort(QIODevice* device, QObject* parent) : QObject(parent), m_io(device)
+ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
 {
+    m_given = device;
+    m_io = device;
     connect(device, &QIODevice::readyRead, this, &ComPort::onReadyRead);
+    connect(device, &QIODevice::bytesWritten, this, &ComPort::onBytesWritten);
 }
 
 ComPort::~ComPort()
 {
     m_port.disconnect(this);
+    m_network.disconnect(this);
     if (m_port.isOpen())
         m_port.close();
 }
@@ -77,11 +90,15 @@ void ComPort::setSettings(const ComPortSettings& settings)
     m_settings = settings;
     m_settings.outputSize -= m_settings.outputSize % 2 != 0 ? 1 : 0;
     m_settings.inputSize -= m_settings.inputSize % 2 != 0 ? 1 : 0;
-    if (!connected() || !isSerial())
+    if (!connected() || m_io == m_given)
         return;
     if (m_settings.port != oldPort) {
         close();
         open();
+        return;
+    }
+    if (isNetwork()) {
+        m_network.setLine(m_settings);
         return;
     }
     applyLineSettings();
@@ -116,12 +133,21 @@ void ComPort::open()
 {
     if (m_io->isOpen())
         return;
-    if (!isSerial()) {
+    if (m_given) {
         if (!m_io->open(QIODevice::ReadWrite))
             throw AppError(QStringLiteral("Unable to open com port (Error: %1)").arg(EIO));
         emit afterOpen();
         return;
     }
+    if (NetworkPortAddress::isNetworkName(m_settings.port)) {
+        m_io = &m_network;
+        m_network.connectTo(NetworkPortAddress::parse(m_settings.port), m_settings, m_settings.port);
+        m_pinsSupported = false;
+        m_cts = m_dsr = m_dcd = m_ri = false;
+        emit afterOpen();
+        return;
+    }
+    m_io = &m_port;
     m_port.setPortName(m_settings.port);
     errno = 0;
     if (!m_port.open(QIODevice::ReadWrite)) {
@@ -171,6 +197,8 @@ void ComPort::close()
 {
     if (!m_io->isOpen())
         return;
+    m_writeTimeout.stop();
+    m_sending = false;
     if (!isSerial()) {
         m_io->close();
         emit transmitting(false);
@@ -199,22 +227,51 @@ void ComPort::writeStr(const QString& text)
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i)
         bytes[i] = char(text[i].unicode() & 0xFF);
+    // Armed before writing: a line that takes everything at once ends the
+    // write inside this call.
+    const QDeadlineTimer deadline(m_settings.writeTimeoutMs(bytes.size()));
+    if (!m_writeTimeout.isActive() || m_writeDeadline < deadline) {
+        m_writeDeadline = deadline;
+        m_writeTimeout.start(int(std::max<qint64>(0, deadline.remainingTime())));
+    }
+    m_sending = true;
     emit transmitting(true);
-    m_io->write(bytes);
-    if (!isSerial()) {
-        emit transmitting(false);
+    if (m_io->write(bytes) < 0) {
+        finishSending();
+        throw AppError(serialErrorText(QSerialPort::WriteError));
+    }
+    // What the driver takes now goes at once, the rest while the event loop runs.
+    if (isSerial())
+        m_port.flush();
+    onBytesWritten();
+}
+
+void ComPort::onBytesWritten()
+{
+    if (m_sending && bytesToWrite() == 0)
+        finishSending();
+}
+
+void ComPort::onWriteTimeout()
+{
+    if (!m_sending)
         return;
-    }
-    QDeadlineTimer deadline(m_settings.writeTimeoutMs(bytes.size()));
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-    }
     // Held up by flow control past the time-out: the rest is dropped silently.
-    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
+    if (isSerial() && m_port.isOpen()) {
         m_port.clear(QSerialPort::Output);
-    if (m_port.error() == QSerialPort::TimeoutError)
-        m_port.clearError();
+        if (m_port.error() == QSerialPort::TimeoutError)
+            m_port.clearError();
+    } else if (isNetwork()) {
+        m_network.discardOutput();
+    }
+    if (m_sending)
+        finishSending();
+}
+
+void ComPort::finishSending()
+{
+    m_writeTimeout.stop();
+    m_sending = false;
     emit transmitting(false);
 }
 
@@ -253,6 +310,14 @@ void ComPort::onError(QSerialPort::SerialPortError error)
         return;
     // Linux keeps reporting a vanished device in a tight loop until the port is closed.
     const QString reason = serialErrorText(error);
+    close();
+    emit deviceLost(reason);
+}
+
+void ComPort::onNetworkLost(const QString& reason)
+{
+    if (m_closing || !isNetwork() || !m_network.isOpen())
+        return;
     close();
     emit deviceLost(reason);
 }

@@ -1,14 +1,24 @@
 #pragma once
 
 #include "ComPortSettings.h"
+#include "NetworkLine.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
 
-// The serial line as the program uses it: open and close with the kept
-// settings, blocking writes with a time-out, reads of one character per byte,
-// and events on the window's thread.
+// The console's line as the program uses it: a serial port, or a console
+// over the network when the port is written `tcp://host:port` (a raw serial
+// bridge) or `rfc2217://host:port` (a telnet COM-port server, which also gets
+// the line settings); open and close with the kept
+// settings, writes that never wait, reads of one character per byte, and
+// events on the window's thread.
+//
+// A write is queued and goes out while the event loop runs. Output the line
+// has not taken by the write time-out is dropped without a word (flow control
+// holding it up); the clock runs from the latest write, with that write's
+// length. A device that fails while output waits is lost as on a read.
 //
 // Receive events are handed over one at a time: while a receive handler runs
 // (also while it shows a modal box) no second one starts; bytes that arrive
@@ -25,16 +35,19 @@ public:
 
     const ComPortSettings& settings() const { return m_settings; }
     // Applies at once to an open port; a new port name closes the port and
-    // opens the new one. Buffer sizes are made even.
+    // opens the new one. Buffer sizes are made even. A raw network bridge
+    // keeps its own line settings.
     void setSettings(const ComPortSettings& settings);
 
     void open();
     void close();
     bool connected() const { return m_io->isOpen(); }
 
-    // One byte per character (its low 8 bits); waits until written or until
-    // the write time-out, after which the rest is dropped.
+    // One byte per character (its low 8 bits), queued; returns at once.
+    // Throws "Port Not Open" when closed.
     void writeStr(const QString& text);
+    // Bytes written and not yet taken by the line.
+    qint64 bytesToWrite() const { return m_io->isOpen() ? m_io->bytesToWrite() : 0; }
     // Up to `count` waiting bytes, one character each; NUL dropped when asked.
     QString readStr(qint64 count);
     qint64 bytesAvailable() const { return m_io->bytesAvailable(); }
@@ -42,7 +55,8 @@ public:
     bool cts() const { return m_cts; }
     bool dsr() const { return m_dsr; }
     bool dcd() const { return m_dcd; }
-    // False when the device cannot report its modem lines (a pseudo terminal).
+    // False when the device cannot report its modem lines (a pseudo terminal,
+    // a console over the network).
     bool lineSignalsSupported() const { return m_pinsSupported; }
 
 signals:
@@ -53,12 +67,17 @@ signals:
     void receiving(bool active);
     void lineSignalsChanged(bool cts, bool dsr, bool dcd);
     void ring();
-    // The device went away (adapter pulled, other end closed); the port is closed.
+    // The device went away (adapter pulled, other end closed, network
+    // connection lost); the port is closed.
     void deviceLost(const QString& reason);
 
 private:
     void onReadyRead();
+    void onBytesWritten();
+    void onWriteTimeout();
+    void finishSending();
     void onError(QSerialPort::SerialPortError error);
+    void onNetworkLost(const QString& reason);
     void pollLineSignals();
     void applyLineSettings();
     void applyModemLines();
@@ -66,11 +85,17 @@ private:
     static int openErrorCode(QSerialPort::SerialPortError error, const QString& path);
 
     bool isSerial() const { return m_io == &m_port; }
+    bool isNetwork() const { return m_io == &m_network; }
 
     QSerialPort m_port;
+    NetworkLine m_network;
+    QIODevice* m_given = nullptr;
     QIODevice* m_io = &m_port;
     ComPortSettings m_settings;
     QTimer m_pinTimer;
+    QTimer m_writeTimeout;
+    QDeadlineTimer m_writeDeadline;
+    bool m_sending = false;
     bool m_inHandler = false;
     bool m_closing = false;
     qint64 m_bytesRead = 0;

@@ -26,6 +26,15 @@ FlowSummary ComPortSettings::flowSummary() const
     return FlowSummary::Custom;
 }
 
+LineFlow ComPortSettings::lineFlow() const
+{
+    if (controlRts == RtsControl::Handshake || outCtsFlow)
+        return LineFlow::Hardware;
+    if (xonXoffIn || xonXoffOut)
+        return LineFlow::Software;
+    return LineFlow::None;
+}
+
 void ComPortSettings::applyFlowSummary(FlowSummary summary)
 {
     if (summary == FlowSummary::Custom)

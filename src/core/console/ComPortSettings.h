@@ -11,6 +11,7 @@ enum class Parity { None, Odd, Even, Mark, Space };
 enum class RtsControl { Disable, Enable, Handshake, Toggle };
 enum class DtrControl { Disable, Enable, Handshake };
 enum class FlowSummary { Hardware, Software, None, Custom };
+enum class LineFlow { None, Software, Hardware };
 
 struct ComPortSettings
 {
@@ -50,6 +51,8 @@ struct ComPortSettings
     int writeTimeoutMs(qsizetype chars) const;
 
     FlowSummary flowSummary() const;
+    // The one flow control a line can have: RTS/CTS wins over XON/XOFF when both are asked.
+    LineFlow lineFlow() const;
     // "Custom" changes nothing; the others reset RTS, CTS wait and XON/XOFF first.
     void applyFlowSummary(FlowSummary summary);
 

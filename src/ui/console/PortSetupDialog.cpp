@@ -1,6 +1,7 @@
 #include "PortSetupDialog.h"
 
 #include "ground/AppError.h"
+#include "core/console/NetworkPortAddress.h"
 #include "core/console/SerialPortList.h"
 
 #include <QComboBox>
@@ -41,6 +42,9 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, SerialPortList*
     m_port->setEditable(true);
     m_port->setModel(m_ports); // editable: the edit shows a row's own name, the list both names
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_port->setInsertPolicy(QComboBox::NoInsert); // a typed name is used, not added to the list
+    m_port->setToolTip(QStringLiteral("A serial device, or a console on the network: tcp://host:port "
+                                      "(raw bridge) or rfc2217://host:port (telnet COM port)"));
     m_port->setCurrentText(current.port);
     m_refresh = new QPushButton(QStringLiteral("&Refresh"), group);
     m_refresh->setObjectName(QStringLiteral("RefreshBtn"));
@@ -72,6 +76,8 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, SerialPortList*
     m_parity->setCurrentIndex(int(current.parity));
     m_flow = makeCombo(group, {"Hardware", "Software", "None", "Custom"}, QStringLiteral("Flow control"));
     m_flow->setCurrentIndex(int(current.flowSummary()));
+    connect(m_port, &QComboBox::currentTextChanged, this, &PortSetupDialog::portNameChanged);
+    portNameChanged(current.port);
 
     // The label names the list for screen readers, which a row layout would not do.
     auto* portLabel = new QLabel(QStringLiteral("Port"), group);
@@ -91,6 +97,13 @@ PortSetupDialog::PortSetupDialog(const ComPortSettings& current, SerialPortList*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+}
+
+void PortSetupDialog::portNameChanged(const QString& name)
+{
+    const bool rawBridge = NetworkPortAddress::isRawBridgeName(name);
+    for (QComboBox* field : {m_baud, m_dataBits, m_stopBits, m_parity, m_flow})
+        field->setEnabled(!rawBridge);
 }
 
 ComPortSettings PortSetupDialog::settings() const

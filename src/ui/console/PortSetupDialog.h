@@ -9,8 +9,11 @@ class QPushButton;
 class SerialPortList;
 
 // The port's setup dialog: port, speed, framing and flow control. The port and
-// speed lists take typed values, so any device path and speed can be used; the
+// speed lists take typed values, so any device path and speed can be used, and
+// a console on the network as tcp://host:port or rfc2217://host:port; the
 // port list offers the devices and their stable names, and Refresh asks again.
+// A raw network bridge (tcp://) keeps its own line settings, so the line's
+// fields rest while one is chosen; their values are kept.
 class PortSetupDialog : public QDialog
 {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     QPushButton* refreshButton() const { return m_refresh; }
 
 private:
+    void portNameChanged(const QString& name);
+
     ComPortSettings m_base;
     SerialPortList* m_ports;
     QComboBox* m_port;
