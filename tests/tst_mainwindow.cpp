@@ -95,7 +95,7 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(f.window.unitNumbers().last(), QString("99"));
     QCOMPARE(f.window.commandEndChars(), QString("$$"));
     QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.databaseLoggedOn());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -110,7 +110,7 @@ void TestMainWindow::connectRunsTheFirstPoll()
     QCOMPARE(f.enabledButtons(),
              QStringList({"Battery Details", "Close", "Config", "Disconnect", "Export (csv)", "Info", "Load",
                           "Port Settings", "Save", "Send", "Statistics"}));
-    QVERIFY(f.window.firstPollTimer().isActive());
+    QVERIFY(f.window.firstPollDelay().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 5000);
     QCOMPARE(f.ui().commandEdit->text(), QString("unit"));
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 5000);
@@ -140,17 +140,17 @@ void TestMainWindow::firstPollTable()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     for (const QString& command : answered.split(',', Qt::SkipEmptyParts)) {
         f.ui().commandEdit->setText(command);
         f.ui().sendButton->click();
         QCOMPARE(device.read(), (command + "\r\n").toLatin1());
         device.write("@\r\n$$\r\npylon>");
         QTRY_VERIFY(command == "unit" ? f.window.unitReceived() : f.window.statReceived());
-        f.window.firstPollTimer().stop();
+        f.window.firstPollDelay().stop();
     }
-    f.window.firstPollTimer().stop();
-    f.window.session().firstPollTick();
+    f.window.firstPollDelay().stop();
+    f.window.poller().continueFirstPoll();
     QCOMPARE(device.read(200), tickSends);
 }
 
@@ -176,7 +176,7 @@ void TestMainWindow::terminatorSplitAcrossPiecesCompletesOnce()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     f.ui().infoButton->click();
     QCOMPARE(device.read(), QByteArray("info\r\n"));
     device.write("info\r\n@\r\nDevice name : SC0500A\r\n$");
@@ -201,9 +201,9 @@ void TestMainWindow::textBeforeAnySendIsAReplyToo()
     f.window.comPort().open();
     device.write("boot banner\r\n");
     QTRY_COMPARE(f.window.receiveBuffer().buffer(), QString("boot banner\r\n"));
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     device.write("ready $$\r\n");
-    QTRY_VERIFY(f.window.firstPollTimer().isActive()); // the interpreter ran and re-armed the poll
+    QTRY_VERIFY(f.window.firstPollDelay().isActive()); // the interpreter ran and re-armed the poll
     QCOMPARE(f.ui().replyConsole->lines(), QStringList({"boot banner", "ready $$"}));
     QCOMPARE(f.ui().sessionConsole->lines().mid(0, 2), QStringList({"boot banner", "ready $$"}));
 }
@@ -226,7 +226,7 @@ void TestMainWindow::commandLinesGoOutAsTyped()
     Fixture f;
     f.usePort(device.slavePath());
     f.ui().connectButton->click();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     device.write("old text");
     QTRY_VERIFY(!f.window.receiveBuffer().buffer().isEmpty());
     f.ui().commandEdit->setText(commandLine);
@@ -257,7 +257,7 @@ void TestMainWindow::missingPortReportsOnceAndChangesNothing()
     QCOMPARE(f.dialogs.messages[0].text, QString("Unable to open com port (Error: 2)"));
     QCOMPARE(f.dialogs.messages[0].icon, UserDialogs::Icon::Error);
     QCOMPARE(f.enabledButtons(), before);
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
 }
 
 void TestMainWindow::disconnectDuringUnfinishedPollReopens()
@@ -268,7 +268,7 @@ void TestMainWindow::disconnectDuringUnfinishedPollReopens()
     f.ui().connectButton->click();
     f.ui().disconnectButton->click();
     QVERIFY(!f.window.comPort().connected());
-    QVERIFY(f.window.firstPollTimer().isActive());
+    QVERIFY(f.window.firstPollDelay().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.comPort().connected(), 3000);
     QCOMPARE(device.read(), QByteArray("unit\r\n"));
     QVERIFY(!f.ui().connectButton->isEnabled());
@@ -290,7 +290,7 @@ void TestMainWindow::vanishingDeviceClosesThePortAndSaysSoOnce()
     QVERIFY(f.ui().statusLabel->text().startsWith("Connection lost"));
     QVERIFY(f.ui().connectButton->isEnabled());
     QVERIFY(!f.ui().disconnectButton->isEnabled());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QTest::qWait(1500);
     QCOMPARE(problems.count(), 1);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -337,7 +337,7 @@ void TestMainWindow::replyWithoutTerminatorHoldsThePoll()
     QTest::qWait(2500);
     // Nothing times out: the poll waits for a terminator that never comes.
     QVERIFY(!f.window.unitReceived());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QCOMPARE(sends.count(), 2); // one write of "unit": lamp on, lamp off
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
     if (scenario == "noterm")
@@ -376,7 +376,7 @@ void TestMainWindow::hintFollowsTheCommandLine()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     QLineEdit* edit = f.ui().commandEdit;
     edit->setText("UNIT");
     QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
@@ -388,7 +388,7 @@ void TestMainWindow::hintFollowsTheCommandLine()
     f.ui().infoButton->click();
     QCOMPARE(f.ui().hintLabel->text(), QString("kept"));
     // A tick before any reply sets "stat", then "unit".
-    f.window.session().firstPollTick();
+    f.window.poller().continueFirstPoll();
     QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
 }
 
@@ -435,7 +435,7 @@ void TestMainWindow::portSetupDialogMovesTheConnection()
     Fixture f;
     f.usePort(first.slavePath());
     f.ui().connectButton->click();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     QStringList offered;
     f.dialogs.answerNext([&](QDialog& d) {
         auto& dlg = static_cast<PortSetupDialog&>(d);

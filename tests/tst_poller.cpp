@@ -61,13 +61,13 @@ struct Polled
 
     Polled()
     {
-        line.session.periodicPoll().setInterval(1);
+        line.poller.setInterval(1);
         line.connectPort();
     }
 };
 } // namespace
 
-class TestPeriodicPoll : public QObject
+class TestPoller : public QObject
 {
     Q_OBJECT
 private slots:
@@ -79,23 +79,23 @@ private slots:
     void closedPortStopsPollingAndOpeningResumesIt();
 };
 
-void TestPeriodicPoll::offByDefaultTheFirstPollIsAll()
+void TestPoller::offByDefaultTheFirstPollIsAll()
 {
     Device device;
     ConsoleLine line(device.path());
-    QCOMPARE(line.session.periodicPoll().interval(), 0);
+    QCOMPARE(line.poller.interval(), 0);
     line.connectPort();
     QCOMPARE(device.converse({"unit", "stat"}), QString());
     QCOMPARE(device.nextCommand(2500), QString());
 }
 
-void TestPeriodicPoll::pollsTheSimulatorAgainWithoutOverlap()
+void TestPoller::pollsTheSimulatorAgainWithoutOverlap()
 {
     // Replies at the real pace of the line, so each one is in flight for a while.
     SimulatorProcess sim({"--scenario", "slow", "--units", "16"});
     ConsoleLine line(sim.devicePath());
-    QSignalSpy started(&line.session.periodicPoll(), &PeriodicPoll::pollStarted);
-    line.session.periodicPoll().setInterval(1);
+    QSignalSpy started(&line.poller, &Poller::pollStarted);
+    line.poller.setInterval(1);
     line.connectPort();
     QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 3 && line.count("reply stat") >= 4, 15000);
     QCOMPARE(line.overlap(), -1);
@@ -104,7 +104,7 @@ void TestPeriodicPoll::pollsTheSimulatorAgainWithoutOverlap()
     QCOMPARE(line.events.mid(4, 4), poll);
 }
 
-void TestPeriodicPoll::lateReplyDelaysTheNextPoll()
+void TestPoller::lateReplyDelaysTheNextPoll()
 {
     Polled p;
     QCOMPARE(p.device.converse({"unit", "stat"}), QString());
@@ -117,7 +117,7 @@ void TestPeriodicPoll::lateReplyDelaysTheNextPoll()
     QCOMPARE(p.line.overlap(), -1);
 }
 
-void TestPeriodicPoll::operatorCommandWaitingIsAnsweredFirst()
+void TestPoller::operatorCommandWaitingIsAnsweredFirst()
 {
     Polled p;
     QCOMPARE(p.device.converse({"unit", "stat"}), QString());
@@ -133,7 +133,7 @@ void TestPeriodicPoll::operatorCommandWaitingIsAnsweredFirst()
              QStringList({"send info", "reply info", "send unit", "reply unit", "send stat", "reply stat"}));
 }
 
-void TestPeriodicPoll::operatorCommandOverAPollIsFollowedByThePollAgain()
+void TestPoller::operatorCommandOverAPollIsFollowedByThePollAgain()
 {
     Polled p;
     QCOMPARE(p.device.converse({"unit", "stat"}), QString());
@@ -145,7 +145,7 @@ void TestPeriodicPoll::operatorCommandOverAPollIsFollowedByThePollAgain()
     QCOMPARE(p.line.overlap(), 5); // the operator's own send, and only that
 }
 
-void TestPeriodicPoll::closedPortStopsPollingAndOpeningResumesIt()
+void TestPoller::closedPortStopsPollingAndOpeningResumesIt()
 {
     Polled p;
     QCOMPARE(p.device.converse({"unit", "stat"}), QString());
@@ -157,5 +157,5 @@ void TestPeriodicPoll::closedPortStopsPollingAndOpeningResumesIt()
     QCOMPARE(p.device.nextCommand(), QString("unit"));
 }
 
-QTEST_GUILESS_MAIN(TestPeriodicPoll)
-#include "tst_periodicpoll.moc"
+QTEST_GUILESS_MAIN(TestPoller)
+#include "tst_poller.moc"
