@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +67,8 @@ private slots:
     void misbehavingDevicesStillGiveTheirReadings();
     void replyWithoutTerminatorHoldsThePoll_data();
     void replyWithoutTerminatorHoldsThePoll();
+    void consoleThatWakesLateFillsTheReadings_data();
+    void consoleThatWakesLateFillsTheReadings();
     void catalogueChoiceFillsTheCommandLine();
     void hintFollowsTheCommandLine();
     void enterInTheThreeFieldsSendsTheCommandLine();
@@ -335,13 +338,39 @@ void TestMainWindow::replyWithoutTerminatorHoldsThePoll()
     f.ui().connectButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.ui().commandEdit->text(), QString("unit"), 3000);
     QTest::qWait(2500);
-    // Nothing times out: the poll waits for a terminator that never comes.
+    // Within the silence time nothing times out: the poll waits for a terminator.
     QVERIFY(!f.window.unitReceived());
     QVERIFY(!f.window.firstPollDelay().isActive());
     QCOMPARE(sends.count(), 2); // one write of "unit": lamp on, lamp off
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
     if (scenario == "noterm")
         QVERIFY(f.window.receiveBuffer().buffer().contains("Command completed successfully"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::consoleThatWakesLateFillsTheReadings_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("Poll once") << 0;
+    QTest::newRow("Poll every 2 s") << 2;
+}
+
+void TestMainWindow::consoleThatWakesLateFillsTheReadings()
+{
+    QFETCH(int, interval);
+    SimulatorProcess sim({"--scenario", "wakes", "--wake-after", "1", "--units", "3"});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    f.window.session().setSilenceMs(1500);
+    f.ui().pollIntervalBox->setValue(interval);
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    f.ui().connectButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 10000);
+    QVERIFY(f.window.unitReceived());
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    QVERIFY(f.ui().cycleCountLabel->text().toInt() > 0);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems[0][0].toString(), QString("No reply to \"unit\" within 1.5 s; still listening"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

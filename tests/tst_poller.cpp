@@ -33,6 +33,12 @@ public:
     {
         m_pty.write(command.toLatin1() + "\r\n@\r\nanswer to " + command.toLatin1() + "\r\n$$\r\n\r\npylon>");
     }
+    // As real consoles answer a command they lack.
+    void answerUnknown(const QString& command)
+    {
+        m_pty.write(command.toLatin1() + "\n\r@\r\r\nUnknown command '" + command.toLatin1() +
+                    "' - try 'help'\r\n\r$$\r\n\rpylon>");
+    }
     // Expects these commands one after the other and answers each; the first
     // that did not come, or an empty text.
     QString converse(const QStringList& commands)
@@ -77,7 +83,22 @@ private slots:
     void operatorCommandWaitingIsAnsweredFirst();
     void operatorCommandOverAPollIsFollowedByThePollAgain();
     void closedPortStopsPollingAndOpeningResumesIt();
+    void firstPollAsksTheTableTheConsoleKnows_data();
+    void firstPollAsksTheTableTheConsoleKnows();
+    void consoleThatWakesLateIsAskedAgain_data();
+    void consoleThatWakesLateIsAskedAgain();
+    void silentConsoleGetsTheFirstPollOnceMoreOnly();
+    void lateReplyIsReadAndThePollGoesOn();
 };
+
+namespace {
+constexpr int ShortSilenceMs = 1500;
+
+int noReplyNotices(const ConsoleLine& line)
+{
+    return int(line.notices.filter("No reply to \"").size());
+}
+} // namespace
 
 void TestPoller::offByDefaultTheFirstPollIsAll()
 {
@@ -155,6 +176,94 @@ void TestPoller::closedPortStopsPollingAndOpeningResumesIt()
     QVERIFY(!p.line.port.connected()); // polling never opens the port itself
     p.line.port.open();
     QCOMPARE(p.device.nextCommand(), QString("unit"));
+}
+
+void TestPoller::firstPollAsksTheTableTheConsoleKnows_data()
+{
+    QTest::addColumn<QStringList>("unknown"); // what the console calls unknown
+    QTest::addColumn<QStringList>("firstPoll");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("knows unit") << QStringList() << QStringList({"unit", "stat"}) << "unit";
+    QTest::newRow("knows only pwr") << QStringList({"unit"}) << QStringList({"unit", "pwr", "stat"}) << "pwr";
+    QTest::newRow("knows neither") << QStringList({"unit", "pwr"}) << QStringList({"unit", "pwr", "stat"})
+                                   << "unit";
+}
+
+void TestPoller::firstPollAsksTheTableTheConsoleKnows()
+{
+    QFETCH(QStringList, unknown);
+    QFETCH(QStringList, firstPoll);
+    QFETCH(QString, table);
+    Polled p;
+    for (const QString& expected : firstPoll) {
+        QCOMPARE(p.device.nextCommand(), expected);
+        if (unknown.contains(expected))
+            p.device.answerUnknown(expected);
+        else
+            p.device.answer(expected);
+    }
+    QTRY_VERIFY(p.line.poller.firstPollPending().isEmpty());
+    QCOMPARE(p.line.poller.moduleTable(), table);
+    // The polls ask the table the console knows, and nothing is asked twice over.
+    QCOMPARE(p.device.converse({table, "stat"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::consoleThatWakesLateIsAskedAgain_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("polling off: the first poll once more") << 0;
+    QTest::newRow("polling on: the polls from Connect") << 1;
+}
+
+void TestPoller::consoleThatWakesLateIsAskedAgain()
+{
+    QFETCH(int, interval);
+    // It sleeps through the first "unit" and answers from a second later on.
+    SimulatorProcess sim({"--scenario", "wakes", "--wake-after", "1", "--units", "3"});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.poller.setInterval(interval);
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
+    QCOMPARE(line.events.mid(0, 5),
+             QStringList({"send unit", "send unit", "reply unit", "send stat", "reply stat"}));
+    QCOMPARE(noReplyNotices(line), 1);
+    if (interval > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(line.count("reply stat") >= 2, 5000);
+    } else {
+        QTest::qWait(2000);
+        QCOMPARE(line.events.size(), 5);
+    }
+}
+
+void TestPoller::silentConsoleGetsTheFirstPollOnceMoreOnly()
+{
+    SimulatorProcess sim({"--scenario", "silent"});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 2, 8000);
+    QTest::qWait(ShortSilenceMs + 1500);
+    QCOMPARE(line.events, QStringList({"send unit", "send unit"}));
+    QCOMPARE(noReplyNotices(line), 2);
+}
+
+void TestPoller::lateReplyIsReadAndThePollGoesOn()
+{
+    Device device;
+    ConsoleLine line(device.path());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    QCOMPARE(device.nextCommand(), QString("unit"));
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 1, 3000);
+    // In before the first poll asks again: read as the reply, and "stat" follows.
+    device.answer("unit");
+    QCOMPARE(device.converse({"stat"}), QString());
+    QTRY_VERIFY(line.poller.firstPollPending().isEmpty());
+    QCOMPARE(device.nextCommand(1500), QString());
+    QCOMPARE(line.events, QStringList({"send unit", "reply unit", "send stat", "reply stat"}));
 }
 
 QTEST_GUILESS_MAIN(TestPoller)
