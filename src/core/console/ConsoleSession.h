@@ -50,9 +50,6 @@ public:
     // Opens a vanished device again; off until switched on.
     PortReconnect& reconnect() { return m_reconnect; }
 
-    // Feeds received text as if the port had read it.
-    void receive(const QString& piece);
-
 signals:
     // A command goes out now: the reply console starts anew.
     void sending(const QString& command);
@@ -69,6 +66,7 @@ signals:
 
 private:
     void onRxChar(qint64 count);
+    void receive(const QString& piece);
     void sendNow(const QString& command);
     void complete(qsizetype fromLine);
     void answerPager();

@@ -54,7 +54,6 @@ public:
     // Seconds between the starts of two polls; 0 switches polling off.
     void setInterval(int seconds);
     int interval() const { return m_intervalS; }
-    bool polling() const { return m_phase != Phase::Idle; }
     // The commands of one poll, in order. A cell sweep will add its one
     // listing after the module table here (at most one per poll).
     QStringList pollCommands() const;
