@@ -48,7 +48,7 @@ void Poller::markAnswered(const QString& command)
     const bool wasPending = !firstPollPending().isEmpty();
     m_answered.insert(command);
     if (wasPending && firstPollPending().isEmpty())
-        firstPollDone();
+        onFirstPollDone();
 }
 
 void Poller::markUnknown(const QString& command)
@@ -63,10 +63,10 @@ void Poller::markUnknown(const QString& command)
         m_moduleTable = UnitCommand;
     }
     if (wasPending && firstPollPending().isEmpty())
-        firstPollDone();
+        onFirstPollDone();
 }
 
-void Poller::firstPollDone()
+void Poller::onFirstPollDone()
 {
     // The first poll counts as a poll: the next follows one interval after it.
     if (m_phase == Phase::Waiting || m_phase == Phase::Due)
@@ -85,6 +85,7 @@ QStringList Poller::firstPollPending() const
 
 void Poller::startFirstPoll()
 {
+    // Connect, a reconnect or a reply: a later silence may be met once more.
     m_firstPollRepeated = false;
     // Starting it while it runs must not push the next command back.
     if (!m_firstPollDelay.isActive())

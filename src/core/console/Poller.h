@@ -73,7 +73,7 @@ signals:
 private:
     enum class Phase { Idle, Waiting, Due, Asking };
 
-    void firstPollDone();
+    void onFirstPollDone();
     void onReply(const ConsoleReply& reply);
     void onNoReply();
     void onOpened();
