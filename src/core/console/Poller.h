@@ -11,9 +11,9 @@ class ConsoleSession;
 struct ConsoleReply;
 
 // The one place that asks the console by itself:
-// - the first poll: a second after Connect the module table, a second after
-//   each reply the next command not yet answered, then "stat"; the command
-//   line shows each. Once both are answered it asks nothing more in this run.
+// - the first poll: a second after Connect, and a second after each reply,
+//   the first command not yet answered: the module table, then "stat"; the
+//   command line shows each. Once both are answered it asks nothing more.
 // - polling every N seconds (off by default): from Connect, whether the first
 //   poll is answered or not, the module table and "stat" one after the other,
 //   never over a reply still awaited or an operator's command. A first poll
