@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     MainWindow& window = viewer.window;
     window.ui().pollIntervalBox->setValue(5);
     qlonglong polls = 0;
-    QObject::connect(&window.session().periodicPoll(), &PeriodicPoll::pollStarted, [&polls] { ++polls; });
+    QObject::connect(&window.poller(), &Poller::pollStarted, [&polls] { ++polls; });
     window.connectPort();
     QElapsedTimer wall;
     wall.start();

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     BenchViewer viewer(path);
     MainWindow& window = viewer.window;
     window.connectPort();
-    window.firstPollTimer().stop(); // no poll: the buffer only grows
+    window.firstPollDelay().stop(); // no poll: the buffer only grows
 
     const auto received = [&] {
         return window.receiveBuffer().droppedChars() + window.receiveBuffer().buffer().size();

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
             app.processEvents(); // everything repainted
             interpret += interpreted - start;
             repaint += cpuSeconds() - interpreted;
-            window.firstPollTimer().stop();
+            window.firstPollDelay().stop();
         }
         const double each = interpret / rounds;
         const double drawn = repaint / rounds;

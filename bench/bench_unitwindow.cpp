@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     BenchViewer viewer(path);
     MainWindow& window = viewer.window;
     window.comPort().open();
-    window.session().markAnswered("unit");
-    window.session().markAnswered("stat");
+    window.poller().markAnswered("unit");
+    window.poller().markAnswered("stat");
     window.ui().commandEdit->setText("unit");
 
     double firstByte = 0;

@@ -43,13 +43,11 @@ struct Fixture
     ConsoleSession session{port};
     QSignalSpy replies{&session, &ConsoleSession::replyReceived};
     QSignalSpy notices{&session, &ConsoleSession::notice};
+    QSignalSpy overdue{&session, &ConsoleSession::noReply};
     QString shown; // what the consoles were given
 
     Fixture()
     {
-        // The first poll would send by itself a second after each reply.
-        session.markAnswered("unit");
-        session.markAnswered("stat");
         port.open();
         QObject::connect(&session, &ConsoleSession::received, [this](const QString& text) { shown += text; });
     }
@@ -72,8 +70,6 @@ struct OnSimulator
         ComPortSettings settings = port.settings();
         settings.port = sim.devicePath();
         port.setSettings(settings);
-        session.markAnswered("unit");
-        session.markAnswered("stat");
         port.open();
     }
 };
@@ -229,6 +225,8 @@ void TestConsoleSession::silentDeviceIsReportedOnceAndALateReplyStillCounts()
     f.session.send("unit");
     QTRY_COMPARE(f.notices.count(), 1);
     QVERIFY(f.notices[0][0].toString().contains("\"unit\""));
+    QCOMPARE(f.overdue.count(), 1);
+    QCOMPARE(f.overdue[0][0].toString(), QString("unit"));
     QTest::qWait(500);
     QCOMPARE(f.notices.count(), 1);
     f.feed({framed(UnitReply, "\r\n", "pylon>")});
@@ -239,6 +237,7 @@ void TestConsoleSession::silentDeviceIsReportedOnceAndALateReplyStillCounts()
     f.feed({framed(UnitReply, "\r\n", "pylon>")});
     QTest::qWait(400);
     QCOMPARE(f.notices.count(), 1);
+    QCOMPARE(f.overdue.count(), 1);
 }
 
 void TestConsoleSession::simulatorFramingsGiveWholeReplies_data()

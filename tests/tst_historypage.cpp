@@ -160,7 +160,7 @@ void TestHistoryPage::windowChartsTheReadingsOfThisRun()
     s.port = device.slavePath();
     window.comPort().setSettings(s);
     window.connectPort();
-    window.firstPollTimer().stop();
+    window.firstPollDelay().stop();
     QTabWidget* pages = window.ui().readingPages;
     HistoryPage* history = window.historyPage();
     QCOMPARE(pages->tabText(pages->indexOf(history)), QString("History"));
@@ -179,8 +179,8 @@ void TestHistoryPage::windowChartsTheReadingsOfThisRun()
             "  2025-03-16 14:05:33  80%\r\n"
             "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
             "n/a  2025-03-16 14:05:33  80%\r\n$$\r\n\r\npylon>");
-        QTRY_VERIFY(window.firstPollTimer().isActive());
-        window.firstPollTimer().stop();
+        QTRY_VERIFY(window.firstPollDelay().isActive());
+        window.firstPollDelay().stop();
     }
     QCOMPARE(refreshed.count(), 0); // not on screen: not asked
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +67,8 @@ private slots:
     void misbehavingDevicesStillGiveTheirReadings();
     void replyWithoutTerminatorHoldsThePoll_data();
     void replyWithoutTerminatorHoldsThePoll();
+    void consoleThatWakesLateFillsTheReadings_data();
+    void consoleThatWakesLateFillsTheReadings();
     void catalogueChoiceFillsTheCommandLine();
     void hintFollowsTheCommandLine();
     void enterInTheThreeFieldsSendsTheCommandLine();
@@ -95,7 +98,7 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(f.window.unitNumbers().last(), QString("99"));
     QCOMPARE(f.window.commandEndChars(), QString("$$"));
     QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.databaseLoggedOn());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -110,7 +113,7 @@ void TestMainWindow::connectRunsTheFirstPoll()
     QCOMPARE(f.enabledButtons(),
              QStringList({"Battery Details", "Close", "Config", "Disconnect", "Export (csv)", "Info", "Load",
                           "Port Settings", "Save", "Send", "Statistics"}));
-    QVERIFY(f.window.firstPollTimer().isActive());
+    QVERIFY(f.window.firstPollDelay().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 5000);
     QCOMPARE(f.ui().commandEdit->text(), QString("unit"));
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 5000);
@@ -140,17 +143,17 @@ void TestMainWindow::firstPollTable()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     for (const QString& command : answered.split(',', Qt::SkipEmptyParts)) {
         f.ui().commandEdit->setText(command);
         f.ui().sendButton->click();
         QCOMPARE(device.read(), (command + "\r\n").toLatin1());
         device.write("@\r\n$$\r\npylon>");
         QTRY_VERIFY(command == "unit" ? f.window.unitReceived() : f.window.statReceived());
-        f.window.firstPollTimer().stop();
+        f.window.firstPollDelay().stop();
     }
-    f.window.firstPollTimer().stop();
-    f.window.session().firstPollTick();
+    f.window.firstPollDelay().stop();
+    f.window.poller().continueFirstPoll();
     QCOMPARE(device.read(200), tickSends);
 }
 
@@ -176,7 +179,7 @@ void TestMainWindow::terminatorSplitAcrossPiecesCompletesOnce()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     f.ui().infoButton->click();
     QCOMPARE(device.read(), QByteArray("info\r\n"));
     device.write("info\r\n@\r\nDevice name : SC0500A\r\n$");
@@ -201,9 +204,9 @@ void TestMainWindow::textBeforeAnySendIsAReplyToo()
     f.window.comPort().open();
     device.write("boot banner\r\n");
     QTRY_COMPARE(f.window.receiveBuffer().buffer(), QString("boot banner\r\n"));
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     device.write("ready $$\r\n");
-    QTRY_VERIFY(f.window.firstPollTimer().isActive()); // the interpreter ran and re-armed the poll
+    QTRY_VERIFY(f.window.firstPollDelay().isActive()); // the interpreter ran and re-armed the poll
     QCOMPARE(f.ui().replyConsole->lines(), QStringList({"boot banner", "ready $$"}));
     QCOMPARE(f.ui().sessionConsole->lines().mid(0, 2), QStringList({"boot banner", "ready $$"}));
 }
@@ -226,7 +229,7 @@ void TestMainWindow::commandLinesGoOutAsTyped()
     Fixture f;
     f.usePort(device.slavePath());
     f.ui().connectButton->click();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     device.write("old text");
     QTRY_VERIFY(!f.window.receiveBuffer().buffer().isEmpty());
     f.ui().commandEdit->setText(commandLine);
@@ -257,7 +260,7 @@ void TestMainWindow::missingPortReportsOnceAndChangesNothing()
     QCOMPARE(f.dialogs.messages[0].text, QString("Unable to open com port (Error: 2)"));
     QCOMPARE(f.dialogs.messages[0].icon, UserDialogs::Icon::Error);
     QCOMPARE(f.enabledButtons(), before);
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
 }
 
 void TestMainWindow::disconnectDuringUnfinishedPollReopens()
@@ -268,7 +271,7 @@ void TestMainWindow::disconnectDuringUnfinishedPollReopens()
     f.ui().connectButton->click();
     f.ui().disconnectButton->click();
     QVERIFY(!f.window.comPort().connected());
-    QVERIFY(f.window.firstPollTimer().isActive());
+    QVERIFY(f.window.firstPollDelay().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(f.window.comPort().connected(), 3000);
     QCOMPARE(device.read(), QByteArray("unit\r\n"));
     QVERIFY(!f.ui().connectButton->isEnabled());
@@ -290,7 +293,7 @@ void TestMainWindow::vanishingDeviceClosesThePortAndSaysSoOnce()
     QVERIFY(f.ui().statusLabel->text().startsWith("Connection lost"));
     QVERIFY(f.ui().connectButton->isEnabled());
     QVERIFY(!f.ui().disconnectButton->isEnabled());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QTest::qWait(1500);
     QCOMPARE(problems.count(), 1);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -335,13 +338,39 @@ void TestMainWindow::replyWithoutTerminatorHoldsThePoll()
     f.ui().connectButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.ui().commandEdit->text(), QString("unit"), 3000);
     QTest::qWait(2500);
-    // Nothing times out: the poll waits for a terminator that never comes.
+    // Within the silence time nothing times out: the poll waits for a terminator.
     QVERIFY(!f.window.unitReceived());
-    QVERIFY(!f.window.firstPollTimer().isActive());
+    QVERIFY(!f.window.firstPollDelay().isActive());
     QCOMPARE(sends.count(), 2); // one write of "unit": lamp on, lamp off
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
     if (scenario == "noterm")
         QVERIFY(f.window.receiveBuffer().buffer().contains("Command completed successfully"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::consoleThatWakesLateFillsTheReadings_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("Poll once") << 0;
+    QTest::newRow("Poll every 2 s") << 2;
+}
+
+void TestMainWindow::consoleThatWakesLateFillsTheReadings()
+{
+    QFETCH(int, interval);
+    SimulatorProcess sim({"--scenario", "wakes", "--wake-after", "1", "--units", "3"});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    f.window.session().setSilenceMs(1500);
+    f.ui().pollIntervalBox->setValue(interval);
+    QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
+    f.ui().connectButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 10000);
+    QVERIFY(f.window.unitReceived());
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    QVERIFY(f.ui().cycleCountLabel->text().toInt() > 0);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems[0][0].toString(), QString("No reply to \"unit\" within 1.5 s; still listening"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -376,7 +405,7 @@ void TestMainWindow::hintFollowsTheCommandLine()
     Fixture f;
     f.usePort(device.slavePath());
     f.window.connectPort();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     QLineEdit* edit = f.ui().commandEdit;
     edit->setText("UNIT");
     QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
@@ -388,7 +417,7 @@ void TestMainWindow::hintFollowsTheCommandLine()
     f.ui().infoButton->click();
     QCOMPARE(f.ui().hintLabel->text(), QString("kept"));
     // A tick before any reply sets "stat", then "unit".
-    f.window.session().firstPollTick();
+    f.window.poller().continueFirstPoll();
     QCOMPARE(f.ui().hintLabel->text(), QString("Unit data show - unit"));
 }
 
@@ -435,7 +464,7 @@ void TestMainWindow::portSetupDialogMovesTheConnection()
     Fixture f;
     f.usePort(first.slavePath());
     f.ui().connectButton->click();
-    f.window.firstPollTimer().stop();
+    f.window.firstPollDelay().stop();
     QStringList offered;
     f.dialogs.answerNext([&](QDialog& d) {
         auto& dlg = static_cast<PortSetupDialog&>(d);

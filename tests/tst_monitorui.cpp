@@ -34,7 +34,7 @@ void TestMonitorUi::offByDefaultAndSavedWithoutThem()
     Window w;
     QCOMPARE(w.window.ui().pollIntervalBox->value(), 0);
     QVERIFY(!w.window.ui().reconnectBox->isChecked());
-    QCOMPARE(w.window.session().periodicPoll().interval(), 0);
+    QCOMPARE(w.window.poller().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());
     w.window.saveSettings();
     const QByteArray saved = readFile(w.settings());
@@ -47,7 +47,7 @@ void TestMonitorUi::optionsReachTheSessionAndTheFile()
     Window w;
     w.window.ui().pollIntervalBox->setValue(5);
     w.window.ui().reconnectBox->setChecked(true);
-    QCOMPARE(w.window.session().periodicPoll().interval(), 5);
+    QCOMPARE(w.window.poller().interval(), 5);
     QVERIFY(w.window.session().reconnect().enabled());
     w.window.saveSettings();
     QVERIFY(
@@ -60,11 +60,11 @@ void TestMonitorUi::loadReadsTheSection()
     writeFile(w.settings(), "[Monitor]\npollInterval=7\nreconnect=1\n");
     w.window.loadSettings();
     QCOMPARE(w.window.ui().pollIntervalBox->value(), 7);
-    QCOMPARE(w.window.session().periodicPoll().interval(), 7);
+    QCOMPARE(w.window.poller().interval(), 7);
     QVERIFY(w.window.session().reconnect().enabled());
     writeFile(w.settings(), "[Config]\ncmdEndChar=$$\n");
     w.window.loadSettings(); // a file without the section: back to the defaults
-    QCOMPARE(w.window.session().periodicPoll().interval(), 0);
+    QCOMPARE(w.window.poller().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());
 }
 

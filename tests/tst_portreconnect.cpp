@@ -29,7 +29,7 @@ void TestPortReconnect::reopensTheLinkOnceADeviceIsBehindItAgain()
     ConsoleLine line(link);
     QSignalSpy reconnected(&line.session.reconnect(), &PortReconnect::reconnected);
     line.session.reconnect().setEnabled(true);
-    line.session.periodicPoll().setInterval(1);
+    line.poller.setInterval(1);
     line.connectPort();
     // The device goes in the middle of the first "unit" reply.
     QTRY_VERIFY_WITH_TIMEOUT(!line.port.connected(), 5000);
@@ -49,7 +49,7 @@ void TestPortReconnect::reopensTheLinkOnceADeviceIsBehindItAgain()
     QVERIFY(line.notices.last().startsWith("Reconnected to " + link));
     // The first poll goes on where it stopped, and the polls follow.
     QTRY_VERIFY_WITH_TIMEOUT(line.count("reply unit") >= 2 && line.count("reply stat") >= 2, 10000);
-    QCOMPARE(line.session.firstPoll().finished(), true);
+    QVERIFY(line.poller.firstPollPending().isEmpty());
 }
 
 void TestPortReconnect::findsTheAdapterUnderItsStableName()
@@ -81,7 +81,7 @@ void TestPortReconnect::findsTheAdapterUnderItsStableName()
     QTRY_VERIFY_WITH_TIMEOUT(line.port.connected(), 5000);
     QCOMPARE(line.port.settings().port, stable);
     QCOMPARE(line.notices.last(), QString("Reconnected to %1 (%2)").arg(stable, second->devicePath()));
-    QTRY_VERIFY_WITH_TIMEOUT(line.session.firstPoll().finished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 5000);
 }
 
 void TestPortReconnect::offOrDisconnectedItStaysClosed_data()

@@ -54,7 +54,7 @@ struct Fixture
         s.port = device.slavePath();
         window.comPort().setSettings(s);
         window.connectPort();
-        window.firstPollTimer().stop();
+        window.firstPollDelay().stop();
     }
     const MainWindowUi& ui() const { return window.ui(); }
     // Connects to another device; the first poll runs.
@@ -73,8 +73,8 @@ struct Fixture
         device.write(command.toLatin1() + "\r\n@\r\n" + body + "$$\r\n\r\npylon>");
         // Interpreted once the poll timer is armed again; stop it so its tick
         // does not send a command of its own in the middle of the test.
-        QTRY_VERIFY(window.firstPollTimer().isActive());
-        window.firstPollTimer().stop();
+        QTRY_VERIFY(window.firstPollDelay().isActive());
+        window.firstPollDelay().stop();
     }
 };
 
@@ -218,7 +218,7 @@ void TestReadingsView::pwrReplyReplacesReadingsOnlyWithAPowerTable()
     QCOMPARE(problems.count(), 2);
     QVERIFY(problems[0][0].toString().contains("neither"));
     QVERIFY(problems[1][0].toString().contains("no power table"));
-    QCOMPARE(f.window.interpreter().tableCommand(), QString("unit"));
+    QCOMPARE(f.window.poller().moduleTable(), QString("unit"));
     f.reply("pwr",
             "Power Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Volt.St  Curr.St  Temp.St  "
             "Coulomb  Time                 B.V.St   B.T.St   MosTempr M.T.St\r\n"
@@ -316,7 +316,7 @@ void TestReadingsView::infoReplyIsShownCleaned()
     f.ui().sendButton->click();
     f.device.read(200);
     f.device.write("\r\n  \r\npylon> $$\r\n");
-    QTRY_VERIFY(f.window.firstPollTimer().isActive());
+    QTRY_VERIFY(f.window.firstPollDelay().isActive());
     QCOMPARE(f.ui().infoView->lines(), QStringList({" $$"}));
     QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
     // A reply of blank and prompt lines only empties the page and still shows it.

@@ -209,7 +209,7 @@ void TestSettingsUi::loadWhileConnectedMovesThePort()
     writeFile(f.path(), "[ComPort]\nPort=" + first.slavePath().toLatin1() + "\n");
     f.ui().loadButton->click();
     f.ui().connectButton->click();
-    f.window->firstPollTimer().stop();
+    f.window->firstPollDelay().stop();
     writeFile(f.path(), "[ComPort]\nPort=" + second.slavePath().toLatin1() + "\nBaudRate=9600\n");
     f.ui().loadButton->click();
     QVERIFY(f.window->comPort().connected());
@@ -226,7 +226,7 @@ void TestSettingsUi::loadToAMissingPortFailsAndStops()
     writeFile(f.path(), "[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n");
     f.ui().loadButton->click();
     f.ui().connectButton->click();
-    f.window->firstPollTimer().stop();
+    f.window->firstPollDelay().stop();
     writeFile(f.path(), "[ComPort]\nPort=/dev/qvl-gone\n[Config]\ncmdEndChar=##\n");
     f.ui().loadButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);

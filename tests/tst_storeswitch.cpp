@@ -66,13 +66,13 @@ struct Fixture
     void unitReply(const QByteArray& rows)
     {
         window->connectPort();
-        window->firstPollTimer().stop();
+        window->firstPollDelay().stop();
         ui().commandEdit->setText("unit");
         ui().sendButton->click();
         device.read(200);
         device.write("unit\r\n@\r\n" + Header + rows + "$$\r\n\r\npylon>");
-        QTRY_VERIFY(window->firstPollTimer().isActive());
-        window->firstPollTimer().stop();
+        QTRY_VERIFY(window->firstPollDelay().isActive());
+        window->firstPollDelay().stop();
     }
     QStringList gridColumn(int column) const
     {

@@ -26,7 +26,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
                        QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
       m_session(*m_comPort), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
-      m_interpreter(m_session, m_stores, m_memoryStore, environment)
+      m_interpreter(m_session, m_stores, m_memoryStore, environment), m_poller(m_session)
 {
     m_ui.setup(this);
     // The order of making is the order the views hear each reply in.
@@ -54,16 +54,19 @@ MainWindow::~MainWindow()
 
 void MainWindow::wire()
 {
-    connect(&m_session, &ConsoleSession::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&m_session, &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
     connect(&m_session, &ConsoleSession::failed, this,
             [this](const QString& text) { m_errorReport.report(text); });
     connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
+    // What the interpreter learns steers the poll.
+    connect(&m_interpreter, &ReplyInterpreter::commandAnswered, &m_poller, &Poller::markAnswered);
+    connect(&m_interpreter, &ReplyInterpreter::commandUnknown, &m_poller, &Poller::markUnknown);
+    connect(&m_poller, &Poller::commandLineSet, this, &MainWindow::setCommandLine);
+    connect(&m_poller, &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::onPortOpened);
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
-    connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &m_session.periodicPoll(),
-            &PeriodicPoll::setInterval);
+    connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setInterval);
     connect(m_ui.reconnectBox, &QCheckBox::toggled, &m_session.reconnect(), &PortReconnect::setEnabled);
     connect(&m_session.reconnect(), &PortReconnect::reconnected, this, &MainWindow::updateConnectionButtons);
 
@@ -161,9 +164,7 @@ void MainWindow::onPortOpened()
 
 void MainWindow::onDeviceLost(const QString& reason)
 {
-    // The pending poll tick is dropped; with "Reconnect" on, the session opens
-    // the port again and says so itself.
-    m_session.firstPollTimer().stop();
+    // With "Reconnect" on, the session opens the port again and says so itself.
     updateConnectionButtons();
     if (!m_session.reconnect().enabled())
         showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
@@ -176,7 +177,7 @@ void MainWindow::connectPort()
     m_comPort->open();
     updateConnectionButtons();
     m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
-    m_session.startFirstPoll();
+    m_poller.startFirstPoll();
 }
 
 void MainWindow::disconnectPort()
@@ -190,7 +191,7 @@ void MainWindow::disconnectPort()
 void MainWindow::askModuleTable()
 {
     m_comPort->open();
-    setCommandLine(m_interpreter.tableCommand());
+    setCommandLine(m_poller.moduleTable());
     sendCommand();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/console/ConsoleSession.h"
+#include "core/console/Poller.h"
 #include "ui/export/ReadingsExport.h"
 #include "ui/replies/HistoryPageFeed.h"
 #include "core/replies/ReplyInterpreter.h"
@@ -44,14 +45,15 @@ public:
     ComPort& comPort() { return *m_comPort; }
     ConsoleSession& session() { return m_session; }
     ReplyInterpreter& interpreter() { return m_interpreter; }
-    QTimer& firstPollTimer() { return m_session.firstPollTimer(); }
+    Poller& poller() { return m_poller; }
+    QTimer& firstPollDelay() { return m_poller.firstPollDelay(); }
     const ReplyAssembler& receiveBuffer() const { return m_session.receiveBuffer(); }
     MemoryReadingStore& memoryStore() { return m_memoryStore; }
     DatabaseReadingStore& databaseStore() { return m_databaseStore; }
     ReadingStore* activeStore() const { return m_stores.active(); }
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
-    bool unitReceived() const { return m_session.firstPoll().answered(QStringLiteral("unit")); }
-    bool statReceived() const { return m_session.firstPoll().answered(QStringLiteral("stat")); }
+    bool unitReceived() const { return m_poller.answered(Poller::UnitCommand); }
+    bool statReceived() const { return m_poller.answered(Poller::StatCommand); }
     bool databaseLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumbers() const { return m_unitNumbers; }
     const QString& commandEndChars() const { return m_settings->commandEndChars(); }
@@ -113,6 +115,8 @@ private:
     DatabaseReadingStore m_databaseStore;
     ReadingStoreSwitch m_stores;
     ReplyInterpreter m_interpreter;
+    // Made after the interpreter: it hears each reply once it has been interpreted.
+    Poller m_poller;
     // Made once the controls exist; they go before the controls do.
     std::unique_ptr<HistoryPageFeed> m_historyFeed;
     std::unique_ptr<ReadingStoreViews> m_storeViews;

@@ -2,7 +2,7 @@
 
 #include "core/console/CommandCatalogue.h"
 #include "ui/console/ConsoleView.h"
-#include "core/console/PeriodicPoll.h"
+#include "core/console/Poller.h"
 #include "ui/console/SignalLamp.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
@@ -200,7 +200,7 @@ void MainWindowUi::setup(QMainWindow* window)
     pollIntervalBox->setAccessibleName(QStringLiteral("Poll every N s"));
     pollIntervalBox->setToolTip(
         QStringLiteral("ask the battery again every N seconds (0: only once after Connect)"));
-    pollIntervalBox->setRange(0, PeriodicPoll::MaxIntervalS);
+    pollIntervalBox->setRange(0, Poller::MaxIntervalS);
     pollIntervalBox->setPrefix(QStringLiteral("Poll every "));
     pollIntervalBox->setSuffix(QStringLiteral(" s"));
     pollIntervalBox->setSpecialValueText(QStringLiteral("Poll once"));

@@ -2,18 +2,21 @@
 
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
+#include "core/console/Poller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
-// A console session without a window over a port, with the dialogue as it
-// happened: "send X" when a command goes out, "reply X" when its reply is in.
-// Replies count as interpreted, so the first poll moves on.
+// A console session and its poller without a window over a port, with the
+// dialogue as it happened: "send X" when a command goes out, "reply X" when its
+// reply is in. Replies count as interpreted, so the first poll moves on; one
+// that calls its command unknown is reported as such, as the interpreter does.
 struct ConsoleLine
 {
     ComPort port;
     ConsoleSession session{port};
+    Poller poller{session};
     QStringList events;
     QStringList notices;
 
@@ -26,7 +29,10 @@ struct ConsoleLine
                          [this](const QString& c) { events << "send " + c; });
         QObject::connect(&session, &ConsoleSession::replyReceived, [this](const ConsoleReply& reply) {
             events << "reply " + reply.command;
-            session.markAnswered(reply.command);
+            if (reply.lines.filter("Unknown command '" + reply.command + "'").isEmpty())
+                poller.markAnswered(reply.command);
+            else
+                poller.markUnknown(reply.command);
         });
         QObject::connect(&session, &ConsoleSession::notice, [this](const QString& text) { notices << text; });
     }
@@ -35,7 +41,7 @@ struct ConsoleLine
     void connectPort()
     {
         port.open();
-        session.startFirstPoll();
+        poller.startFirstPoll();
     }
 
     int count(const QString& event) const { return int(events.count(event)); }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -30,6 +32,7 @@ const char* const Scenarios[][2] = {
     {"slow", "sends replies at the real pace of a 115200 baud line"},
     {"split", "sends every reply in small random pieces, the \"$$\" split across two of them"},
     {"silent", "reads commands and never answers"},
+    {"wakes", "ignores commands until --wake-after seconds after the first one, then answers"},
     {"noterm", "answers without the \"$$\" terminator"},
     {"garbage", "sends random bytes and NUL bytes before every reply"},
     {"stream", "floods the line with text that never holds a terminator"},
@@ -46,6 +49,7 @@ void usage(FILE* out)
              "  --firmware NAME  whose console tables it plays (default described)\n"
              "  --scenario NAME  how the device behaves (default normal)\n"
              "  --seed N         seed of the made-up values and pieces\n"
+             "  --wake-after S   seconds the \"wakes\" console sleeps after the first command (default 5)\n"
              "  --line-ends NAME crlf (default), crcrlf, lfcr, crlfcr, or mixed as captures show\n"
              "  --debug-prompt   the prompt of the console's debug mode, pylon_debug>\n"
              "  --page N         stop every listing after N lines at the pager, 0: never (default:\n"
@@ -106,6 +110,9 @@ struct Simulator
     ConsoleFraming framing;
     std::mt19937 random;
     bool vanished = false;
+    // The "wakes" console: asleep until this long after the first command.
+    std::chrono::milliseconds wakeAfter{5000};
+    std::optional<std::chrono::steady_clock::time_point> firstCommand;
     // Pages of a listing still to come while the console waits at its pager.
     std::deque<std::string> pages;
 
@@ -151,9 +158,19 @@ struct Simulator
         }
     }
 
+    bool asleep()
+    {
+        if (scenario != "wakes")
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstCommand)
+            firstCommand = now;
+        return now - *firstCommand < wakeAfter;
+    }
+
     void handle(const std::string& command)
     {
-        if (scenario == "silent")
+        if (scenario == "silent" || asleep())
             return;
         std::vector<std::string> framed =
             framing.frame(console.reply(command, scenario != "noterm"), console.pagesByItself(command));
@@ -185,6 +202,7 @@ int main(int argc, char** argv)
     int units = 16;
     unsigned seed = unsigned(std::random_device{}());
     std::string scenario = "normal";
+    double wakeAfterS = 5;
     ModuleTables::Firmware firmware = ModuleTables::Firmware::Described;
     ConsoleFraming framing;
     int cells = 0;
@@ -229,6 +247,12 @@ int main(int argc, char** argv)
             firmware = found->firmware;
         } else if (arg == "--seed") {
             seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (arg == "--wake-after") {
+            wakeAfterS = std::atof(value().c_str());
+            if (!(wakeAfterS >= 0 && wakeAfterS <= 3600)) {
+                std::fprintf(stderr, "bms-simulator: --wake-after takes 0 to 3600 seconds\n");
+                return 2;
+            }
         } else if (arg == "--line-ends") {
             if (!framing.setLineEnds(value())) {
                 std::fprintf(stderr, "bms-simulator: unknown line-end style '%s'\n\n", argv[i]);
@@ -263,6 +287,7 @@ int main(int argc, char** argv)
 
     Simulator sim(units, seed);
     sim.scenario = scenario;
+    sim.wakeAfter = std::chrono::milliseconds(std::llround(wakeAfterS * 1000));
     sim.console.setFirmware(firmware);
     sim.console.cells().setCells(cells);
     for (const CellTables::Fault& fault : cellFaults)

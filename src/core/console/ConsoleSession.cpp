@@ -7,10 +7,6 @@ ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
     : QObject(parent), m_port(port), m_reconnect(port)
 {
     connect(&m_reconnect, &PortReconnect::status, this, &ConsoleSession::notice);
-    // An unfinished first poll goes on where it stopped.
-    connect(&m_reconnect, &PortReconnect::reconnected, this, &ConsoleSession::startFirstPoll);
-    m_firstPollTimer.setSingleShot(true);
-    m_firstPollTimer.setInterval(1000);
     m_silence.setSingleShot(true);
     m_silence.setInterval(SilenceMs);
     m_listingEnd.setSingleShot(true);
@@ -19,39 +15,11 @@ ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
     connect(&m_port, &ComPort::afterClose, &m_silence, &QTimer::stop);
     connect(&m_silence, &QTimer::timeout, this, &ConsoleSession::onSilence);
     connect(&m_listingEnd, &QTimer::timeout, this, &ConsoleSession::sendQueued);
-    connect(&m_firstPollTimer, &QTimer::timeout, this, [this] {
-        try {
-            firstPollTick();
-        } catch (const AppError& error) {
-            emit failed(error.text());
-        }
-    });
 }
 
 void ConsoleSession::setTerminator(const QString& terminator)
 {
     m_receive.setTerminator(terminator);
-}
-
-void ConsoleSession::startFirstPoll()
-{
-    // One-shot: starting it while it runs must not push the tick back.
-    if (!m_firstPollTimer.isActive())
-        m_firstPollTimer.start();
-}
-
-void ConsoleSession::firstPollTick()
-{
-    m_firstPollTimer.stop();
-    const QStringList pending = m_poll.pending();
-    if (pending.isEmpty())
-        return;
-    // The command line shows each command still missing, the one sent last.
-    for (auto it = pending.crbegin(); it != pending.crend(); ++it)
-        emit commandLineSet(*it);
-    if (!m_port.connected())
-        m_port.open();
-    send(pending.first());
 }
 
 void ConsoleSession::send(const QString& command)
@@ -131,15 +99,7 @@ void ConsoleSession::complete(qsizetype fromLine)
     const ConsoleReply reply{m_sent ? m_command : m_commandLine,
                              m_reply.finish(m_receive.terminator(), fromLine), m_sent};
     m_reply.reset();
-    try {
-        emit replyReceived(reply);
-    } catch (const AppError& error) {
-        emit notice(error.text());
-    } catch (const std::exception& error) {
-        emit notice(QString::fromLocal8Bit(error.what()));
-    }
-    // The poll goes on whatever the reply was.
-    startFirstPoll();
+    emit replyReceived(reply);
     if (!m_queued.isEmpty())
         sendQueued();
 }
@@ -149,4 +109,5 @@ void ConsoleSession::onSilence()
     emit notice(QStringLiteral("No reply to \"%1\" within %2 s; still listening")
                     .arg(m_command)
                     .arg(m_silence.interval() / 1000.0));
+    emit noReply(m_command);
 }

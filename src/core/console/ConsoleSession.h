@@ -1,9 +1,7 @@
 #pragma once
 
 #include "ConsoleReply.h"
-#include "FirstPoll.h"
 #include "LineEndNormalizer.h"
-#include "PeriodicPoll.h"
 #include "PortReconnect.h"
 #include "ReplyAssembler.h"
 #include "ReplyCollector.h"
@@ -16,7 +14,8 @@ class ComPort;
 
 // The dialogue with the console: sends commands, assembles what comes back and
 // hands each complete reply on as a value, with the command it answers. It
-// answers the pager of long listings by itself and runs the first poll.
+// answers the pager of long listings by itself and says when a reply is
+// overdue. What to ask and when is the poller's business, not the session's.
 class ConsoleSession : public QObject
 {
     Q_OBJECT
@@ -35,34 +34,21 @@ public:
     void setCommandLine(const QString& text) { m_commandLine = text; }
     // How long after a send a missing reply is reported (once).
     void setSilenceMs(int ms) { m_silence.setInterval(ms); }
+    int silenceMs() const { return m_silence.interval(); }
 
     // Sends the command and a line end; the receive buffer starts anew. While
     // a paged listing runs, the listing is ended first and the command goes
     // out after its terminator. Throws "Port Not Open" on a closed port.
     void send(const QString& command);
-    bool hasSent() const { return m_sent; }
-    const QString& commandSent() const { return m_command; }
+    // A command went out and its reply has not completed yet.
+    bool awaitingReply() const { return m_sent && !m_receive.isComplete(); }
     // Everything received since the last send (bounded).
     const ReplyAssembler& receiveBuffer() const { return m_receive; }
     bool listingRunning() const { return m_pages > 0 && !m_receive.isComplete(); }
     const QString& queuedCommand() const { return m_queued; }
 
-    // The first poll: `Timer1` ticks one second after it is started; each tick
-    // sends the first command not yet answered.
-    QTimer& firstPollTimer() { return m_firstPollTimer; }
-    const FirstPoll& firstPoll() const { return m_poll; }
-    void markAnswered(const QString& command) { m_poll.markAnswered(command); }
-    void askInstead(const QString& command, const QString& by) { m_poll.replace(command, by); }
-    void startFirstPoll();
-    void firstPollTick();
-
-    // Polls every N seconds after the first poll, and opens a vanished
-    // device again; both off until switched on.
-    PeriodicPoll& periodicPoll() { return m_periodic; }
+    // Opens a vanished device again; off until switched on.
     PortReconnect& reconnect() { return m_reconnect; }
-
-    // Feeds received text as if the port had read it.
-    void receive(const QString& piece);
 
 signals:
     // A command goes out now: the reply console starts anew.
@@ -70,15 +56,17 @@ signals:
     // Received text, every line end as one '\n'.
     void received(const QString& text);
     void replyReceived(const ConsoleReply& reply);
-    // The poll puts its command into the command line.
-    void commandLineSet(const QString& text);
+    // Nothing has completed `command`'s reply within the silence time; the
+    // notice says so, and a reply that comes later still counts.
+    void noReply(const QString& command);
     // Something the operator should know, shown without blocking.
     void notice(const QString& text);
-    // An error of the session's own action (the poll could not open the port).
+    // An error of the session's own action (a queued command could not go out).
     void failed(const QString& text);
 
 private:
     void onRxChar(qint64 count);
+    void receive(const QString& piece);
     void sendNow(const QString& command);
     void complete(qsizetype fromLine);
     void answerPager();
@@ -90,8 +78,6 @@ private:
     LineEndNormalizer m_lineEnds;
     ReplyCollector m_reply;
     StreamMatcher m_pager{ReplyCollector::PagerText};
-    FirstPoll m_poll;
-    QTimer m_firstPollTimer;
     QTimer m_silence;
     QTimer m_listingEnd;
     QString m_command;
@@ -99,6 +85,5 @@ private:
     QString m_queued;
     int m_pages = 0;
     bool m_sent = false;
-    PeriodicPoll m_periodic{*this};
     PortReconnect m_reconnect;
 };

@@ -1,12 +1,5 @@
 #include "LineEndNormalizer.h"
 
-void LineEndNormalizer::reset()
-{
-    m_inRun = false;
-    m_lineFeeds = 0;
-    m_emitted = 0;
-}
-
 QString LineEndNormalizer::normalize(const QString& piece)
 {
     QString out;

@@ -11,7 +11,6 @@ class LineEndNormalizer
 {
 public:
     QString normalize(const QString& piece);
-    void reset();
 
 private:
     bool m_inRun = false;

@@ -34,10 +34,10 @@ bool holdsPowerTable(const QStringList& lines)
 
 } // namespace
 
-ReplyInterpreter::ReplyInterpreter(ConsoleSession& session, ReadingStoreSwitch& stores,
+ReplyInterpreter::ReplyInterpreter(const ConsoleSession& session, ReadingStoreSwitch& stores,
                                    MemoryReadingStore& memory, const Environment& environment,
                                    QObject* parent)
-    : QObject(parent), m_session(session), m_stores(stores), m_memory(memory), m_environment(environment)
+    : QObject(parent), m_stores(stores), m_memory(memory), m_environment(environment)
 {
     connect(&session, &ConsoleSession::replyReceived, this, &ReplyInterpreter::onReply);
 }
@@ -65,32 +65,30 @@ void ReplyInterpreter::interpret(const ConsoleReply& reply)
             storeModuleTable(lines, TableKind::Unit);
     } else if (reply.command == PowerCommand) {
         // Only a power table replaces the readings; a stack without one keeps them.
-        if (isUnknownCommandReply(lines, PowerCommand))
+        if (isUnknownCommandReply(lines, PowerCommand)) {
             tableUnknown(PowerCommand);
-        else if (holdsPowerTable(lines))
+            return;
+        }
+        if (holdsPowerTable(lines))
             storeModuleTable(lines, TableKind::Power);
         else
             emit problem(QStringLiteral("The pwr reply holds no power table; the readings are kept"));
-        m_session.markAnswered(PowerCommand);
+        emit commandAnswered(PowerCommand);
     } else if (reply.command == QLatin1String("info")) {
         emit infoReceived(lines);
     } else if (reply.command == QLatin1String("stat")) {
         emit statReceived(StatParser::parse(lines));
-        m_session.markAnswered(reply.command);
+        emit commandAnswered(reply.command);
     }
 }
 
 void ReplyInterpreter::tableUnknown(const QString& command)
 {
-    if (command == UnitCommand) {
-        // Low-voltage stacks: their module table is "pwr".
-        m_tableCommand = PowerCommand;
-        m_session.askInstead(UnitCommand, PowerCommand);
+    if (command == UnitCommand)
         emit problem(QStringLiteral("The console does not know \"unit\"; its modules are read with \"pwr\""));
-    } else {
-        m_tableCommand = UnitCommand;
+    else
         emit problem(QStringLiteral("The console knows neither \"unit\" nor \"pwr\"; no readings"));
-    }
+    emit commandUnknown(command);
 }
 
 void ReplyInterpreter::storeModuleTable(const QStringList& lines, TableKind kind)
@@ -116,6 +114,6 @@ void ReplyInterpreter::storeModuleTable(const QStringList& lines, TableKind kind
     for (const UnitRecord& record : records)
         emit readingStored(record);
     if (kind == TableKind::Unit)
-        m_session.markAnswered(UnitCommand);
+        emit commandAnswered(UnitCommand);
     emit unitReplyStored();
 }

@@ -12,24 +12,28 @@ class Environment;
 class MemoryReadingStore;
 class ReadingStoreSwitch;
 
-// interpret: interprets the replies to "unit", "info" and "stat", chosen by
-// the command each answers (exactly, no trimming), and "pwr", the module table
-// of low-voltage stacks; others are only shown. Readings go to the active
-// store; the views follow its signals.
+// Interprets the replies to "unit", "info" and "stat", chosen by the command
+// each answers (exactly, no trimming), and "pwr", the module table of
+// low-voltage stacks; others are only shown. Readings go to the active store;
+// the views follow its signals, and the poller learns from them what the
+// console answered and what it does not know.
 class ReplyInterpreter : public QObject
 {
     Q_OBJECT
 public:
-    ReplyInterpreter(ConsoleSession& session, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
+    // Listens to the session's replies; it never calls into the session.
+    ReplyInterpreter(const ConsoleSession& session, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
                      const Environment& environment, QObject* parent = nullptr);
 
     // Errors of a store end the interpretation and reach the caller.
     void interpret(const ConsoleReply& reply);
-    // The module table this console knows: "unit" until the console calls it
-    // unknown, then "pwr".
-    const QString& tableCommand() const { return m_tableCommand; }
 
 signals:
+    // The reply to `command` has been interpreted ("unit" once its table is
+    // stored, "pwr", "stat"): it need not be asked again.
+    void commandAnswered(const QString& command);
+    // The console answered that it does not know `command` ("unit" or "pwr").
+    void commandUnknown(const QString& command);
     // A unit (or pwr) reply is about to fill the active store.
     void unitReplyStarted();
     // One reading is stored in the active store.
@@ -46,9 +50,7 @@ private:
     void storeModuleTable(const QStringList& lines, TableKind kind);
     void tableUnknown(const QString& command);
 
-    ConsoleSession& m_session;
     ReadingStoreSwitch& m_stores;
     MemoryReadingStore& m_memory;
     const Environment& m_environment;
-    QString m_tableCommand = QStringLiteral("unit");
 };

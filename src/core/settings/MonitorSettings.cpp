@@ -1,6 +1,6 @@
 #include "MonitorSettings.h"
 
-#include "core/console/PeriodicPoll.h"
+#include "core/console/Poller.h"
 #include "IniFile.h"
 #include "SettingsFormats.h"
 
@@ -17,7 +17,7 @@ MonitorOptions MonitorSettings::read(const IniFile& ini)
 {
     MonitorOptions options;
     if (const auto text = ini.read(Section, PollKey))
-        options.pollInterval = std::clamp(readInteger(*text).value_or(0), 0, PeriodicPoll::MaxIntervalS);
+        options.pollInterval = std::clamp(readInteger(*text).value_or(0), 0, Poller::MaxIntervalS);
     if (const auto text = ini.read(Section, ReconnectKey))
         options.reconnect = readOwnFlag(*text).value_or(false);
     options.alarms = AlarmSettings::read(ini);

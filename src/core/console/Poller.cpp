@@ -1,0 +1,233 @@
+#include "Poller.h"
+
+#include "ground/AppError.h"
+#include "ComPort.h"
+#include "ConsoleReply.h"
+#include "ConsoleSession.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int BusyRecheckMs = 500;
+} // namespace
+
+Poller::Poller(ConsoleSession& session, QObject* parent) : QObject(parent), m_session(session)
+{
+    m_firstPollDelay.setSingleShot(true);
+    m_firstPollDelay.setInterval(FirstPollDelayMs);
+    m_nextPoll.setSingleShot(true);
+    m_busyRecheck.setSingleShot(true);
+    m_busyRecheck.setInterval(BusyRecheckMs);
+    connect(&m_firstPollDelay, &QTimer::timeout, this, [this] {
+        try {
+            continueFirstPoll();
+        } catch (const AppError& error) {
+            emit failed(error.text());
+        }
+    });
+    connect(&m_nextPoll, &QTimer::timeout, this, [this] {
+        m_phase = Phase::Due;
+        advance();
+    });
+    connect(&m_busyRecheck, &QTimer::timeout, this, &Poller::advance);
+
+    connect(&session, &ConsoleSession::replyReceived, this, &Poller::onReply);
+    connect(&session, &ConsoleSession::noReply, this, &Poller::onNoReply);
+    connect(&session, &ConsoleSession::sending, this, [this] { m_replyOverdue = false; });
+    ComPort& port = session.port();
+    connect(&port, &ComPort::afterOpen, this, &Poller::onOpened);
+    connect(&port, &ComPort::afterClose, this, &Poller::onClosed);
+    // A device that vanished takes the pending command with it; with
+    // "Reconnect" on, the first poll goes on where it stopped once it is back.
+    connect(&port, &ComPort::deviceLost, &m_firstPollDelay, &QTimer::stop);
+    connect(&session.reconnect(), &PortReconnect::reconnected, this, &Poller::startFirstPoll);
+}
+
+void Poller::markAnswered(const QString& command)
+{
+    const bool wasPending = !firstPollPending().isEmpty();
+    m_answered.insert(command);
+    if (wasPending && firstPollPending().isEmpty())
+        onFirstPollDone();
+}
+
+void Poller::markUnknown(const QString& command)
+{
+    const bool wasPending = !firstPollPending().isEmpty();
+    if (command == UnitCommand) {
+        // Low-voltage stacks: their module table is "pwr".
+        m_moduleTable = PowerCommand;
+    } else if (command == PowerCommand) {
+        if (m_moduleTable == PowerCommand)
+            m_tableGivenUp = true; // neither is known; asking on would not help
+        m_moduleTable = UnitCommand;
+    }
+    if (wasPending && firstPollPending().isEmpty())
+        onFirstPollDone();
+}
+
+void Poller::onFirstPollDone()
+{
+    // The first poll counts as a poll: the next follows one interval after it.
+    if (m_phase == Phase::Waiting || m_phase == Phase::Due)
+        arm(qint64(m_intervalS) * 1000);
+}
+
+QStringList Poller::firstPollPending() const
+{
+    QStringList pending;
+    if (!answered(m_moduleTable) && !m_tableGivenUp)
+        pending.append(m_moduleTable);
+    if (!answered(StatCommand))
+        pending.append(StatCommand);
+    return pending;
+}
+
+void Poller::startFirstPoll()
+{
+    // Connect, a reconnect or a reply: a later silence may be met once more.
+    m_firstPollRepeated = false;
+    // Starting it while it runs must not push the next command back.
+    if (!m_firstPollDelay.isActive())
+        m_firstPollDelay.start();
+}
+
+void Poller::continueFirstPoll()
+{
+    m_firstPollDelay.stop();
+    const QStringList pending = firstPollPending();
+    if (pending.isEmpty())
+        return;
+    // The command line shows each command still missing, the one sent last.
+    for (auto it = pending.crbegin(); it != pending.crend(); ++it)
+        emit commandLineSet(*it);
+    ComPort& port = m_session.port();
+    if (!port.connected())
+        port.open();
+    m_session.send(pending.first());
+}
+
+void Poller::onReply(const ConsoleReply& reply)
+{
+    if (m_phase == Phase::Asking && reply.sent && m_step < m_steps.size() && reply.command == m_steps[m_step])
+        m_stepAnswered = true;
+    // The first poll goes on whatever the reply was.
+    startFirstPoll();
+    // After the reply has been interpreted and the session has sent whatever
+    // it had queued.
+    QTimer::singleShot(0, this, &Poller::advance);
+}
+
+void Poller::onNoReply()
+{
+    m_replyOverdue = true;
+    if (m_intervalS > 0) {
+        if (m_phase == Phase::Asking) {
+            // This poll is given up; the next one asks again when it is due.
+            arm(qint64(m_intervalS) * 1000 - m_sincePollStart.elapsed());
+        } else {
+            advance();
+        }
+        return;
+    }
+    // Without polling, a console that woke up late is asked once more.
+    if (!m_firstPollRepeated && !firstPollPending().isEmpty() && !m_firstPollDelay.isActive()) {
+        m_firstPollRepeated = true;
+        m_firstPollDelay.start();
+    }
+}
+
+void Poller::setInterval(int seconds)
+{
+    seconds = std::clamp(seconds, 0, MaxIntervalS);
+    if (seconds == m_intervalS)
+        return;
+    m_intervalS = seconds;
+    if (seconds == 0)
+        stop();
+    else if (m_phase == Phase::Idle || m_phase == Phase::Waiting)
+        onOpened();
+}
+
+QStringList Poller::pollCommands() const
+{
+    return {m_moduleTable, StatCommand};
+}
+
+void Poller::onOpened()
+{
+    // The polls run from the opening on, whether the first poll is answered or not.
+    if (m_intervalS > 0 && m_session.port().connected())
+        arm(qint64(m_intervalS) * 1000);
+    else
+        stop();
+}
+
+void Poller::onClosed()
+{
+    // A reply awaited when the line closed will not come.
+    m_replyOverdue = true;
+    stop();
+}
+
+void Poller::stop()
+{
+    m_nextPoll.stop();
+    m_busyRecheck.stop();
+    m_phase = Phase::Idle;
+}
+
+void Poller::arm(qint64 delayMs)
+{
+    m_busyRecheck.stop();
+    m_phase = Phase::Waiting;
+    m_nextPoll.start(int(std::max<qint64>(0, delayMs)));
+}
+
+bool Poller::lineBusy() const
+{
+    if (!m_session.queuedCommand().isEmpty())
+        return true;
+    // The first poll is about to send.
+    if (m_firstPollDelay.isActive() && !firstPollPending().isEmpty())
+        return true;
+    // A reply is awaited. One the session has called overdue is given up, so
+    // a device that stopped answering does not stop the polls.
+    return m_session.awaitingReply() && !m_replyOverdue;
+}
+
+void Poller::advance()
+{
+    if (m_phase == Phase::Idle || m_phase == Phase::Waiting)
+        return;
+    if (m_intervalS == 0 || !m_session.port().connected())
+        return stop();
+    if (lineBusy()) {
+        m_busyRecheck.start();
+        return;
+    }
+    if (m_phase == Phase::Due) {
+        m_phase = Phase::Asking;
+        m_steps = pollCommands();
+        m_step = 0;
+        m_stepAnswered = false;
+        m_sincePollStart.start();
+        emit pollStarted();
+    } else if (m_stepAnswered) {
+        ++m_step;
+        m_stepAnswered = false;
+    }
+    // Not answered and the line is free: an operator's command went out over
+    // ours, so ours is asked again.
+    if (m_step >= m_steps.size()) {
+        // The next poll one interval after this one began, or at once when
+        // the replies took longer than that.
+        arm(qint64(m_intervalS) * 1000 - m_sincePollStart.elapsed());
+        return;
+    }
+    try {
+        m_session.send(m_steps[m_step]);
+    } catch (const AppError&) {
+        stop(); // the port went away; polling resumes when it opens
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class ConsoleSession;
+struct ConsoleReply;
+
+// The one place that asks the console by itself:
+// - the first poll: a second after Connect, and a second after each reply,
+//   the first command not yet answered: the module table, then "stat"; the
+//   command line shows each. Once both are answered it asks nothing more.
+// - polling every N seconds (off by default): from Connect, whether the first
+//   poll is answered or not, the module table and "stat" one after the other,
+//   never over a reply still awaited or an operator's command. A first poll
+//   that is answered counts as a poll: the next follows one interval after it.
+// - the choice of module table: "unit", or "pwr" on a console that does not
+//   know "unit".
+// A console that stays silent is asked again: by the next poll when polling
+// is on, else by the first poll once more after the session's silence notice.
+// It uses the session; the session does not know it. What a reply answered
+// comes from whoever interprets the replies (markAnswered, markUnknown).
+class Poller : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int FirstPollDelayMs = 1000;
+    static constexpr int MaxIntervalS = 3600;
+    static inline const QString UnitCommand = QStringLiteral("unit");
+    static inline const QString PowerCommand = QStringLiteral("pwr");
+    static inline const QString StatCommand = QStringLiteral("stat");
+
+    explicit Poller(ConsoleSession& session, QObject* parent = nullptr);
+
+    // The module table this console knows: "unit" until it calls it unknown.
+    const QString& moduleTable() const { return m_moduleTable; }
+    // A reply to `command` has been interpreted in this run.
+    bool answered(const QString& command) const { return m_answered.contains(command); }
+
+    // The first poll goes on a second from now (unless that second already runs).
+    void startFirstPoll();
+    // Sends the first command the first poll still lacks, opening the port if
+    // it is closed; throws what opening or sending throws.
+    void continueFirstPoll();
+    // The second between a reply (or Connect) and the first poll's next command.
+    QTimer& firstPollDelay() { return m_firstPollDelay; }
+    // The first poll's commands not yet answered, in the order it asks them.
+    QStringList firstPollPending() const;
+
+    // Seconds between the starts of two polls; 0 switches polling off.
+    void setInterval(int seconds);
+    int interval() const { return m_intervalS; }
+    // The commands of one poll, in order. A cell sweep will add its one
+    // listing after the module table here (at most one per poll).
+    QStringList pollCommands() const;
+
+    // What the interpreter learned from a reply.
+    void markAnswered(const QString& command);
+    void markUnknown(const QString& command);
+
+signals:
+    // A poll starts now.
+    void pollStarted();
+    // The first poll puts a command into the command line.
+    void commandLineSet(const QString& text);
+    // The first poll could not open the port or send.
+    void failed(const QString& text);
+
+private:
+    enum class Phase { Idle, Waiting, Due, Asking };
+
+    void onFirstPollDone();
+    void onReply(const ConsoleReply& reply);
+    void onNoReply();
+    void onOpened();
+    void onClosed();
+    bool lineBusy() const;
+    void stop();
+    void arm(qint64 delayMs);
+    void advance();
+
+    ConsoleSession& m_session;
+    QString m_moduleTable = UnitCommand;
+    QSet<QString> m_answered;
+    // The console knows neither table: the first poll goes on without one.
+    bool m_tableGivenUp = false;
+    QTimer m_firstPollDelay;
+    bool m_firstPollRepeated = false;
+
+    int m_intervalS = 0;
+    Phase m_phase = Phase::Idle;
+    QTimer m_nextPoll;
+    // Looks again at a poll that found the line busy; runs only then.
+    QTimer m_busyRecheck;
+    QElapsedTimer m_sincePollStart;
+    QStringList m_steps;
+    int m_step = 0;
+    bool m_stepAnswered = false;
+    bool m_replyOverdue = false;
+};

@@ -1,0 +1,270 @@
+#include "ConsoleLine.h"
+#include "PtyPair.h"
+#include "SimulatorProcess.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// The test plays the console on the master end of a pseudo terminal.
+class Device
+{
+public:
+    const QString& path() const { return m_pty.slavePath(); }
+
+    // The next command line the program sent, or an empty text when none
+    // came within `ms` (events keep running meanwhile).
+    QString nextCommand(int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_pending.contains("\r\n") && timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            m_pending += m_pty.read(10);
+        }
+        const qsizetype end = m_pending.indexOf("\r\n");
+        if (end < 0)
+            return QString();
+        const QString command = QString::fromLatin1(m_pending.left(end));
+        m_pending.remove(0, end + 2);
+        return command;
+    }
+    void answer(const QString& command)
+    {
+        m_pty.write(command.toLatin1() + "\r\n@\r\nanswer to " + command.toLatin1() + "\r\n$$\r\n\r\npylon>");
+    }
+    // As real consoles answer a command they lack.
+    void answerUnknown(const QString& command)
+    {
+        m_pty.write(command.toLatin1() + "\n\r@\r\r\nUnknown command '" + command.toLatin1() +
+                    "' - try 'help'\r\n\r$$\r\n\rpylon>");
+    }
+    // Expects these commands one after the other and answers each; the first
+    // that did not come, or an empty text.
+    QString converse(const QStringList& commands)
+    {
+        for (const QString& command : commands) {
+            const QString got = nextCommand();
+            if (got != command)
+                return QString("%1 (instead: \"%2\")").arg(command, got);
+            answer(command);
+        }
+        return QString();
+    }
+    // Lets the program take in what was written.
+    static void settle(int ms = 100) { QTest::qWait(ms); }
+
+private:
+    PtyPair m_pty;
+    QByteArray m_pending;
+};
+
+// A session polling every second on the device the test plays, first poll done.
+struct Polled
+{
+    Device device;
+    ConsoleLine line{device.path()};
+
+    Polled()
+    {
+        line.poller.setInterval(1);
+        line.connectPort();
+    }
+};
+} // namespace
+
+class TestPoller : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offByDefaultTheFirstPollIsAll();
+    void pollsTheSimulatorAgainWithoutOverlap();
+    void lateReplyDelaysTheNextPoll();
+    void operatorCommandWaitingIsAnsweredFirst();
+    void operatorCommandOverAPollIsFollowedByThePollAgain();
+    void closedPortStopsPollingAndOpeningResumesIt();
+    void firstPollAsksTheTableTheConsoleKnows_data();
+    void firstPollAsksTheTableTheConsoleKnows();
+    void consoleThatWakesLateIsAskedAgain_data();
+    void consoleThatWakesLateIsAskedAgain();
+    void silentConsoleGetsTheFirstPollOnceMoreOnly();
+    void lateReplyIsReadAndThePollGoesOn();
+};
+
+namespace {
+constexpr int ShortSilenceMs = 1500;
+
+int noReplyNotices(const ConsoleLine& line)
+{
+    return int(line.notices.filter("No reply to \"").size());
+}
+} // namespace
+
+void TestPoller::offByDefaultTheFirstPollIsAll()
+{
+    Device device;
+    ConsoleLine line(device.path());
+    QCOMPARE(line.poller.interval(), 0);
+    line.connectPort();
+    QCOMPARE(device.converse({"unit", "stat"}), QString());
+    QCOMPARE(device.nextCommand(2500), QString());
+}
+
+void TestPoller::pollsTheSimulatorAgainWithoutOverlap()
+{
+    // Replies at the real pace of the line, so each one is in flight for a while.
+    SimulatorProcess sim({"--scenario", "slow", "--units", "16"});
+    ConsoleLine line(sim.devicePath());
+    QSignalSpy started(&line.poller, &Poller::pollStarted);
+    line.poller.setInterval(1);
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 3 && line.count("reply stat") >= 4, 15000);
+    QCOMPARE(line.overlap(), -1);
+    const QStringList poll = {"send unit", "reply unit", "send stat", "reply stat"};
+    QCOMPARE(line.events.mid(0, 4), poll);
+    QCOMPARE(line.events.mid(4, 4), poll);
+}
+
+void TestPoller::lateReplyDelaysTheNextPoll()
+{
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
+    // The poll's "unit" is not answered for longer than the interval: nothing else goes out.
+    QCOMPARE(p.device.nextCommand(2500), QString());
+    p.device.answer("unit");
+    QCOMPARE(p.device.converse({"stat", "unit"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::operatorCommandWaitingIsAnsweredFirst()
+{
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    Device::settle();
+    // The operator sends before the next poll is due; the device takes its time.
+    p.line.session.send("info");
+    QCOMPARE(p.device.nextCommand(), QString("info"));
+    QCOMPARE(p.device.nextCommand(2000), QString());
+    p.device.answer("info");
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.events.mid(4),
+             QStringList({"send info", "reply info", "send unit", "reply unit", "send stat", "reply stat"}));
+}
+
+void TestPoller::operatorCommandOverAPollIsFollowedByThePollAgain()
+{
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
+    // The operator's command goes out at once and the poll's reply is not awaited any more.
+    p.line.session.send("pwr");
+    QCOMPARE(p.device.converse({"pwr", "unit", "stat"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), 5); // the operator's own send, and only that
+}
+
+void TestPoller::closedPortStopsPollingAndOpeningResumesIt()
+{
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    Device::settle();
+    p.line.port.close();
+    QCOMPARE(p.device.nextCommand(2000), QString());
+    QVERIFY(!p.line.port.connected()); // polling never opens the port itself
+    p.line.port.open();
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
+}
+
+void TestPoller::firstPollAsksTheTableTheConsoleKnows_data()
+{
+    QTest::addColumn<QStringList>("unknown"); // what the console calls unknown
+    QTest::addColumn<QStringList>("firstPoll");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("knows unit") << QStringList() << QStringList({"unit", "stat"}) << "unit";
+    QTest::newRow("knows only pwr") << QStringList({"unit"}) << QStringList({"unit", "pwr", "stat"}) << "pwr";
+    QTest::newRow("knows neither") << QStringList({"unit", "pwr"}) << QStringList({"unit", "pwr", "stat"})
+                                   << "unit";
+}
+
+void TestPoller::firstPollAsksTheTableTheConsoleKnows()
+{
+    QFETCH(QStringList, unknown);
+    QFETCH(QStringList, firstPoll);
+    QFETCH(QString, table);
+    Polled p;
+    for (const QString& expected : firstPoll) {
+        QCOMPARE(p.device.nextCommand(), expected);
+        if (unknown.contains(expected))
+            p.device.answerUnknown(expected);
+        else
+            p.device.answer(expected);
+    }
+    QTRY_VERIFY(p.line.poller.firstPollPending().isEmpty());
+    QCOMPARE(p.line.poller.moduleTable(), table);
+    // The polls ask the table the console knows, and nothing is asked twice over.
+    QCOMPARE(p.device.converse({table, "stat"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::consoleThatWakesLateIsAskedAgain_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("polling off: the first poll once more") << 0;
+    QTest::newRow("polling on: the polls from Connect") << 1;
+}
+
+void TestPoller::consoleThatWakesLateIsAskedAgain()
+{
+    QFETCH(int, interval);
+    // It sleeps through the first "unit" and answers from a second later on.
+    SimulatorProcess sim({"--scenario", "wakes", "--wake-after", "1", "--units", "3"});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.poller.setInterval(interval);
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
+    QCOMPARE(line.events.mid(0, 5),
+             QStringList({"send unit", "send unit", "reply unit", "send stat", "reply stat"}));
+    QCOMPARE(noReplyNotices(line), 1);
+    if (interval > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(line.count("reply stat") >= 2, 5000);
+    } else {
+        QTest::qWait(2000);
+        QCOMPARE(line.events.size(), 5);
+    }
+}
+
+void TestPoller::silentConsoleGetsTheFirstPollOnceMoreOnly()
+{
+    SimulatorProcess sim({"--scenario", "silent"});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 2, 8000);
+    QTest::qWait(ShortSilenceMs + 1500);
+    QCOMPARE(line.events, QStringList({"send unit", "send unit"}));
+    QCOMPARE(noReplyNotices(line), 2);
+}
+
+void TestPoller::lateReplyIsReadAndThePollGoesOn()
+{
+    Device device;
+    ConsoleLine line(device.path());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    QCOMPARE(device.nextCommand(), QString("unit"));
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 1, 3000);
+    // In before the first poll asks again: read as the reply, and "stat" follows.
+    device.answer("unit");
+    QCOMPARE(device.converse({"stat"}), QString());
+    QTRY_VERIFY(line.poller.firstPollPending().isEmpty());
+    QCOMPARE(device.nextCommand(1500), QString());
+    QCOMPARE(line.events, QStringList({"send unit", "reply unit", "send stat", "reply stat"}));
+}
+
+QTEST_GUILESS_MAIN(TestPoller)
+#include "tst_poller.moc"
