@@ -128,8 +128,6 @@ struct OnSimulator
         ComPortSettings settings = port.settings();
         settings.port = sim.devicePath();
         port.setSettings(settings);
-        session.markAnswered("unit");
-        session.markAnswered("stat");
         port.open();
     }
 

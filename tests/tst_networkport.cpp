@@ -163,7 +163,7 @@ void TestNetworkPort::asksUnitOverTheNetwork()
     line.connectPort();
     QCOMPARE(opened.count(), 1);
     QVERIFY(!line.port.lineSignalsSupported());
-    QTRY_VERIFY_WITH_TIMEOUT(line.session.firstPoll().finished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
     QCOMPARE(line.events.mid(0, 4), (QStringList{"send unit", "reply unit", "send stat", "reply stat"}));
     const QStringList unit = replies.first().lines;
     const auto header = std::find_if(unit.begin(), unit.end(), [](const QString& l) { return l.contains("Index"); });
@@ -299,7 +299,7 @@ void TestNetworkPort::killedServerIsALostConnectionAndReconnectFindsItAgain()
     QSignalSpy reconnected(&line.session.reconnect(), &PortReconnect::reconnected);
     line.session.reconnect().setEnabled(true);
     line.connectPort();
-    QTRY_VERIFY_WITH_TIMEOUT(line.session.firstPoll().finished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
 
     server.kill();
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
