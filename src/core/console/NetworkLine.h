@@ -15,7 +15,8 @@
 // Connecting waits for the connection (at most ConnectTimeoutMs), as opening
 // a serial port waits for the device. Written bytes are queued here and fed
 // to the socket a window at a time, so what the network has not taken yet
-// can be dropped.
+// can be dropped. A bridge that goes silent (power or network gone) is
+// called lost after about 25 s.
 class NetworkLine : public QIODevice
 {
     Q_OBJECT
