@@ -59,7 +59,8 @@ bool Ser2NetProcess::start()
         m_error = QStringLiteral("cannot write %1").arg(config);
         return false;
     }
-    const QString accepter = m_mode == Mode::Raw ? QStringLiteral("tcp") : QStringLiteral("telnet(rfc2217),tcp");
+    const QString accepter =
+        m_mode == Mode::Raw ? QStringLiteral("tcp") : QStringLiteral("telnet(rfc2217),tcp");
     file.write(QStringLiteral("connection: &console\n"
                               "  accepter: %1,127.0.0.1,%2\n"
                               "  connector: serialdev,%3,115200n81,local\n"
@@ -105,7 +106,8 @@ bool Ser2NetProcess::listening() const
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray local = QStringLiteral("0100007F:%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    const QByteArray local =
+        QStringLiteral("0100007F:%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
     for (const QByteArray& line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")

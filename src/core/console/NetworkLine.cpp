@@ -43,7 +43,9 @@ QString openErrorText(QAbstractSocket::SocketError error, const QString& portNam
         break;
     case QAbstractSocket::SocketTimeoutError:
         code = ETIMEDOUT;
-        why = QStringLiteral("%1 did not answer within %2 s").arg(portName).arg(NetworkLine::ConnectTimeoutMs / 1000);
+        why = QStringLiteral("%1 did not answer within %2 s")
+                  .arg(portName)
+                  .arg(NetworkLine::ConnectTimeoutMs / 1000);
         break;
     case QAbstractSocket::NetworkError:
         code = ENETUNREACH;
@@ -207,10 +209,10 @@ void NetworkLine::onSocketGone()
     if (!isOpen() || m_lostReported)
         return;
     m_lostReported = true;
-    const QString reason = m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
-                                   m_socket.error() == QAbstractSocket::UnknownSocketError
-                               ? QStringLiteral("The network console closed the connection")
-                               : QStringLiteral("The connection to the network console failed (%1)")
-                                     .arg(m_socket.errorString());
+    const QString reason =
+        m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
+                m_socket.error() == QAbstractSocket::UnknownSocketError
+            ? QStringLiteral("The network console closed the connection")
+            : QStringLiteral("The connection to the network console failed (%1)").arg(m_socket.errorString());
     emit lost(reason);
 }

@@ -28,7 +28,8 @@ public:
 
     // Connects to `address` and opens; on failure throws the open error
     // naming `portName` and stays closed. A COM-port server gets `settings`.
-    void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings, const QString& portName);
+    void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                   const QString& portName);
     // New line settings for a COM-port server; a raw bridge keeps its own.
     void setLine(const ComPortSettings& settings);
     // Forgets what was written and has not gone to the network yet.
