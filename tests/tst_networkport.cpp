@@ -50,8 +50,8 @@ void addModes()
 } // namespace
 
 // Consoles behind a real ser2net, raw and as a telnet COM port.
-#define REQUIRE_SER2NET()                                                                                  \
-    if (Ser2NetProcess::program().isEmpty())                                                               \
+#define REQUIRE_SER2NET()                                                                                    \
+    if (Ser2NetProcess::program().isEmpty())                                                                 \
     QSKIP("ser2net is not installed; scripts/install-deps.sh installs it")
 
 class TestNetworkPort : public QObject
@@ -102,7 +102,8 @@ void TestNetworkPort::networkNames()
         QVERIFY(!NetworkPortAddress::isRawBridgeName(name));
         return;
     }
-    QCOMPARE(NetworkPortAddress::isRawBridgeName(name), name.trimmed().startsWith("tcp", Qt::CaseInsensitive));
+    QCOMPARE(NetworkPortAddress::isRawBridgeName(name),
+             name.trimmed().startsWith("tcp", Qt::CaseInsensitive));
     try {
         const NetworkPortAddress address = NetworkPortAddress::parse(name);
         QCOMPARE(QString("%1 %2 %3")
@@ -166,7 +167,8 @@ void TestNetworkPort::asksUnitOverTheNetwork()
     QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
     QCOMPARE(line.events.mid(0, 4), (QStringList{"send unit", "reply unit", "send stat", "reply stat"}));
     const QStringList unit = replies.first().lines;
-    const auto header = std::find_if(unit.begin(), unit.end(), [](const QString& l) { return l.contains("Index"); });
+    const auto header =
+        std::find_if(unit.begin(), unit.end(), [](const QString& l) { return l.contains("Index"); });
     QVERIFY2(header != unit.end(), qPrintable(unit.join('\n')));
     // The table's four rows follow the header, numbered from 1.
     for (int row = 1; row <= 4; ++row)

@@ -63,7 +63,8 @@ void TestRfc2217Codec::decodes_data()
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("plain text") << "unit\r\n"_b << "unit\r\n"_b << QByteArray();
+    QTest::newRow("plain text") << "unit\r\n"_b
+                                << "unit\r\n"_b << QByteArray();
     QTest::newRow("IAC IAC is one 0xFF") << "a\xFF\xFF"
                                             "b"_b
                                          << "a\xFF"
@@ -71,10 +72,10 @@ void TestRfc2217Codec::decodes_data()
                                          << QByteArray();
     QTest::newRow("0xFF 0xFF twice") << bytes({255, 255, 255, 255}) << bytes({255, 255}) << QByteArray();
     // What ser2net sends on a telnet(rfc2217) port, with text behind it.
-    QTest::newRow("ser2net's opening")
-        << bytes({255, 251, 3, 255, 253, 3, 255, 251, 1, 255, 254, 1, 255, 253, 0, 255, 251, 0, 255, 253, 44}) +
-               "$$"_b
-        << "$$"_b << bytes({255, 253, 3, 255, 251, 3, 255, 254, 1});
+    QTest::newRow("ser2net's opening") << bytes({255, 251, 3,   255, 253, 3,   255, 251, 1,   255, 254,
+                                                 1,   255, 253, 0,   255, 251, 0,   255, 253, 44}) +
+                                              "$$"_b
+                                       << "$$"_b << bytes({255, 253, 3, 255, 251, 3, 255, 254, 1});
     QTest::newRow("unknown options refused")
         << bytes({255, 251, 24, 255, 253, 31}) << QByteArray() << bytes({255, 254, 24, 255, 252, 31});
     QTest::newRow("a repeated offer is answered once")
@@ -83,25 +84,31 @@ void TestRfc2217Codec::decodes_data()
         << bytes({255, 251, 3, 255, 252, 3}) << QByteArray() << bytes({255, 253, 3, 255, 254, 3});
     QTest::newRow("taking back what was never on says nothing")
         << bytes({255, 252, 3, 255, 254, 3}) << QByteArray() << QByteArray();
-    QTest::newRow("the server refuses binary") << bytes({255, 252, 0, 255, 254, 0}) << QByteArray()
-                                               << QByteArray();
+    QTest::newRow("the server refuses binary")
+        << bytes({255, 252, 0, 255, 254, 0}) << QByteArray() << QByteArray();
     QTest::newRow("commands without an option are skipped")
-        << "x"_b + bytes({255, 241, 255, 249, 255, 242}) + "y"_b << "xy"_b << QByteArray();
+        << "x"_b + bytes({255, 241, 255, 249, 255, 242}) + "y"_b
+        << "xy"_b << QByteArray();
     QTest::newRow("subnegotiation amid data")
-        << "ab"_b + bytes({255, 250, 44, 101, 0, 0, 37, 128, 255, 240}) + "cd"_b << "abcd"_b << QByteArray();
+        << "ab"_b + bytes({255, 250, 44, 101, 0, 0, 37, 128, 255, 240}) + "cd"_b
+        << "abcd"_b << QByteArray();
     QTest::newRow("IAC IAC inside a subnegotiation")
-        << bytes({255, 250, 44, 101, 0, 0, 0, 255, 255, 255, 240}) + "z"_b << "z"_b << QByteArray();
-    QTest::newRow("modem state notice")
-        << bytes({255, 250, 44, 107, 0x30, 255, 240}) + "ok"_b << "ok"_b << QByteArray();
+        << bytes({255, 250, 44, 101, 0, 0, 0, 255, 255, 255, 240}) + "z"_b
+        << "z"_b << QByteArray();
+    QTest::newRow("modem state notice") << bytes({255, 250, 44, 107, 0x30, 255, 240}) + "ok"_b
+                                        << "ok"_b << QByteArray();
     QTest::newRow("overlong subnegotiation is forgotten")
-        << bytes({255, 250, 44, 106}) + QByteArray(5000, 'x') + bytes({255, 240}) + "ok"_b << "ok"_b
-        << QByteArray();
+        << bytes({255, 250, 44, 106}) + QByteArray(5000, 'x') + bytes({255, 240}) + "ok"_b
+        << "ok"_b << QByteArray();
     QTest::newRow("a command ends a broken subnegotiation")
-        << bytes({255, 250, 44, 101, 1, 255, 251, 3}) + "go"_b << "go"_b << bytes({255, 253, 3});
-    QTest::newRow("CR NUL before binary is a bare CR") << "a\r\0b\r\n"_b << "a\rb\r\n"_b << QByteArray();
-    QTest::newRow("NUL without CR stays") << "a\0b"_b << "a\0b"_b << QByteArray();
-    QTest::newRow("CR NUL once binary is agreed stays")
-        << bytes({255, 251, 0}) + "a\r\0b"_b << "a\r\0b"_b << QByteArray();
+        << bytes({255, 250, 44, 101, 1, 255, 251, 3}) + "go"_b
+        << "go"_b << bytes({255, 253, 3});
+    QTest::newRow("CR NUL before binary is a bare CR") << "a\r\0b\r\n"_b
+                                                       << "a\rb\r\n"_b << QByteArray();
+    QTest::newRow("NUL without CR stays") << "a\0b"_b
+                                          << "a\0b"_b << QByteArray();
+    QTest::newRow("CR NUL once binary is agreed stays") << bytes({255, 251, 0}) + "a\r\0b"_b
+                                                        << "a\r\0b"_b << QByteArray();
 }
 
 void TestRfc2217Codec::decodes()
@@ -150,17 +157,24 @@ void TestRfc2217Codec::encodes_data()
     QTest::addColumn<bool>("binary");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("out");
-    QTest::newRow("command line") << true << "unit\r\n"_b << "unit\r\n"_b;
-    QTest::newRow("0xFF doubled") << true << "a\xFF"
-                                             "b"_b
+    QTest::newRow("command line") << true << "unit\r\n"_b
+                                  << "unit\r\n"_b;
+    QTest::newRow("0xFF doubled") << true
+                                  << "a\xFF"
+                                     "b"_b
                                   << "a\xFF\xFF"
                                      "b"_b;
     QTest::newRow("two 0xFF") << true << bytes({255, 255}) << bytes({255, 255, 255, 255});
-    QTest::newRow("bare CR on a binary line") << true << "\r"_b << "\r"_b;
-    QTest::newRow("CR LF before binary") << false << "stat\r\n"_b << "stat\r\n"_b;
-    QTest::newRow("bare CR before binary") << false << "\r"_b << "\r\0"_b;
-    QTest::newRow("CR amid text before binary") << false << "a\rb"_b << "a\r\0b"_b;
-    QTest::newRow("0xFF and CR before binary") << false << "\xFF\r"_b << "\xFF\xFF\r\0"_b;
+    QTest::newRow("bare CR on a binary line") << true << "\r"_b
+                                              << "\r"_b;
+    QTest::newRow("CR LF before binary") << false << "stat\r\n"_b
+                                         << "stat\r\n"_b;
+    QTest::newRow("bare CR before binary") << false << "\r"_b
+                                           << "\r\0"_b;
+    QTest::newRow("CR amid text before binary") << false << "a\rb"_b
+                                                << "a\r\0b"_b;
+    QTest::newRow("0xFF and CR before binary") << false << "\xFF\r"_b
+                                               << "\xFF\xFF\r\0"_b;
 }
 
 void TestRfc2217Codec::encodes()
@@ -189,15 +203,15 @@ void TestRfc2217Codec::lineSettingsBecomeComPortCommands_data()
                                 << int(FlowSummary::None)
                                 << set(1, bytes({0, 1, 0xC2, 0})) + set(2, bytes({8})) + set(3, bytes({1})) +
                                        set(4, bytes({1})) + set(5, bytes({1}));
-    QTest::newRow("9600 7E2 hardware") << 9600 << 7 << int(Parity::Even) << int(StopBits::Two)
-                                       << int(FlowSummary::Hardware)
-                                       << set(1, bytes({0, 0, 0x25, 0x80})) + set(2, bytes({7})) +
-                                              set(3, bytes({3})) + set(4, bytes({2})) + set(5, bytes({3}));
+    QTest::newRow("9600 7E2 hardware")
+        << 9600 << 7 << int(Parity::Even) << int(StopBits::Two) << int(FlowSummary::Hardware)
+        << set(1, bytes({0, 0, 0x25, 0x80})) + set(2, bytes({7})) + set(3, bytes({3})) + set(4, bytes({2})) +
+               set(5, bytes({3}));
     // A speed with a 0xFF byte has it doubled inside the command.
-    QTest::newRow("255 5O1.5 software") << 255 << 5 << int(Parity::Odd) << int(StopBits::OneAndHalf)
-                                        << int(FlowSummary::Software)
-                                        << set(1, bytes({0, 0, 0, 255, 255})) + set(2, bytes({5})) +
-                                               set(3, bytes({2})) + set(4, bytes({3})) + set(5, bytes({2}));
+    QTest::newRow("255 5O1.5 software")
+        << 255 << 5 << int(Parity::Odd) << int(StopBits::OneAndHalf) << int(FlowSummary::Software)
+        << set(1, bytes({0, 0, 0, 255, 255})) + set(2, bytes({5})) + set(3, bytes({2})) + set(4, bytes({3})) +
+               set(5, bytes({2}));
     QTest::newRow("mark") << 1200 << 8 << int(Parity::Mark) << int(StopBits::One) << int(FlowSummary::None)
                           << set(1, bytes({0, 0, 4, 0xB0})) + set(2, bytes({8})) + set(3, bytes({4})) +
                                  set(4, bytes({1})) + set(5, bytes({1}));

@@ -31,6 +31,7 @@ public:
     QString portName() const;
 
 private:
+    bool launch();
     bool listening() const;
 
     QTemporaryDir m_dir;

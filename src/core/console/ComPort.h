@@ -8,12 +8,12 @@
 #include <QSerialPort>
 #include <QTimer>
 
-// The console's line as the program uses it: a serial port, or a console
-// over the network when the port is written `tcp://host:port` (a raw serial
-// bridge) or `rfc2217://host:port` (a telnet COM-port server, which also gets
-// the line settings); open and close with the kept
+// The console's line as the program uses it: open and close with the kept
 // settings, writes that never wait, reads of one character per byte, and
-// events on the window's thread.
+// events on the window's thread. The line is a serial port, or a console on
+// the network when the port is written `tcp://host:port` (a raw serial
+// bridge) or `rfc2217://host:port` (a telnet COM-port server, which also
+// takes the line settings).
 //
 // A write is queued and goes out while the event loop runs. Output the line
 // has not taken by the write time-out is dropped without a word (flow control

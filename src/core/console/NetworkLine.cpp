@@ -3,8 +3,27 @@
 #include "ground/AppError.h"
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
+// A bridge that lost its power or its network sends nothing more: without
+// these the system would wait hours before calling the connection lost.
+// Silence is probed after 10 s, three times 5 s apart; data unacknowledged
+// for 20 s ends the connection too.
+void noticeADeadPeerSoon(qintptr socket)
+{
+    const int idle = 10;
+    const int interval = 5;
+    const int probes = 3;
+    const unsigned int unacknowledgedMs = 20000;
+    ::setsockopt(int(socket), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(socket), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(int(socket), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(int(socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
+}
+
 // The open error as a serial port words it, with the system's code of the
 // same cause and what to do about it.
 QString openErrorText(QAbstractSocket::SocketError error, const QString& portName, const QString& host,
@@ -24,7 +43,9 @@ QString openErrorText(QAbstractSocket::SocketError error, const QString& portNam
         break;
     case QAbstractSocket::SocketTimeoutError:
         code = ETIMEDOUT;
-        why = QStringLiteral("%1 did not answer within %2 s").arg(portName).arg(NetworkLine::ConnectTimeoutMs / 1000);
+        why = QStringLiteral("%1 did not answer within %2 s")
+                  .arg(portName)
+                  .arg(NetworkLine::ConnectTimeoutMs / 1000);
         break;
     case QAbstractSocket::NetworkError:
         code = ENETUNREACH;
@@ -64,10 +85,10 @@ void NetworkLine::connectTo(const NetworkPortAddress& address, const ComPortSett
         m_socket.abort();
         throw AppError(openErrorText(error, portName, address.host, detail));
     }
-    // Commands are a few bytes each: no waiting to fill a packet. A bridge
-    // that vanished from the network is noticed at last.
+    // Commands are a few bytes each: no waiting to fill a packet.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    noticeADeadPeerSoon(m_socket.socketDescriptor());
     m_lostReported = false;
     if (address.protocol == NetworkPortAddress::Protocol::Rfc2217) {
         m_codec.emplace();
@@ -188,10 +209,10 @@ void NetworkLine::onSocketGone()
     if (!isOpen() || m_lostReported)
         return;
     m_lostReported = true;
-    const QString reason = m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
-                                   m_socket.error() == QAbstractSocket::UnknownSocketError
-                               ? QStringLiteral("The network console closed the connection")
-                               : QStringLiteral("The connection to the network console failed (%1)")
-                                     .arg(m_socket.errorString());
+    const QString reason =
+        m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
+                m_socket.error() == QAbstractSocket::UnknownSocketError
+            ? QStringLiteral("The network console closed the connection")
+            : QStringLiteral("The connection to the network console failed (%1)").arg(m_socket.errorString());
     emit lost(reason);
 }

@@ -15,7 +15,8 @@
 // Connecting waits for the connection (at most ConnectTimeoutMs), as opening
 // a serial port waits for the device. Written bytes are queued here and fed
 // to the socket a window at a time, so what the network has not taken yet
-// can be dropped.
+// can be dropped. A bridge that goes silent (power or network gone) is
+// called lost after about 25 s.
 class NetworkLine : public QIODevice
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ public:
 
     // Connects to `address` and opens; on failure throws the open error
     // naming `portName` and stays closed. A COM-port server gets `settings`.
-    void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings, const QString& portName);
+    void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                   const QString& portName);
     // New line settings for a COM-port server; a raw bridge keeps its own.
     void setLine(const ComPortSettings& settings);
     // Forgets what was written and has not gone to the network yet.
