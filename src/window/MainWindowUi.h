@@ -1,5 +1,10 @@
 #pragma once
 
+#include "SessionViews.h"
+#include "ui/export/ReadingsExport.h"
+#include "ui/settings/WindowSettings.h"
+#include "ui/storage/ReadingStoreViews.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,6 +26,12 @@ class SignalLamp;
 struct MainWindowUi
 {
     void setup(QMainWindow* window);
+
+    // What each subsystem's view drives.
+    SessionViews::Widgets sessionWidgets() const;
+    ReadingStoreViews::Widgets storeWidgets() const;
+    ReadingsExport::Widgets exportWidgets() const;
+    WindowSettings::Widgets settingsWidgets() const;
 
     QToolBar* toolBar = nullptr;
     QToolButton* portSettingsButton = nullptr;

@@ -1,7 +1,6 @@
 #include "ReadingStoreViews.h"
 
 #include "ui/dialogs/ErrorReport.h"
-#include "window/MainWindowUi.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/replies/CapacityChart.h"
 #include "BatteryGrid.h"
@@ -14,7 +13,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-ReadingStoreViews::ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch& stores,
+ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stores,
                                      MemoryReadingStore& memory, DatabaseReadingStore& database,
                                      const DatabaseLogonFlow& logon, UserDialogs& dialogs,
                                      ErrorReport& errorReport, QObject* parent)
