@@ -1,11 +1,8 @@
-#include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "ui/widgets/ValueLabel.h"
 #include "core/console/ComPort.h"
 #include "ui/storage/BatteryGrid.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -17,19 +14,10 @@
 // What a screen reader learns from the window, asked through QAccessible as
 // the accessibility bridge asks.
 namespace {
-struct Fixture
+// On screen, as a screen reader meets it.
+struct Fixture : TestWindow
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
-
-    Fixture()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    const MainWindowUi& ui() const { return window.ui(); }
+    Fixture() { QVERIFY(showOnScreen()); }
 };
 
 QString accessibleText(QObject* object, QAccessible::Text t = QAccessible::Name)

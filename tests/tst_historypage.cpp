@@ -1,11 +1,7 @@
 #include "PtyPair.h"
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
-#include "core/console/ComPort.h"
+#include "TestWindow.h"
 #include "ui/replies/HistoryPage.h"
 #include "core/storage/DatabaseHistory.h"
-#include "core/storage/DatabaseModule.h"
 #include "core/storage/RunHistory.h"
 
 #include <QChart>
@@ -151,36 +147,27 @@ void TestHistoryPage::failureIsShownOnThePage()
 
 void TestHistoryPage::windowChartsTheReadingsOfThisRun()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
+    TestWindow f;
+    MainWindow& window = f.window;
     PtyPair device;
-    ComPortSettings s = window.comPort().settings();
-    s.port = device.slavePath();
-    window.comPort().setSettings(s);
+    f.usePort(device.slavePath());
     window.connectPort();
     window.firstPollTimer().stop();
-    QTabWidget* pages = window.ui().readingPages;
+    QTabWidget* pages = f.ui().readingPages;
     HistoryPage* history = window.historyPage();
     QCOMPARE(pages->tabText(pages->indexOf(history)), QString("History"));
     QSignalSpy refreshed(history, &HistoryPage::refreshed);
 
     for (const char* charge : {"61%", "63%"}) {
-        window.ui().commandEdit->setText("unit");
-        window.ui().sendButton->click();
-        device.read(200);
-        device.write(
-            QByteArray(
-                "unit\r\n@\r\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  "
-                "Volt.St  Temp.St  Coulomb  Time                 WH.Coulomb\r\n"
-                "1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  ") +
-            charge +
-            "  2025-03-16 14:05:33  80%\r\n"
-            "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
-            "n/a  2025-03-16 14:05:33  80%\r\n$$\r\n\r\npylon>");
-        QTRY_VERIFY(window.firstPollTimer().isActive());
-        window.firstPollTimer().stop();
+        answerCommand(window, device, "unit",
+                      QByteArray("Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  "
+                                 "Volt.St  Temp.St  Coulomb  Time                 WH.Coulomb\r\n"
+                                 "1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  "
+                                 "Normal  ") +
+                          charge +
+                          "  2025-03-16 14:05:33  80%\r\n"
+                          "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
+                          "n/a  2025-03-16 14:05:33  80%\r\n");
     }
     QCOMPARE(refreshed.count(), 0); // not on screen: not asked
 

@@ -1,15 +1,12 @@
 #include "PtyPair.h"
-#include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/replies/CapacityChart.h"
 #include "core/replies/ReplyInterpreter.h"
 #include "ui/storage/BatteryGrid.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -40,41 +37,26 @@ private slots:
 };
 
 namespace {
-struct Fixture
+// Connected to a device the test plays.
+struct Fixture : TestWindow
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
     PtyPair device;
 
     Fixture()
     {
-        ComPortSettings s = window.comPort().settings();
-        s.port = device.slavePath();
-        window.comPort().setSettings(s);
+        usePort(device.slavePath());
         window.connectPort();
         window.firstPollTimer().stop();
     }
-    const MainWindowUi& ui() const { return window.ui(); }
     // Connects to another device; the first poll runs.
     void connectTo(const QString& port)
     {
-        ComPortSettings s = window.comPort().settings();
-        s.port = port;
-        window.comPort().setSettings(s);
+        usePort(port);
         window.connectPort();
     }
     void reply(const QString& command, const QByteArray& body)
     {
-        ui().commandEdit->setText(command);
-        ui().sendButton->click();
-        device.read(200);
-        device.write(command.toLatin1() + "\r\n@\r\n" + body + "$$\r\n\r\npylon>");
-        // Interpreted once the poll timer is armed again; stop it so its tick
-        // does not send a command of its own in the middle of the test.
-        QTRY_VERIFY(window.firstPollTimer().isActive());
-        window.firstPollTimer().stop();
+        answerCommand(window, device, command, body);
     }
 };
 
@@ -93,13 +75,9 @@ QByteArray row(int unit, const QByteArray& ah, const QByteArray& wh = "80%")
 void TestReadingsView::connectFillsGridChartAndCounters()
 {
     SimulatorProcess sim({"--units", "12"});
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    ComPortSettings s = window.comPort().settings();
-    s.port = sim.devicePath();
-    window.comPort().setSettings(s);
+    TestWindow f;
+    MainWindow& window = f.window;
+    f.usePort(sim.devicePath());
     window.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.statReceived(), 6000);
     const MainWindowUi& ui = window.ui();
@@ -116,7 +94,7 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     QVERIFY(ui.cycleCountLabel->text().toInt() > 0);
     QCOMPARE(ui.resetCountLabel->text(), QString("17"));
     QCOMPARE(ui.readingPages->currentWidget(), ui.unitsPage);
-    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestReadingsView::everyUnitTableShapeFillsGridAndChart_data()
