@@ -11,6 +11,7 @@
 #include "ui/storage/BatteryGrid.h"
 #include "SessionViews.h"
 #include "ui/dialogs/UserDialogs.h"
+#include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,8 +148,7 @@ void MainWindow::sendCommand()
 
 void MainWindow::showDeviceProblem(const QString& text)
 {
-    m_ui.statusLabel->setText(text);
-    m_ui.statusLabel->setToolTip(text);
+    m_ui.statusLabel->setTextWithToolTip(text);
     m_ui.sessionConsole->appendText(QStringLiteral("\n*** ") + text + QStringLiteral(" ***\n"));
     emit deviceProblem(text);
 }

@@ -3,6 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/storage/DatabaseModule.h"
+#include "ui/widgets/ValueLabel.h"
 #include "window/MainWindow.h"
 
 #include <QByteArray>

@@ -8,6 +8,7 @@
 #include "GridSortMarker.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreSwitch.h"
+#include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,10 +29,8 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
                 dialogs.message(title, value, UserDialogs::Icon::None);
             });
     // Database trouble while polling goes to the status line, not into boxes.
-    connect(&database, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
-        m_ui.statusLabel->setText(text);
-        m_ui.statusLabel->setToolTip(text);
-    });
+    connect(&database, &DatabaseReadingStore::statusChanged, this,
+            [this](const QString& text) { m_ui.statusLabel->setTextWithToolTip(text); });
     connect(ui.batteryGrid, &BatteryGrid::filterProblem, this,
             [&errorReport](const QString& text) { errorReport.report(text); });
 }

@@ -10,11 +10,11 @@ class DatabaseReadingStore;
 class ErrorReport;
 class MemoryReadingStore;
 class QCheckBox;
-class QLabel;
 class QToolButton;
 class QWidget;
 class ReadingStoreSwitch;
 class UserDialogs;
+class ValueLabel;
 
 // The views that follow which reading store is active: grid, chart, export
 // and info panels, and the database's status. Owns the option "Use ORACLE
@@ -32,7 +32,7 @@ public:
         QToolButton* exportButton = nullptr;
         QWidget* exportPanel = nullptr;
         QWidget* exportFilePanel = nullptr;
-        QLabel* statusLabel = nullptr; // the database's trouble while polling
+        ValueLabel* statusLabel = nullptr; // the database's trouble while polling
     };
 
     ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
