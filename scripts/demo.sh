@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and opens the viewer. Without a battery on
 # /dev/ttyUSB0 (or the port given as first argument) it starts the device
-# simulator and points the viewer at it.
+# simulator. The port goes to the viewer for this run only: the settings file
+# keeps the port you saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,27 +18,20 @@ mkdir -p "$progdir"
 export QVL_PROGRAM_DIR=$progdir
 
 if [ ! -e "$port" ]; then
-    port=$progdir/simulated-battery
+    # The simulated battery lives in a folder of its own, gone with the demo.
+    simdir=$(mktemp -d)
+    port=$simdir/simulated-battery
     echo "No battery found; starting the device simulator at $port"
     "$sim" --link "$port" --units 16 >/dev/null &
     sim_pid=$!
-    trap 'kill $sim_pid 2>/dev/null || true' EXIT
+    trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$simdir"' EXIT
     for _ in $(seq 50); do [ -e "$port" ] && break; sleep 0.1; done
-fi
-# The viewer takes its port from the settings file in its program folder.
-ini=$progdir/QVLVAVAvurir.INI
-if [ -f "$ini" ] && grep -qi '^[[:space:]]*Port[[:space:]]*=' "$ini"; then
-    sed -i "0,/^[[:space:]]*[Pp][Oo][Rr][Tt][[:space:]]*=.*/s||Port=$port|" "$ini"
-elif [ -f "$ini" ] && grep -qi '^\[ComPort\]' "$ini"; then
-    sed -i "0,/^\[[Cc][Oo][Mm][Pp][Oo][Rr][Tt]\]/s||[ComPort]\nPort=$port|" "$ini"
-else
-    printf '[ComPort]\nPort=%s\n' "$port" >> "$ini"
 fi
 echo "Press Connect in the viewer to talk to $port"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found; running under Xvfb"
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$bin"
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" "$port"
 else
-    "$bin"
+    "$bin" "$port"
 fi

@@ -1,35 +1,26 @@
-#include "ScriptedDialogs.h"
+#include "PtyPair.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "ui/widgets/ValueLabel.h"
 #include "core/console/ComPort.h"
+#include "ui/console/ConsoleView.h"
 #include "ui/storage/BatteryGrid.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 // What a screen reader learns from the window, asked through QAccessible as
 // the accessibility bridge asks.
 namespace {
-struct Fixture
+// On screen, as a screen reader meets it.
+struct Fixture : TestWindow
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
-
-    Fixture()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    const MainWindowUi& ui() const { return window.ui(); }
+    Fixture() { QVERIFY(showOnScreen()); }
 };
 
 QString accessibleText(QObject* object, QAccessible::Text t = QAccessible::Name)
@@ -63,6 +54,7 @@ private slots:
     void statusLineIsReadAndItsChangesAnnounced();
     void everyLabelExposesWhatItShows();
     void filterBoxesAreNamedByTheirColumn();
+    void hiddenConsoleIsReadWhole();
 };
 
 void TestAccessibility::countersAreReadWithTheirValues()
@@ -142,6 +134,39 @@ void TestAccessibility::filterBoxesAreNamedByTheirColumn()
     }
     QCOMPARE(names, expected);
     QCOMPARE(names.first(), QString("Filter ID")); // the title, not the field name under it
+}
+
+void TestAccessibility::hiddenConsoleIsReadWhole()
+{
+    Fixture f;
+    PtyPair device;
+    f.usePort(device.slavePath());
+    f.window.connectPort();
+    f.window.firstPollDelay().stop();
+    QCOMPARE(f.ui().consolePages->currentWidget(), f.ui().replyConsolePage);
+    ConsoleView* konsole2 = f.ui().sessionConsole;
+    QVERIFY(!konsole2->isVisible());
+    answerCommand(f.window, device, "info", "Device name : SC0500A\r\n");
+    answerCommand(f.window, device, "stat", "CYCLE Times : 12\r\n");
+
+    // Found in the window as a screen reader walks it, and read whole while its tab is not shown.
+    QStringList names;
+    collectNames(QAccessible::queryAccessibleInterface(&f.window), names);
+    QVERIFY(names.contains("Konsole 2"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(konsole2);
+    // Text comes in batches a few times a second, shown or not.
+    QTRY_COMPARE(
+        iface->text(QAccessible::Value),
+        QString("info\n@\nDevice name : SC0500A\n$$\n\npylon>stat\n@\nCYCLE Times : 12\n$$\n\npylon>"));
+    // What comes while it stays hidden is read too, as on screen.
+    answerCommand(f.window, device, "info", "Device name : SC0500A, again\r\n");
+    QTRY_VERIFY(iface->text(QAccessible::Value).contains("SC0500A, again"));
+    QVERIFY(!konsole2->isVisible());
+    // The same as it shows once its tab is chosen.
+    const QString beforeShown = iface->text(QAccessible::Value);
+    f.ui().consolePages->setCurrentWidget(f.ui().sessionConsolePage);
+    QCOMPARE(iface->text(QAccessible::Value), beforeShown);
+    QCOMPARE(konsole2->lines().join("\n"), beforeShown);
 }
 
 QTEST_MAIN(TestAccessibility)

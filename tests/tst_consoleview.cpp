@@ -2,6 +2,7 @@
 #include "ui/console/ConsoleView.h"
 #include "core/replies/ConsoleText.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -20,6 +21,7 @@ private slots:
     void longLinesWrapAtTheCapKeepingEveryCharacter();
     void aPartialLineShowsWithoutBeingRead();
     void aHiddenViewShowsItsTextWhenShown();
+    void aHiddenViewGivesAssistiveTechnologyItsWholeText();
     void onlyLinesOnScreenKeepTheirGlyphs();
     void blanksAreMarkedWhereTheyStand_data();
     void blanksAreMarkedWhereTheyStand();
@@ -137,6 +139,37 @@ void TestConsoleView::aHiddenViewShowsItsTextWhenShown()
     tabs.setCurrentWidget(back);
     QCOMPARE(back->document()->toPlainText(), QString("first\nsecond, still open"));
     QCOMPARE(back->lines(), QStringList({"first", "second, still open"}));
+}
+
+void TestConsoleView::aHiddenViewGivesAssistiveTechnologyItsWholeText()
+{
+    QTabWidget tabs;
+    auto* front = new ConsoleView;
+    auto* back = new ConsoleView;
+    tabs.addTab(front, "front");
+    tabs.addTab(back, "back");
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    front->appendText("in front\n");
+    back->appendText("first\nsecond, still open");
+    QVERIFY(!back->isVisible());
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(front);
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(back);
+    QVERIFY(shown && hidden && hidden->textInterface());
+    QTRY_COMPARE(shown->text(QAccessible::Value), QString("in front\n"));
+    // Read as a shown view is read: its value and its text, character by character.
+    const QString whole = "first\nsecond, still open";
+    QCOMPARE(hidden->text(QAccessible::Value), whole);
+    QCOMPARE(hidden->textInterface()->characterCount(), int(whole.size()));
+    QCOMPARE(hidden->textInterface()->text(0, int(whole.size())), whole);
+    // What arrives while it stays hidden follows as it would on screen.
+    back->appendText(" and more\nthird");
+    front->appendText("also in front");
+    QTRY_COMPARE(shown->text(QAccessible::Value), QString("in front\nalso in front"));
+    QTRY_COMPARE(hidden->text(QAccessible::Value), whole + " and more\nthird");
+    QVERIFY(!back->isVisible());
+    tabs.setCurrentWidget(back);
+    QCOMPARE(back->lines(), QStringList({"first", "second, still open and more", "third"}));
 }
 
 void TestConsoleView::onlyLinesOnScreenKeepTheirGlyphs()

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "ground/AppError.h"
@@ -32,23 +33,6 @@ void logOnLike(DatabaseSession& session, const DatabaseSession& like)
     session.LogonUsername = like.LogonUsername;
     session.LogonPassword = like.LogonPassword;
     session.connect();
-}
-
-// Connects a session to the backend of the current data row; false to skip.
-bool connectTo(const QString& backend, DatabaseSession& session)
-{
-    if (backend == "sqlite") {
-        session.LogonDatabase = "sqlite:readings.db";
-    } else {
-        if (!TestPostgres::available() ||
-            !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
-            return false;
-        session.LogonDatabase = TestPostgres::databaseValue();
-        session.LogonUsername = TestPostgres::user();
-        session.LogonPassword = TestPostgres::password();
-    }
-    session.connect();
-    return true;
 }
 
 // What another program sees in the table: "unit@created" per row, by identifier.
@@ -119,8 +103,7 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
@@ -152,8 +135,7 @@ void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
     store.open();
     store.appendReadings({reading("2"), reading("10"), reading("1")});
@@ -191,8 +173,7 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
     QFETCH(QString, direction);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     // More than two pages, with long runs of equal values and some NULLs, so
     // pages end inside a run and at the NULLs.
     const int rows = 2 * DatabaseReadingStore::PageSize + 93;
@@ -248,8 +229,7 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
@@ -285,8 +265,7 @@ void TestDatabaseStore::aReplyIsStoredWholeOrWaits()
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (!connectTo(backend, session))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
     store.open();
     // The database refuses the second reading of the reply.
@@ -324,7 +303,7 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     exec(session, "CREATE TABLE VAVAVURIR (VAVAVURIR_ID INTEGER PRIMARY KEY AUTOINCREMENT, CREATED TEXT, "
                   "UNIT VARCHAR(41), VOLT VARCHAR(41), VOLT_STATE VARCHAR(41), TEMP_STATE VARCHAR(41), "
                   "COULOMB VARCHAR(41), COULOMB_WH VARCHAR(41))");
@@ -355,7 +334,7 @@ void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
     // The program stopped after the commit and before the reply left the file.
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     {
         DatabaseReadingStore store(session);
         store.open();
@@ -374,11 +353,9 @@ void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
 
 void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
 {
-    if (!TestPostgres::available())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("postgresql", session));
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
     DatabaseReadingStore store(session);
     store.open();
     store.appendReadings(reply({"1", "2"}, 1));
@@ -407,13 +384,12 @@ void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
 
 void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
 {
-    if (!TestPostgres::available())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestPostgres::available());
     TestEnvironment env;
     TestPostgres::RestartGuard server;
     {
         DatabaseSession session(env.programDir());
-        QVERIFY(connectTo("postgresql", session));
+        QVERIFY(TestDatabase::logOnAfresh("postgresql", session));
         DatabaseReadingStore store(session);
         store.open();
         store.appendReadings(reply({"1"}, 1));
@@ -425,10 +401,7 @@ void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
     QVERIFY(QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
     QVERIFY(server.start());
     DatabaseSession session(env.programDir());
-    session.LogonDatabase = TestPostgres::databaseValue();
-    session.LogonUsername = TestPostgres::user();
-    session.LogonPassword = TestPostgres::password();
-    session.connect();
+    TestPostgres::logOn(session);
     DatabaseReadingStore store(session);
     QCOMPARE(store.waitingReadings(), 3);
     QVERIFY(store.statusText().contains("3 reading(s) wait"));

@@ -1,11 +1,6 @@
-#include "PtyPair.h"
-#include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
-#include "core/console/ComPort.h"
+#include "TestWindow.h"
 #include "ui/console/ConsoleView.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,9 +11,6 @@
 
 #include "TestFiles.h"
 #include <QToolButton>
-
-namespace {
-} // namespace
 
 class TestExportUi : public QObject
 {
@@ -33,76 +25,62 @@ private slots:
 void TestExportUi::autoExportAfterConnectWritesTheDaysFile()
 {
     SimulatorProcess sim({"--units", "5"});
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    QFile ini(environment.programDir() + "/QVLVAVAvurir.INI");
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[ComPort]\nPort=" + sim.devicePath().toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
-    ini.close();
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    QVERIFY(window.ui().autoExportBox->isChecked());
-    window.ui().connectButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(window.unitReceived(), 5000);
-    const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
+    TestWindow f("[ComPort]\nPort=" + sim.devicePath().toLocal8Bit() + "\n[ORACLE]\nautoExport=1\n");
+    QVERIFY(f.ui().autoExportBox->isChecked());
+    f.ui().connectButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.unitReceived(), 5000);
+    const QString path =
+        f.environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
     QTRY_VERIFY(QFile::exists(path));
     const QList<QByteArray> lines = readFile(path).split('\n');
     QCOMPARE(lines.size(), 6);
     QVERIFY(lines[0].startsWith("VAVAVURIR_ID;Created;"));
     QVERIFY(lines[1].startsWith("'1';"));
-    QCOMPARE(window.ui().exportFileLabel->text(), path);
-    QCOMPARE(window.ui().exportPreview->lines().size(), 6);
-    QVERIFY(dialogs.messages.isEmpty()); // automatic: shown without blocking
-    QVERIFY(window.ui().statusLabel->text().contains("completed"));
+    QCOMPARE(f.ui().exportFileLabel->text(), path);
+    QCOMPARE(f.ui().exportPreview->lines().size(), 6);
+    QVERIFY(f.dialogs.messages.isEmpty()); // automatic: shown without blocking
+    QVERIFY(f.ui().statusLabel->text().contains("completed"));
 }
 
 void TestExportUi::manualExportReportsCompletionAndShowsTheFile()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    window.ui().exportButton->click();
-    const QString path = environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
-    QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages[0].text, QString("Export to file \"%1\" completed!").arg(path));
-    QCOMPARE(dialogs.messages[0].icon, UserDialogs::Icon::Information);
-    QCOMPARE(window.ui().exportPreview->lines(),
+    TestWindow f;
+    f.ui().exportButton->click();
+    const QString path =
+        f.environment.documentsDir() + "/QVLVavAvurir/20250316_QVLVavAvurirSC0500A_export.csv";
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QString("Export to file \"%1\" completed!").arg(path));
+    QCOMPARE(f.dialogs.messages[0].icon, UserDialogs::Icon::Information);
+    QCOMPARE(f.ui().exportPreview->lines(),
              QStringList({"VAVAVURIR_ID;Created;Unit;Volt;Volt_State;Temp_State;Coulomb;Coulomb_WH"}));
 }
 
 void TestExportUi::newDayStartsANewFile()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    environment.setNow(QDateTime(QDate(2025, 3, 16), QTime(23, 59, 59)));
-    window.ui().exportButton->click();
-    environment.setNow(QDateTime(QDate(2025, 3, 17), QTime(0, 0, 1)));
-    window.ui().exportButton->click();
-    const QString folder = environment.documentsDir() + "/QVLVavAvurir/";
+    TestWindow f;
+    f.environment.setNow(QDateTime(QDate(2025, 3, 16), QTime(23, 59, 59)));
+    f.ui().exportButton->click();
+    f.environment.setNow(QDateTime(QDate(2025, 3, 17), QTime(0, 0, 1)));
+    f.ui().exportButton->click();
+    const QString folder = f.environment.documentsDir() + "/QVLVavAvurir/";
     QVERIFY(QFile::exists(folder + "20250316_QVLVavAvurirSC0500A_export.csv"));
     QVERIFY(QFile::exists(folder + "20250317_QVLVavAvurirSC0500A_export.csv"));
-    QCOMPARE(window.ui().exportFileLabel->text(), folder + "20250317_QVLVavAvurirSC0500A_export.csv");
+    QCOMPARE(f.ui().exportFileLabel->text(), folder + "20250317_QVLVavAvurirSC0500A_export.csv");
 }
 
 void TestExportUi::folderThatCannotBeCreatedIsReported()
 {
-    TestEnvironment environment;
-    QFile blocker(environment.root() + "/not-a-folder");
+    TestWindow f;
+    QFile blocker(f.environment.root() + "/not-a-folder");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    environment.setDocumentsDir(blocker.fileName());
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    window.ui().exportButton->click();
-    QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages[0].text,
+    f.environment.setDocumentsDir(blocker.fileName());
+    f.ui().exportButton->click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
              QString("Error creating directory \"%1/QVLVavAvurir/\"!").arg(blocker.fileName()));
-    QCOMPARE(dialogs.messages[0].icon, UserDialogs::Icon::Error);
-    QCOMPARE(window.ui().exportFileLabel->text(), QString("-"));
+    QCOMPARE(f.dialogs.messages[0].icon, UserDialogs::Icon::Error);
+    QCOMPARE(f.ui().exportFileLabel->text(), QString("-"));
 }
 
 QTEST_MAIN(TestExportUi)

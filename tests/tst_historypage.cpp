@@ -1,19 +1,19 @@
 #include "PtyPair.h"
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
-#include "core/console/ComPort.h"
+#include "TestWindow.h"
+#include "ui/replies/HistoryLegend.h"
 #include "ui/replies/HistoryPage.h"
 #include "core/storage/DatabaseHistory.h"
-#include "core/storage/DatabaseModule.h"
 #include "core/storage/RunHistory.h"
 
 #include <QChart>
 #include <QChartView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +66,8 @@ private slots:
     void chartsEveryUnitOrThePickedOne();
     void failureIsShownOnThePage();
     void windowChartsTheReadingsOfThisRun();
+    void legendNamesEachUnitBesideItsColour_data();
+    void legendNamesEachUnitBesideItsColour();
 };
 
 void TestHistoryPage::queriesOnlyWhileShown()
@@ -151,36 +153,27 @@ void TestHistoryPage::failureIsShownOnThePage()
 
 void TestHistoryPage::windowChartsTheReadingsOfThisRun()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
+    TestWindow f;
+    MainWindow& window = f.window;
     PtyPair device;
-    ComPortSettings s = window.comPort().settings();
-    s.port = device.slavePath();
-    window.comPort().setSettings(s);
+    f.usePort(device.slavePath());
     window.connectPort();
     window.firstPollDelay().stop();
-    QTabWidget* pages = window.ui().readingPages;
+    QTabWidget* pages = f.ui().readingPages;
     HistoryPage* history = window.historyPage();
     QCOMPARE(pages->tabText(pages->indexOf(history)), QString("History"));
     QSignalSpy refreshed(history, &HistoryPage::refreshed);
 
     for (const char* charge : {"61%", "63%"}) {
-        window.ui().commandEdit->setText("unit");
-        window.ui().sendButton->click();
-        device.read(200);
-        device.write(
-            QByteArray(
-                "unit\r\n@\r\nIndex  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  "
-                "Volt.St  Temp.St  Coulomb  Time                 WH.Coulomb\r\n"
-                "1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  ") +
-            charge +
-            "  2025-03-16 14:05:33  80%\r\n"
-            "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
-            "n/a  2025-03-16 14:05:33  80%\r\n$$\r\n\r\npylon>");
-        QTRY_VERIFY(window.firstPollDelay().isActive());
-        window.firstPollDelay().stop();
+        answerCommand(window, device, "unit",
+                      QByteArray("Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  Base.St  Curr.St  "
+                                 "Volt.St  Temp.St  Coulomb  Time                 WH.Coulomb\r\n"
+                                 "1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  "
+                                 "Normal  ") +
+                          charge +
+                          "  2025-03-16 14:05:33  80%\r\n"
+                          "2  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  Normal  Normal  "
+                          "n/a  2025-03-16 14:05:33  80%\r\n");
     }
     QCOMPARE(refreshed.count(), 0); // not on screen: not asked
 
@@ -192,6 +185,81 @@ void TestHistoryPage::windowChartsTheReadingsOfThisRun()
     const QList<QPointF> points = history->shown().units[0].points;
     QCOMPARE(points.size(), 1);    // both replies fall into one pixel column of the day
     QCOMPARE(points[0].y(), 63.0); // the later reply
+}
+
+void TestHistoryPage::legendNamesEachUnitBesideItsColour_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::newRow("two units") << 2;
+    QTest::newRow("a stack of sixteen") << 16;
+    QTest::newRow("a hundred units") << 100;
+}
+
+void TestHistoryPage::legendNamesEachUnitBesideItsColour()
+{
+    QFETCH(int, units);
+    TestEnvironment env;
+    const QDateTime now(QDate(2025, 3, 16), QTime(14, 0));
+    env.setNow(now);
+    RunHistory history;
+    QStringList names;
+    for (int unit = 1; unit <= units; ++unit) {
+        history.add(reading(QString::number(unit), QString::number(unit % 100), now.addSecs(-600)));
+        names << QString("Unit %1").arg(unit);
+    }
+    HistoryPage page([&history] { return &history; }, env);
+    QSignalSpy refreshed(&page, &HistoryPage::refreshed);
+    page.resize(900, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_COMPARE(refreshed.count(), 1);
+    QTest::qWait(50); // the legend's rows settle with the layout
+    HistoryLegend* legend = page.legend();
+    QVERIFY(!page.chartView()->chart()->legend()->isVisible());
+    QVERIFY(legend->isVisible());
+
+    // Each name, in the chart's order, beside its line's colour.
+    const QList<QAbstractSeries*> series = page.chartView()->chart()->series();
+    QCOMPARE(legend->count(), units);
+    QSet<QRgb> colours;
+    for (int i = 0; i < units; ++i) {
+        QListWidgetItem* entry = legend->item(i);
+        QCOMPARE(entry->text(), names[i]);
+        const QColor line = static_cast<QLineSeries*>(series[i])->color();
+        QCOMPARE(legend->colourAt(i), line);
+        const QImage swatch = entry->icon().pixmap(legend->iconSize()).toImage();
+        QCOMPARE(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2).rgb(), line.rgb());
+        if (i < 16)
+            colours.insert(line.rgb());
+        QCOMPARE(QAccessible::queryAccessibleInterface(legend)->child(i)->text(QAccessible::Name), names[i]);
+    }
+    QCOMPARE(colours.size(), std::min(units, 16)); // a stack's modules are told apart by colour too
+
+    // Readable: every name whole and clear of its neighbours, reached by
+    // scrolling when there are many; the plot keeps most of the page.
+    QVERIFY2(legend->height() <= HistoryLegend::VisibleRows * legend->gridSize().height() + 4,
+             qPrintable(QString::number(legend->height())));
+    QVERIFY(page.chartView()->height() > page.height() / 2);
+    for (int i = 0; i < units; ++i) {
+        QListWidgetItem* entry = legend->item(i);
+        legend->scrollToItem(entry);
+        const QRect cell = legend->visualItemRect(entry);
+        QVERIFY2(legend->viewport()->rect().contains(cell), qPrintable(entry->text()));
+        QVERIFY(cell.width() >=
+                legend->iconSize().width() + legend->fontMetrics().horizontalAdvance(entry->text()));
+        if (i > 0) {
+            const QRect before = legend->visualItemRect(legend->item(i - 1));
+            QVERIFY2(before.top() != cell.top() || before.right() < cell.left(), qPrintable(entry->text()));
+        }
+    }
+    const bool scrolls = legend->verticalScrollBar()->maximum() > 0;
+    QCOMPARE(scrolls, units > 16);
+
+    // One unit picked: the legend names it alone, in its colour.
+    page.unitBox()->setCurrentIndex(2);
+    QCOMPARE(legend->count(), 1);
+    QCOMPARE(legend->item(0)->text(), names[1]);
+    QCOMPARE(legend->colourAt(0), static_cast<QLineSeries*>(page.chartView()->chart()->series()[0])->color());
 }
 
 QTEST_MAIN(TestHistoryPage)

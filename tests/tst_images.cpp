@@ -1,9 +1,6 @@
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "ui/pictures/ImageModule.h"
 #include "ui/settings/LineConfigDialog.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -134,50 +131,43 @@ void TestImages::highColourConversionKeepsPicturesAndOrder()
 
 void TestImages::buttonsAndTabsCarryTheirPictures()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
+    TestWindow f;
     const ImageModule images;
-    window.setImageModule(&images);
+    f.window.setImageModule(&images);
     const std::pair<const char*, int> expected[] = {
         {"portSettingsButton", 16},    {"lineConfigButton", 16},        {"connectButton", 120}, {"disconnectButton", 168},
         {"saveButton", 49},        {"loadButton", 157}, {"closeButton", 35},    {"sendButton", 131},
         {"batteryDetailsButton", 14}, {"infoButton", 65},          {"statisticsButton", 69},    {"exportButton", 82}};
     for (const auto& [name, index] : expected) {
-        auto* button = window.findChild<QToolButton*>(name);
+        auto* button = f.window.findChild<QToolButton*>(name);
         QVERIFY2(button, name);
         QCOMPARE(button->property("imageIndex").toInt(), index);
         QCOMPARE(button->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32),
                  images.buttonPictures.image(index).convertToFormat(QImage::Format_ARGB32));
     }
-    QTabWidget* tabs = window.ui().readingPages;
+    QTabWidget* tabs = f.ui().readingPages;
     const int tabIndices[] = {14, 65, 82, 69};
     for (int tab = 0; tab < 4; ++tab) {
         QCOMPARE(tabs->widget(tab)->property("imageIndex").toInt(), tabIndices[tab]);
         QVERIFY(!tabs->tabIcon(tab).isNull());
     }
     int shownIndices[2] = {};
-    dialogs.answerNext([&](QDialog& d) {
+    f.dialogs.answerNext([&](QDialog& d) {
         auto& dlg = static_cast<LineConfigDialog&>(d);
-        shownIndices[0] = dlg.OKBtn->property("imageIndex").toInt();
+        shownIndices[0] = dlg.OKBtn->icon().isNull() ? -1 : dlg.OKBtn->property("imageIndex").toInt();
         shownIndices[1] = dlg.CancelBtn->icon().isNull() ? -1 : dlg.CancelBtn->property("imageIndex").toInt();
         return int(QDialog::Rejected);
     });
-    window.configureLine();
+    f.window.configureLine();
     QCOMPARE(shownIndices[0], 20);
     QCOMPARE(shownIndices[1], 27);
 }
 
 void TestImages::everyControlHasAnAccessibleName()
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(unnamed(&window), QStringList());
+    TestWindow f;
+    QVERIFY(f.showOnScreen());
+    QCOMPARE(unnamed(&f.window), QStringList());
     LineConfigDialog dialog;
     QCOMPARE(unnamed(&dialog), QStringList());
 }

@@ -103,8 +103,7 @@ void TestLogon::cancellingFourTimesFails()
 
 void TestLogon::wrongPasswordThenRightOnAServer()
 {
-    if (!TestPostgres::available())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestPostgres::available());
     Fixture f;
     f.file.write({TestPostgres::databaseValue(), TestPostgres::user(), "ABCD", "wrong password"});
     DatabaseSession session(f.environment.programDir());

@@ -1,12 +1,9 @@
 #include "PtyPair.h"
-#include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "core/console/ComPort.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,33 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
-struct Fixture
-{
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
-
-    void usePort(const QString& path)
-    {
-        ComPortSettings s = window.comPort().settings();
-        s.port = path;
-        window.comPort().setSettings(s);
-    }
-    const MainWindowUi& ui() const { return window.ui(); }
-    QStringList enabledButtons() const
-    {
-        QStringList names;
-        for (QToolButton* b : window.findChildren<QToolButton*>()) {
-            if (b->isEnabled() && !b->text().isEmpty())
-                names << b->text();
-        }
-        names.sort();
-        return names;
-    }
-};
-} // namespace
+using Fixture = TestWindow;
 
 class TestMainWindow : public QObject
 {

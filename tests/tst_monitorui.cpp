@@ -1,24 +1,11 @@
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "window/MainWindow.h"
-#include "core/settings/SettingsFile.h"
+#include "TestWindow.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QTest>
 
-namespace {
-struct Window
-{
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
-
-    QString settings() const { return environment.programDir() + "/" + SettingsFile::FileName; }
-};
-} // namespace
+using Window = TestWindow;
 
 class TestMonitorUi : public QObject
 {
@@ -37,7 +24,7 @@ void TestMonitorUi::offByDefaultAndSavedWithoutThem()
     QCOMPARE(w.window.poller().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());
     w.window.saveSettings();
-    const QByteArray saved = readFile(w.settings());
+    const QByteArray saved = readFile(w.settingsPath());
     QVERIFY(saved.endsWith("[Config]\ncmdEndChar=$$\n"));
     QVERIFY(!saved.contains("Monitor"));
 }
@@ -50,19 +37,19 @@ void TestMonitorUi::optionsReachTheSessionAndTheFile()
     QCOMPARE(w.window.poller().interval(), 5);
     QVERIFY(w.window.session().reconnect().enabled());
     w.window.saveSettings();
-    QVERIFY(
-        readFile(w.settings()).endsWith("[Config]\ncmdEndChar=$$\n[Monitor]\npollInterval=5\nreconnect=1\n"));
+    QVERIFY(readFile(w.settingsPath())
+                .endsWith("[Config]\ncmdEndChar=$$\n[Monitor]\npollInterval=5\nreconnect=1\n"));
 }
 
 void TestMonitorUi::loadReadsTheSection()
 {
     Window w;
-    writeFile(w.settings(), "[Monitor]\npollInterval=7\nreconnect=1\n");
+    writeFile(w.settingsPath(), "[Monitor]\npollInterval=7\nreconnect=1\n");
     w.window.loadSettings();
     QCOMPARE(w.window.ui().pollIntervalBox->value(), 7);
     QCOMPARE(w.window.poller().interval(), 7);
     QVERIFY(w.window.session().reconnect().enabled());
-    writeFile(w.settings(), "[Config]\ncmdEndChar=$$\n");
+    writeFile(w.settingsPath(), "[Config]\ncmdEndChar=$$\n");
     w.window.loadSettings(); // a file without the section: back to the defaults
     QCOMPARE(w.window.poller().interval(), 0);
     QVERIFY(!w.window.session().reconnect().enabled());

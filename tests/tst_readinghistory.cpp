@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "core/storage/DatabaseHistory.h"
@@ -33,17 +34,8 @@ public:
             m_run = std::make_unique<RunHistory>();
             return true;
         }
-        if (m_kind == "sqlite") {
-            m_session.LogonDatabase = "sqlite:readings.db";
-        } else {
-            if (!TestPostgres::available() ||
-                !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
-                return false;
-            m_session.LogonDatabase = TestPostgres::databaseValue();
-            m_session.LogonUsername = TestPostgres::user();
-            m_session.LogonPassword = TestPostgres::password();
-        }
-        m_session.connect();
+        if (!TestDatabase::logOnAfresh(m_kind, m_session))
+            return false;
         m_store = std::make_unique<DatabaseReadingStore>(m_session);
         if (withTable)
             m_store->open();
@@ -164,8 +156,7 @@ void TestReadingHistory::emptyStoreHasNoHistory()
     QFETCH(bool, withTable);
     QFETCH(int, range);
     Backend store(backend);
-    if (!store.open(withTable))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(store.open(withTable));
     const HistoryResult result = store.history().query(HistoryRange(range), Now, 300);
     QVERIFY(result.isEmpty());
     QCOMPARE(result.window.columns, 300);
@@ -176,8 +167,7 @@ void TestReadingHistory::takesTheLastNumberOfEachUnitPerColumn()
 {
     QFETCH(QString, backend);
     Backend store(backend);
-    if (!store.open())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(store.open());
     // Four columns of a quarter of an hour each.
     store.add({{"10", 20 * 60, "90.5"},
                {"10", 25 * 60, "11"}, // stored later, read earlier
@@ -208,8 +198,7 @@ void TestReadingHistory::makesTheIndexATableLacks()
 {
     QFETCH(QString, backend);
     Backend store(backend);
-    if (!store.open())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(store.open());
     store.history().query(HistoryRange::LastDay, Now, 10);
     QVERIFY(store.hasIndex(DatabaseHistory::IndexName));
     store.history().query(HistoryRange::LastDay, Now, 10); // there already: no error
@@ -236,8 +225,7 @@ void TestReadingHistory::rangeSelectsTheReadings()
     QFETCH(int, range);
     QFETCH(QList<qreal>, values);
     Backend store(backend);
-    if (!store.open())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(store.open());
     store.add({{"5", 30 * 86400, "1"}, {"5", 3 * 86400, "2"}, {"5", 5 * 3600, "3"}, {"5", 30 * 60, "4"}});
     const HistoryResult result = store.history().query(HistoryRange(range), Now, 500);
     QCOMPARE(unitsOf(result), QStringList({"5"}));
@@ -259,8 +247,7 @@ void TestReadingHistory::manyReadingsReduceToAtMostOnePointPerColumn()
 {
     QFETCH(QString, backend);
     Backend store(backend);
-    if (!store.open())
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(store.open());
     // Two units every 6 s for an hour, unit 8 one above unit 7.
     QList<Sample> samples;
     for (int i = 0; i < 600; ++i)

@@ -1,17 +1,20 @@
 #include "PtyPair.h"
-#include "ScriptedDialogs.h"
 #include "SimulatorProcess.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/replies/CapacityChart.h"
 #include "core/replies/ReplyInterpreter.h"
 #include "ui/storage/BatteryGrid.h"
-#include "core/storage/DatabaseModule.h"
+#include "ui/widgets/ValueLabel.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QBarSet>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
@@ -37,44 +40,31 @@ private slots:
     void infoReplyIsShownCleaned();
     void otherCommandTextsAreNotInterpreted_data();
     void otherCommandTextsAreNotInterpreted();
+    void deviceMarkupIsShownAsText_data();
+    void deviceMarkupIsShownAsText();
 };
 
 namespace {
-struct Fixture
+// Connected to a device the test plays.
+struct Fixture : TestWindow
 {
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    MainWindow window{environment, dialogs, session};
     PtyPair device;
 
     Fixture()
     {
-        ComPortSettings s = window.comPort().settings();
-        s.port = device.slavePath();
-        window.comPort().setSettings(s);
+        usePort(device.slavePath());
         window.connectPort();
         window.firstPollDelay().stop();
     }
-    const MainWindowUi& ui() const { return window.ui(); }
     // Connects to another device; the first poll runs.
     void connectTo(const QString& port)
     {
-        ComPortSettings s = window.comPort().settings();
-        s.port = port;
-        window.comPort().setSettings(s);
+        usePort(port);
         window.connectPort();
     }
     void reply(const QString& command, const QByteArray& body)
     {
-        ui().commandEdit->setText(command);
-        ui().sendButton->click();
-        device.read(200);
-        device.write(command.toLatin1() + "\r\n@\r\n" + body + "$$\r\n\r\npylon>");
-        // Interpreted once the poll timer is armed again; stop it so its tick
-        // does not send a command of its own in the middle of the test.
-        QTRY_VERIFY(window.firstPollDelay().isActive());
-        window.firstPollDelay().stop();
+        answerCommand(window, device, command, body);
     }
 };
 
@@ -88,18 +78,33 @@ QByteArray row(int unit, const QByteArray& ah, const QByteArray& wh = "80%")
            "Normal  " +
            ah + "  2025-03-16 14:05:33  " + wh + "\r\n";
 }
+
+// The text a tooltip shows for `tip`, which Qt takes for rich text when it looks like it.
+QString shownText(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// The tooltip a grid shows over a cell, as the text it shows.
+QString cellToolTip(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return shownText(QToolTip::text());
+}
 } // namespace
 
 void TestReadingsView::connectFillsGridChartAndCounters()
 {
     SimulatorProcess sim({"--units", "12"});
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session(environment.programDir());
-    MainWindow window(environment, dialogs, session);
-    ComPortSettings s = window.comPort().settings();
-    s.port = sim.devicePath();
-    window.comPort().setSettings(s);
+    TestWindow f;
+    MainWindow& window = f.window;
+    f.usePort(sim.devicePath());
     window.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.statReceived(), 6000);
     const MainWindowUi& ui = window.ui();
@@ -116,7 +121,7 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     QVERIFY(ui.cycleCountLabel->text().toInt() > 0);
     QCOMPARE(ui.resetCountLabel->text(), QString("17"));
     QCOMPARE(ui.readingPages->currentWidget(), ui.unitsPage);
-    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestReadingsView::everyUnitTableShapeFillsGridAndChart_data()
@@ -346,6 +351,62 @@ void TestReadingsView::otherCommandTextsAreNotInterpreted()
     // The console was cleaned all the same.
     for (const QString& line : f.ui().replyConsole->lines())
         QVERIFY(!line.trimmed().isEmpty() && !line.trimmed().startsWith("pylon>"));
+}
+
+void TestReadingsView::deviceMarkupIsShownAsText_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("a picture bigger than the screen") << QByteArray("<img width=3000 height=2000 src=x>");
+    QTest::newRow("a counter in bold") << QByteArray("<b>666</b>");
+}
+
+void TestReadingsView::deviceMarkupIsShownAsText()
+{
+    QFETCH(QByteArray, value);
+    const QString text = QString::fromLatin1(value);
+    QVERIFY(Qt::mightBeRichText(text)); // what a label left to guess would take for markup
+    Fixture f;
+    f.window.resize(1000, 700);
+    QVERIFY(f.showOnScreen());
+    const QSize before = f.window.size();
+
+    f.reply("stat", "CYCLE Times : " + value + "\r\nReset Times : " + value + "\r\n");
+    f.reply("info", "Device name : " + value + "\r\n");
+    // A row that cannot be read is said on the status line, with its text.
+    f.reply("unit", Header + "7  " + value +
+                        "\r\n1  49871  -1200  23000  22400  23400  3320  3330  Dischg  Normal  <b>666</b>  "
+                        "Normal  90%  2025-03-16 14:05:33  80%\r\n");
+    QTest::qWait(50); // layouts settle on posted events
+    QCOMPARE(f.window.size(), before);
+
+    for (ValueLabel* counter : {f.ui().cycleCountLabel, f.ui().resetCountLabel}) {
+        QCOMPARE(counter->text(), text);
+        QCOMPARE(counter->textFormat(), Qt::PlainText);
+        QVERIFY2(counter->height() < 3 * counter->fontMetrics().height(), qPrintable(counter->objectName()));
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.ui().cycleCountLabel)->text(QAccessible::Name),
+             "Cycle Times: " + text.simplified());
+    QVERIFY(f.ui().infoView->lines().contains("Device name : " + text));
+
+    ValueLabel* status = f.ui().statusLabel;
+    QVERIFY2(status->text().contains("\"7  " + text + "\""), qPrintable(status->text()));
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(shownText(status->toolTip()), status->text());
+    for (ValueLabel* label : {f.ui().hintLabel, f.ui().exportFileLabel})
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+
+    // A state in markup, in the grid and its tooltip.
+    QCOMPARE(f.window.memoryStore().rowCount(), 1);
+    QAbstractItemView* grid = f.ui().batteryGrid;
+    QModelIndex marked;
+    for (int column = 0; column < grid->model()->columnCount() && !marked.isValid(); ++column) {
+        if (grid->model()->index(0, column).data().toString() == "<b>666</b>")
+            marked = grid->model()->index(0, column);
+    }
+    QVERIFY(marked.isValid());
+    f.ui().readingPages->setCurrentWidget(f.ui().unitsPage);
+    grid->scrollTo(marked);
+    QCOMPARE(cellToolTip(grid, marked), QString("<b>666</b>"));
 }
 
 QTEST_MAIN(TestReadingsView)

@@ -1,14 +1,11 @@
 #include "PtyPair.h"
 #include "ReadOnlyFolder.h"
-#include "ScriptedDialogs.h"
 #include "SmallFileSystem.h"
-#include "TestEnvironment.h"
-#include "window/MainWindow.h"
+#include "TestWindow.h"
 #include "ui/widgets/SplitterPosition.h"
 #include "core/console/ComPort.h"
 #include "ui/widgets/EnterEdit.h"
 #include "ui/settings/LineConfigDialog.h"
-#include "core/storage/DatabaseModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,22 +55,7 @@ const QByteArray ExampleFile = "[ComPort]\n"
                                "[Config]\n"
                                "cmdEndChar=$$\n";
 
-struct Fixture
-{
-    TestEnvironment environment;
-    ScriptedDialogs dialogs;
-    DatabaseModule session{environment.programDir()};
-    std::unique_ptr<MainWindow> window;
-
-    explicit Fixture(const QByteArray& settings = QByteArray())
-    {
-        if (!settings.isNull())
-            writeFile(path(), settings);
-        window = std::make_unique<MainWindow>(environment, dialogs, session);
-    }
-    QString path() const { return environment.programDir() + "/QVLVAVAvurir.INI"; }
-    const MainWindowUi& ui() const { return window->ui(); }
-};
+using Fixture = TestWindow;
 using DialogStep = std::function<void(LineConfigDialog&)>;
 } // namespace
 
@@ -100,9 +82,9 @@ void TestSettingsUi::saveAfterFirstStartWritesTheExampleFile()
 {
     Fixture f;
     f.ui().saveButton->click();
-    QCOMPARE(readFile(f.path()), ExampleFile);
+    QCOMPARE(readFile(f.settingsPath()), ExampleFile);
     f.ui().saveButton->click();
-    QCOMPARE(readFile(f.path()), ExampleFile);
+    QCOMPARE(readFile(f.settingsPath()), ExampleFile);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -110,9 +92,9 @@ void TestSettingsUi::unknownLinesSurviveASave()
 {
     Fixture f(QByteArray(
         "; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep me\nCustomBaudRate=57600\n[Mine]\na=b\n"));
-    QCOMPARE(f.window->comPort().settings().port, QString("/dev/ttyS1"));
+    QCOMPARE(f.window.comPort().settings().port, QString("/dev/ttyS1"));
     f.ui().saveButton->click();
-    const QByteArray saved = readFile(f.path());
+    const QByteArray saved = readFile(f.settingsPath());
     QVERIFY(saved.startsWith("; written by hand\n[ComPort]\nPort=/dev/ttyS1\nMyKey=keep "
                              "me\nCustomBaudRate=57600\nBaudRate=115200\n"));
     QVERIFY(saved.contains("[Mine]\na=b\n"));
@@ -127,10 +109,11 @@ void TestSettingsUi::readOnlyFolderKeepsTheOldFile()
     }
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString text = f.dialogs.messages[0].text;
-    QVERIFY2(text.startsWith(QString("Failed to store settings: Cannot write \"%1\": ").arg(f.path())),
-             qPrintable(text));
+    QVERIFY2(
+        text.startsWith(QString("Failed to store settings: Cannot write \"%1\": ").arg(f.settingsPath())),
+        qPrintable(text));
     QVERIFY2(text.contains("Permission denied", Qt::CaseInsensitive), qPrintable(text));
-    QCOMPARE(readFile(f.path()), QByteArray("[Config]\ncmdEndChar=##\n"));
+    QCOMPARE(readFile(f.settingsPath()), QByteArray("[Config]\ncmdEndChar=##\n"));
 }
 
 void TestSettingsUi::fullDiskKeepsTheOldFile()
@@ -172,32 +155,32 @@ void TestSettingsUi::valueWithALineBreakIsNotSaved()
     QFETCH(QString, endChars);
     QFETCH(QString, message);
     Fixture f(ExampleFile);
-    ComPortSettings settings = f.window->comPort().settings();
+    ComPortSettings settings = f.window.comPort().settings();
     settings.port = port;
-    f.window->comPort().setSettings(settings);
-    f.window->setCommandEndChars(endChars);
+    f.window.comPort().setSettings(settings);
+    f.window.setCommandEndChars(endChars);
     f.ui().saveButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].text, message.arg(f.path()));
+    QCOMPARE(f.dialogs.messages[0].text, message.arg(f.settingsPath()));
     // Whatever was saved before the refused value, the file still reads as it did.
-    f.window->setCommandEndChars("%%");
+    f.window.setCommandEndChars("%%");
     f.ui().loadButton->click();
-    QCOMPARE(f.window->commandEndChars(), QString("$$"));
-    QCOMPARE(readFile(f.path()), ExampleFile);
+    QCOMPARE(f.window.commandEndChars(), QString("$$"));
+    QCOMPARE(readFile(f.settingsPath()), ExampleFile);
 }
 
 void TestSettingsUi::loadSetsOptionsAndDefaults()
 {
     Fixture f(QByteArray("[ORACLE]\nautoExport=1\n[Config]\ncmdEndChar=##\n"));
     QVERIFY(f.ui().autoExportBox->isChecked());
-    QCOMPARE(f.window->commandEndChars(), QString("##"));
-    QCOMPARE(f.window->topVertSplitter().position(), 745);
-    QCOMPARE(f.window->bottomSplitter().position(), 528);
-    writeFile(f.path(), "[Config]\ncmdEndChar=%%\n[UI_Details]\nBottomSplitter=300\n");
+    QCOMPARE(f.window.commandEndChars(), QString("##"));
+    QCOMPARE(f.window.topVertSplitter().position(), 745);
+    QCOMPARE(f.window.bottomSplitter().position(), 528);
+    writeFile(f.settingsPath(), "[Config]\ncmdEndChar=%%\n[UI_Details]\nBottomSplitter=300\n");
     f.ui().loadButton->click();
     QVERIFY(!f.ui().autoExportBox->isChecked());
-    QCOMPARE(f.window->commandEndChars(), QString("%%"));
-    QCOMPARE(f.window->bottomSplitter().position(), 300);
+    QCOMPARE(f.window.commandEndChars(), QString("%%"));
+    QCOMPARE(f.window.bottomSplitter().position(), 300);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -206,14 +189,14 @@ void TestSettingsUi::loadWhileConnectedMovesThePort()
     PtyPair first;
     PtyPair second;
     Fixture f;
-    writeFile(f.path(), "[ComPort]\nPort=" + first.slavePath().toLatin1() + "\n");
+    writeFile(f.settingsPath(), "[ComPort]\nPort=" + first.slavePath().toLatin1() + "\n");
     f.ui().loadButton->click();
     f.ui().connectButton->click();
-    f.window->firstPollDelay().stop();
-    writeFile(f.path(), "[ComPort]\nPort=" + second.slavePath().toLatin1() + "\nBaudRate=9600\n");
+    f.window.firstPollDelay().stop();
+    writeFile(f.settingsPath(), "[ComPort]\nPort=" + second.slavePath().toLatin1() + "\nBaudRate=9600\n");
     f.ui().loadButton->click();
-    QVERIFY(f.window->comPort().connected());
-    QCOMPARE(f.window->comPort().settings().baudRate, 9600);
+    QVERIFY(f.window.comPort().connected());
+    QCOMPARE(f.window.comPort().settings().baudRate, 9600);
     f.ui().sendButton->click();
     QCOMPARE(second.read(), QByteArray("help\r\n"));
     QCOMPARE(first.read(100), QByteArray());
@@ -223,16 +206,16 @@ void TestSettingsUi::loadToAMissingPortFailsAndStops()
 {
     PtyPair device;
     Fixture f;
-    writeFile(f.path(), "[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n");
+    writeFile(f.settingsPath(), "[ComPort]\nPort=" + device.slavePath().toLatin1() + "\n");
     f.ui().loadButton->click();
     f.ui().connectButton->click();
-    f.window->firstPollDelay().stop();
-    writeFile(f.path(), "[ComPort]\nPort=/dev/qvl-gone\n[Config]\ncmdEndChar=##\n");
+    f.window.firstPollDelay().stop();
+    writeFile(f.settingsPath(), "[ComPort]\nPort=/dev/qvl-gone\n[Config]\ncmdEndChar=##\n");
     f.ui().loadButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("Failed to load settings."));
-    QVERIFY(!f.window->comPort().connected());
-    QCOMPARE(f.window->commandEndChars(), QString("$$")); // the own sections were not read
+    QVERIFY(!f.window.comPort().connected());
+    QCOMPARE(f.window.commandEndChars(), QString("$$")); // the own sections were not read
 }
 
 void TestSettingsUi::dialogOpensOnTheCurrentValues()
@@ -259,16 +242,16 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
     QCOMPARE(shown, QStringList({"QVLVavAvurir Settings", "$$", "2048", "-1", "None", "Enable", "Disable",
                                  "off", "off", "off", "off", "off", "off"}));
     // A port whose flags fit no summary opens with "None"; Adjust without changes keeps the flags.
-    ComPortSettings s = f.window->comPort().settings();
+    ComPortSettings s = f.window.comPort().settings();
     s.controlRts = RtsControl::Toggle;
-    f.window->comPort().setSettings(s);
+    f.window.comPort().setSettings(s);
     f.dialogs.answerNext([&](QDialog& d) {
         capture(d);
         return int(QDialog::Accepted);
     });
     f.ui().lineConfigButton->click();
     QCOMPARE(shown.mid(4, 3), QStringList({"None", "Enable", "Toggle"}));
-    QCOMPARE(f.window->comPort().settings().controlRts, RtsControl::Toggle);
+    QCOMPARE(f.window.comPort().settings().controlRts, RtsControl::Toggle);
 }
 
 void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
@@ -284,22 +267,22 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
         dlg.OutCTSFlowCheck->setChecked(false);
         dlg.XOnXOffInCheck->setChecked(true);
     };
-    const ComPortSettings before = f.window->comPort().settings();
+    const ComPortSettings before = f.window.comPort().settings();
     f.dialogs.answerNext([&](QDialog& d) {
         changeAll(static_cast<LineConfigDialog&>(d));
         return int(QDialog::Rejected);
     });
     f.ui().lineConfigButton->click();
-    QVERIFY(f.window->comPort().settings() == before);
-    QCOMPARE(f.window->commandEndChars(), QString("$$"));
+    QVERIFY(f.window.comPort().settings() == before);
+    QCOMPARE(f.window.commandEndChars(), QString("$$"));
 
     f.dialogs.answerNext([&](QDialog& d) {
         changeAll(static_cast<LineConfigDialog&>(d));
         return int(QDialog::Accepted);
     });
     f.ui().lineConfigButton->click();
-    const ComPortSettings& s = f.window->comPort().settings();
-    QCOMPARE(f.window->commandEndChars(), QString());
+    const ComPortSettings& s = f.window.comPort().settings();
+    QCOMPARE(f.window.commandEndChars(), QString());
     QCOMPARE(s.outputSize, 2048);
     QCOMPARE(s.readInterval, 16);
     QCOMPARE(s.controlDtr, DtrControl::Handshake);
@@ -307,7 +290,7 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
     QVERIFY(!s.outCtsFlow);
     QVERIFY(s.xonXoffIn);
     f.ui().saveButton->click();
-    QVERIFY(readFile(f.path()).contains("\ncmdEndChar=\n"));
+    QVERIFY(readFile(f.settingsPath()).contains("\ncmdEndChar=\n"));
 }
 
 void TestSettingsUi::dialogConversionErrorStopsAtTheField()
@@ -324,10 +307,10 @@ void TestSettingsUi::dialogConversionErrorStopsAtTheField()
     f.ui().lineConfigButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("'soon' is not a valid integer value."));
-    QCOMPARE(f.window->commandEndChars(), QString("#"));
-    QCOMPARE(f.window->comPort().settings().outputSize, 4096);
-    QCOMPARE(f.window->comPort().settings().readInterval, -1);
-    QCOMPARE(f.window->comPort().settings().controlDtr, DtrControl::Enable);
+    QCOMPARE(f.window.commandEndChars(), QString("#"));
+    QCOMPARE(f.window.comPort().settings().outputSize, 4096);
+    QCOMPARE(f.window.comPort().settings().readInterval, -1);
+    QCOMPARE(f.window.comPort().settings().controlDtr, DtrControl::Enable);
 }
 
 void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()

@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
+#include "TestWindow.h"
 #include "window/MainWindow.h"
 #include "core/console/ComPort.h"
 #include "ui/replies/CapacityChart.h"
@@ -67,12 +68,7 @@ struct Fixture
     {
         window->connectPort();
         window->firstPollDelay().stop();
-        ui().commandEdit->setText("unit");
-        ui().sendButton->click();
-        device.read(200);
-        device.write("unit\r\n@\r\n" + Header + rows + "$$\r\n\r\npylon>");
-        QTRY_VERIFY(window->firstPollDelay().isActive());
-        window->firstPollDelay().stop();
+        answerCommand(*window, device, "unit", Header + rows);
     }
     QStringList gridColumn(int column) const
     {
@@ -223,9 +219,7 @@ void TestStoreSwitch::tickingWithoutALogonLogsOnOrDisablesTheOption()
 
 void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
 {
-    if (!TestPostgres::available() ||
-        !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     Fixture f(true, false);
     const CredentialCipher cipher(CipherPassPhrase::load(f.environment));
     CredentialFile(f.environment.programDir() + "/VERADIVIVOVEDU.INI", cipher)

@@ -7,10 +7,11 @@
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/HistoryPage.h"
 #include "ui/pictures/ImageModule.h"
+#include "ui/pictures/PictureIndex.h"
 #include "ui/storage/BatteryGrid.h"
 #include "SessionViews.h"
 #include "ui/dialogs/UserDialogs.h"
-#include "WindowPictures.h"
+#include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,12 +33,13 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     // The order of making is the order the views hear each reply in.
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
                                                       m_interpreter, environment);
-    new SessionViews(m_ui, *m_comPort, m_session, m_interpreter, this);
+    new SessionViews(m_ui.sessionWidgets(), *m_comPort, m_session, m_interpreter, this);
     m_storeViews = std::make_unique<ReadingStoreViews>(
-        m_ui, m_stores, m_memoryStore, m_databaseStore, DatabaseLogonFlow(environment, dialogs, database, this),
-        dialogs, m_errorReport);
-    m_export = std::make_unique<ReadingsExport>(m_ui, environment, dialogs, m_memoryStore);
-    m_settings = std::make_unique<WindowSettings>(m_ui, environment, dialogs, *m_comPort, m_session, this);
+        m_ui.storeWidgets(), m_stores, m_memoryStore, m_databaseStore,
+        DatabaseLogonFlow(environment, dialogs, database, this), dialogs, m_errorReport);
+    m_export = std::make_unique<ReadingsExport>(m_ui.exportWidgets(), environment, dialogs, m_memoryStore);
+    m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, *m_comPort,
+                                                  m_session, this);
     wire();
     try {
         setUpInitialState();
@@ -114,9 +116,8 @@ void MainWindow::setUpInitialState()
 void MainWindow::setImageModule(const ImageModule* images)
 {
     m_settings->setImageModule(images);
-    if (!images)
-        return;
-    WindowPictures::apply(m_ui, historyPage(), images->buttonPictures);
+    if (images)
+        PictureIndex::showAll(this, images->buttonPictures);
 }
 
 void MainWindow::guarded(const std::function<void()>& action)
@@ -150,8 +151,7 @@ void MainWindow::sendCommand()
 
 void MainWindow::showDeviceProblem(const QString& text)
 {
-    m_ui.statusLabel->setText(text);
-    m_ui.statusLabel->setToolTip(text);
+    m_ui.statusLabel->setTextWithToolTip(text);
     m_ui.sessionConsole->appendText(QStringLiteral("\n*** ") + text + QStringLiteral(" ***\n"));
     emit deviceProblem(text);
 }

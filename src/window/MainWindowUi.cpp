@@ -4,6 +4,7 @@
 #include "ui/console/ConsoleView.h"
 #include "core/console/Poller.h"
 #include "ui/console/SignalLamp.h"
+#include "ui/pictures/PictureIndex.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
 #include "ui/widgets/ValueLabel.h"
@@ -37,9 +38,11 @@ QFont fixedFont(const QString& family, int pixelSize)
     return font;
 }
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                        int picture)
 {
     auto* button = new QToolButton(parent);
+    PictureIndex::set(button, picture);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
     button->setToolTip(hint);
@@ -49,9 +52,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QToolButton* barButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint)
+QToolButton* barButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint,
+                       int picture)
 {
-    auto* button = toolButton(bar, name, caption, hint);
+    auto* button = toolButton(bar, name, caption, hint, picture);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(68, 54);
     button->setIconSize(QSize(24, 24));
@@ -71,8 +75,10 @@ void addGap(QToolBar* bar, int width)
 
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     return l;
 }
 
@@ -98,9 +104,11 @@ ConsoleView* textView(QWidget* parent, const char* name, const QString& accessib
     return view;
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption, QWidget* content)
+QWidget* page(QTabWidget* tabs, const char* name, const QString& caption, QWidget* content, int picture)
 {
     auto* p = new QWidget(tabs);
+    if (picture >= 0)
+        PictureIndex::set(p, picture);
     p->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(p);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,20 +135,23 @@ void MainWindowUi::setup(QMainWindow* window)
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
     window->addToolBar(Qt::TopToolBarArea, toolBar);
-    portSettingsButton =
-        barButton(toolBar, "portSettingsButton", QStringLiteral("Port Settings"), QStringLiteral("Open Settings"));
-    lineConfigButton = barButton(toolBar, "lineConfigButton", QStringLiteral("Config"), QStringLiteral("Open Settings"));
-    connectButton =
-        barButton(toolBar, "connectButton", QStringLiteral("Connect"), QStringLiteral("Connect to Battery"));
+    portSettingsButton = barButton(toolBar, "portSettingsButton", QStringLiteral("Port Settings"),
+                                   QStringLiteral("Open Settings"), 16);
+    lineConfigButton =
+        barButton(toolBar, "lineConfigButton", QStringLiteral("Config"), QStringLiteral("Open Settings"), 16);
+    connectButton = barButton(toolBar, "connectButton", QStringLiteral("Connect"),
+                              QStringLiteral("Connect to Battery"), 120);
     disconnectButton = barButton(toolBar, "disconnectButton", QStringLiteral("Disconnect"),
-                              QStringLiteral("disconnect from Battery"));
+                                 QStringLiteral("disconnect from Battery"), 168);
     disconnectButton->setEnabled(false);
     addGap(toolBar, 8);
-    saveButton = barButton(toolBar, "saveButton", QStringLiteral("Save"), QStringLiteral("Save Settings"));
+    saveButton =
+        barButton(toolBar, "saveButton", QStringLiteral("Save"), QStringLiteral("Save Settings"), 49);
     loadButton = barButton(toolBar, "loadButton", QStringLiteral("Load"),
-                                QStringLiteral("Load last saved Settings"));
+                           QStringLiteral("Load last saved Settings"), 157);
     addGap(toolBar, 40);
-    closeButton = barButton(toolBar, "closeButton", QStringLiteral("Close"), QStringLiteral("Close Program"));
+    closeButton =
+        barButton(toolBar, "closeButton", QStringLiteral("Close"), QStringLiteral("Close Program"), 35);
 
     auto* central = new QWidget(window);
     central->setObjectName(QStringLiteral("CentralArea"));
@@ -182,13 +193,13 @@ void MainWindowUi::setup(QMainWindow* window)
     catalogueBox->setCurrentIndex(-1);
     catalogueBox->setPlaceholderText(QStringLiteral("select command"));
     sendButton =
-        toolButton(commandPanel, "sendButton", QStringLiteral("Send"), QStringLiteral("send command"));
+        toolButton(commandPanel, "sendButton", QStringLiteral("Send"), QStringLiteral("send command"), 131);
     batteryDetailsButton = toolButton(commandPanel, "batteryDetailsButton", QStringLiteral("Battery Details"),
-                                QStringLiteral("get Battery details"));
+                                      QStringLiteral("get Battery details"), 14);
     infoButton = toolButton(commandPanel, "infoButton", QStringLiteral("Info"),
-                         QStringLiteral("get general Device Information"));
+                            QStringLiteral("get general Device Information"), 65);
     statisticsButton = toolButton(commandPanel, "statisticsButton", QStringLiteral("Statistics"),
-                          QStringLiteral("get Battery Statistics"));
+                                  QStringLiteral("get Battery Statistics"), 69);
     for (QToolButton* b : {sendButton, batteryDetailsButton, infoButton, statisticsButton}) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(24, 24));
@@ -279,7 +290,7 @@ void MainWindowUi::setup(QMainWindow* window)
     auto* exportLayout = new QHBoxLayout(exportPanel);
     exportLayout->setContentsMargins(0, 0, 0, 0);
     exportButton = toolButton(exportPanel, "exportButton", QStringLiteral("Export (csv)"),
-                           QStringLiteral("Export Table to CSV file"));
+                              QStringLiteral("Export Table to CSV file"), 82);
     exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportButton->setIconSize(QSize(24, 24));
     exportButton->setEnabled(false);
@@ -319,13 +330,13 @@ void MainWindowUi::setup(QMainWindow* window)
     readingPages->setObjectName(QStringLiteral("readingPages"));
     readingPages->setIconSize(QSize(24, 24));
     batteryGrid = new ::BatteryGrid(readingPages);
-    unitsPage = page(readingPages, "unitsPage", QStringLiteral("Battery Units Data"), batteryGrid);
+    unitsPage = page(readingPages, "unitsPage", QStringLiteral("Battery Units Data"), batteryGrid, 14);
     infoView = textView(readingPages, "infoView", QStringLiteral("Battery Info"),
                                   fixedFont(QStringLiteral("Courier New"), 13), Qt::black, Qt::white);
-    infoPage = page(readingPages, "infoPage", QStringLiteral("Battery Info"), infoView);
+    infoPage = page(readingPages, "infoPage", QStringLiteral("Battery Info"), infoView, 65);
     exportPreview = textView(readingPages, "exportPreview", QStringLiteral("Export File preview"),
                              fixedFont(QStringLiteral("Consolas"), 13), Qt::black, QColor(0xE6, 0xE6, 0xE6));
-    exportFilePage = page(readingPages, "exportFilePage", QStringLiteral("Export File"), exportPreview);
+    exportFilePage = page(readingPages, "exportFilePage", QStringLiteral("Export File"), exportPreview, 82);
     rightLayout->addWidget(readingPages, 1);
 
     consolePages = new QTabWidget(consoleSplitter);
@@ -333,10 +344,11 @@ void MainWindowUi::setup(QMainWindow* window)
     const QFont consoleFont = fixedFont(QStringLiteral("Consolas"), 13);
     replyConsole = textView(consolePages, "replyConsole", QStringLiteral("Konsole 1"), consoleFont, Qt::white,
                            Qt::black);
-    replyConsolePage = page(consolePages, "replyConsolePage", QStringLiteral("Konsole 1"), replyConsole);
+    replyConsolePage = page(consolePages, "replyConsolePage", QStringLiteral("Konsole 1"), replyConsole, -1);
     sessionConsole = textView(consolePages, "sessionConsole", QStringLiteral("Konsole 2"), consoleFont,
                             Qt::white, Qt::black);
-    sessionConsolePage = page(consolePages, "sessionConsolePage", QStringLiteral("Konsole 2"), sessionConsole);
+    sessionConsolePage =
+        page(consolePages, "sessionConsolePage", QStringLiteral("Konsole 2"), sessionConsole, -1);
 
     readingSplitter->setStretchFactor(0, 3);
     readingSplitter->setStretchFactor(1, 2);
@@ -365,4 +377,53 @@ void MainWindowUi::setup(QMainWindow* window)
     status->addWidget(rxLamp);
     statusLabel = valueLabel(status, "statusLabel", QStringLiteral("Status"), QString());
     status->addWidget(statusLabel, 1);
+}
+
+SessionViews::Widgets MainWindowUi::sessionWidgets() const
+{
+    return {.replyConsole = replyConsole,
+            .sessionConsole = sessionConsole,
+            .readingPages = readingPages,
+            .unitsPage = unitsPage,
+            .infoPage = infoPage,
+            .infoView = infoView,
+            .batteryGrid = batteryGrid,
+            .cycleCountLabel = cycleCountLabel,
+            .resetCountLabel = resetCountLabel,
+            .ctsLamp = ctsLamp,
+            .ringLamp = ringLamp,
+            .dsrLamp = dsrLamp,
+            .carrierLamp = carrierLamp,
+            .txLamp = txLamp,
+            .rxLamp = rxLamp};
+}
+
+ReadingStoreViews::Widgets MainWindowUi::storeWidgets() const
+{
+    return {.batteryGrid = batteryGrid,
+            .capacityChart = capacityChart,
+            .useDatabaseBox = useDatabaseBox,
+            .exportButton = exportButton,
+            .exportPanel = exportPanel,
+            .exportFilePanel = exportFilePanel,
+            .statusLabel = statusLabel};
+}
+
+ReadingsExport::Widgets MainWindowUi::exportWidgets() const
+{
+    return {.quoteEdit = quoteEdit,
+            .exportFileLabel = exportFileLabel,
+            .exportPreview = exportPreview,
+            .statusLabel = statusLabel};
+}
+
+WindowSettings::Widgets MainWindowUi::settingsWidgets() const
+{
+    return {.useDatabaseBox = useDatabaseBox,
+            .autoExportBox = autoExportBox,
+            .pollIntervalBox = pollIntervalBox,
+            .reconnectBox = reconnectBox,
+            .readingSplitter = readingSplitter,
+            .consoleSplitter = consoleSplitter,
+            .statusLabel = statusLabel};
 }

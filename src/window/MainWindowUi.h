@@ -1,5 +1,10 @@
 #pragma once
 
+#include "SessionViews.h"
+#include "ui/export/ReadingsExport.h"
+#include "ui/settings/WindowSettings.h"
+#include "ui/storage/ReadingStoreViews.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,12 +20,19 @@ class BatteryGrid;
 class CapacityChart;
 class ConsoleView;
 class SignalLamp;
+class ValueLabel;
 
 // The main window's controls, created and laid out in one place; the window
 // itself only wires and handles.
 struct MainWindowUi
 {
     void setup(QMainWindow* window);
+
+    // What each subsystem's view drives.
+    SessionViews::Widgets sessionWidgets() const;
+    ReadingStoreViews::Widgets storeWidgets() const;
+    ReadingsExport::Widgets exportWidgets() const;
+    WindowSettings::Widgets settingsWidgets() const;
 
     QToolBar* toolBar = nullptr;
     QToolButton* portSettingsButton = nullptr;
@@ -43,16 +55,16 @@ struct MainWindowUi
     QCheckBox* reconnectBox = nullptr;
     QCheckBox* useDatabaseBox = nullptr;
 
-    QLabel* hintLabel = nullptr;
+    ValueLabel* hintLabel = nullptr;
 
     QSplitter* consoleSplitter = nullptr;
     QSplitter* readingSplitter = nullptr;
     CapacityChart* capacityChart = nullptr;
 
     QLabel* cycleCaption = nullptr;
-    QLabel* cycleCountLabel = nullptr;
+    ValueLabel* cycleCountLabel = nullptr;
     QLabel* resetCaption = nullptr;
-    QLabel* resetCountLabel = nullptr;
+    ValueLabel* resetCountLabel = nullptr;
     QWidget* exportPanel = nullptr;
     QToolButton* exportButton = nullptr;
     QLabel* quoteCaption = nullptr;
@@ -60,7 +72,7 @@ struct MainWindowUi
     QCheckBox* autoExportBox = nullptr;
     QWidget* exportFilePanel = nullptr;
     QLabel* exportFileCaption = nullptr;
-    QLabel* exportFileLabel = nullptr;
+    ValueLabel* exportFileLabel = nullptr;
 
     QTabWidget* readingPages = nullptr;
     QWidget* unitsPage = nullptr;
@@ -82,5 +94,5 @@ struct MainWindowUi
     SignalLamp* carrierLamp = nullptr;
     SignalLamp* txLamp = nullptr;
     SignalLamp* rxLamp = nullptr;
-    QLabel* statusLabel = nullptr;
+    ValueLabel* statusLabel = nullptr;
 };

@@ -7,12 +7,11 @@
 #include "core/replies/ConsoleText.h"
 #include "core/replies/ReplyInterpreter.h"
 #include "ui/storage/BatteryGrid.h"
-#include "MainWindowUi.h"
 
 #include <QLabel>
 #include <QTabWidget>
 
-SessionViews::SessionViews(const MainWindowUi& ui, ComPort& port, ConsoleSession& session,
+SessionViews::SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& session,
                            ReplyInterpreter& interpreter, QObject* parent)
     : QObject(parent)
 {

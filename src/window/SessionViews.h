@@ -2,10 +2,15 @@
 
 #include <QObject>
 
+class BatteryGrid;
 class ComPort;
 class ConsoleSession;
+class ConsoleView;
+class QLabel;
+class QTabWidget;
+class QWidget;
 class ReplyInterpreter;
-struct MainWindowUi;
+class SignalLamp;
 
 // The views that follow the console session and what it hands on: both
 // consoles, the line lamps, the info page, the counters and the page shown.
@@ -18,6 +23,25 @@ public:
     static constexpr int ConsoleLines = 20000;
     static constexpr qsizetype ConsoleChars = qsizetype(4) * 1024 * 1024;
 
-    SessionViews(const MainWindowUi& ui, ComPort& port, ConsoleSession& session,
-                 ReplyInterpreter& interpreter, QObject* parent = nullptr);
+    struct Widgets
+    {
+        ConsoleView* replyConsole = nullptr;   // "Konsole 1"
+        ConsoleView* sessionConsole = nullptr; // "Konsole 2"
+        QTabWidget* readingPages = nullptr;
+        QWidget* unitsPage = nullptr;
+        QWidget* infoPage = nullptr;
+        ConsoleView* infoView = nullptr;
+        BatteryGrid* batteryGrid = nullptr;
+        QLabel* cycleCountLabel = nullptr;
+        QLabel* resetCountLabel = nullptr;
+        SignalLamp* ctsLamp = nullptr;
+        SignalLamp* ringLamp = nullptr;
+        SignalLamp* dsrLamp = nullptr;
+        SignalLamp* carrierLamp = nullptr;
+        SignalLamp* txLamp = nullptr;
+        SignalLamp* rxLamp = nullptr;
+    };
+
+    SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& session, ReplyInterpreter& interpreter,
+                 QObject* parent = nullptr);
 };

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/DatabaseSession.h"
+
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+// Skips the test unless `ready`: the PostgreSQL test server is there for it.
+#define SKIP_WITHOUT_POSTGRES(ready)                                                                         \
+    do {                                                                                                     \
+        if (!(ready))                                                                                        \
+            QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");                                 \
+    } while (false)
 
 // The PostgreSQL server scripts/test.sh starts for the tests.
 struct TestPostgres
@@ -20,8 +30,11 @@ struct TestPostgres
     static QString password() { return qEnvironmentVariable("QVL_TEST_PG_PASSWORD"); }
 
     // A fresh, empty VAVAVURIR; false when the server cannot be reached.
-    static bool resetTable(const QStringList& statements)
+    static bool resetTable()
     {
+        if (!available())
+            return false;
+        const QStringList statements = DatabaseReadingStore::tableStatements("postgresql");
         bool ok = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "qvl-test-admin");
@@ -38,6 +51,15 @@ struct TestPostgres
         }
         QSqlDatabase::removeDatabase("qvl-test-admin");
         return ok;
+    }
+
+    // Logs `session` on to the server, keeping what its table holds.
+    static void logOn(DatabaseSession& session)
+    {
+        session.LogonDatabase = databaseValue();
+        session.LogonUsername = user();
+        session.LogonPassword = password();
+        session.connect();
     }
 
     // Stops or starts the server (a connection lost in the middle of a run).

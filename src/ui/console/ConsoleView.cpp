@@ -3,6 +3,7 @@
 #include "BlankMarks.h"
 #include "WideLinePainter.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -33,6 +34,27 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
+    // Asked once per object, before Qt makes its own interface for a plain text edit.
+    static const bool watching = [] {
+        QAccessible::installFactory(&ConsoleView::noticeAssistiveTechnology);
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+
+QAccessibleInterface* ConsoleView::noticeAssistiveTechnology(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ConsoleView")) {
+        if (auto* view = qobject_cast<ConsoleView*>(object))
+            view->becomeRead();
+    }
+    return nullptr; // Qt's own interface serves: it reads the document
+}
+
+void ConsoleView::becomeRead()
+{
+    m_read = true;
+    flushPending();
 }
 
 ConsoleView::~ConsoleView() = default;
@@ -73,7 +95,7 @@ void ConsoleView::appendText(const QString& text)
         m_pending.remove(0, m_pending.size() - m_maxChars * 3 / 4);
         m_clearFirst = true;
     }
-    if (isVisible() && !m_flushTimer.isActive())
+    if ((isVisible() || m_read) && !m_flushTimer.isActive())
         m_flushTimer.start();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class BlankMarks;
+class QAccessibleInterface;
 
 // Read-only text view of the consoles, the device information and the export
 // preview: line numbers in a gutter, visible blanks, tabs and line ends, and a
@@ -28,9 +29,10 @@ public:
     void setLimits(int maxLines, qsizetype maxChars);
     // Adds text at the end; line ends must already be '\n'. Text arriving in
     // many small pieces is laid out in batches, a few times a second, and not
-    // at all while the view is hidden; reading the lines takes what is pending
-    // first. A line longer than LineCap continues on a new line, so each
-    // character costs the same however long its line grows.
+    // at all while the view is hidden, unless assistive technology reads it;
+    // reading the lines takes what is pending first. A line longer than
+    // LineCap continues on a new line, so each character costs the same
+    // however long its line grows.
     void appendText(const QString& text);
     // Empties the view, pending text included.
     void clearText();
@@ -58,10 +60,15 @@ private:
 
     void flushPending() const;
     void dropOldest(qsizetype chars) const;
+    // Assistive technology reads the document, shown or not: from its first
+    // look on, the view keeps the document whole while hidden too.
+    void becomeRead();
+    static QAccessibleInterface* noticeAssistiveTechnology(const QString& className, QObject* object);
 
     QWidget* m_gutter;
     mutable QString m_pending;
     mutable bool m_clearFirst = false;
+    bool m_read = false;
     qsizetype m_column = 0;
     qsizetype m_maxChars = qsizetype(16) * 1024 * 1024;
     QTimer m_flushTimer;

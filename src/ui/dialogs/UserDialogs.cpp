@@ -20,6 +20,8 @@ void QtUserDialogs::message(const QString& title, const QString& text, Icon icon
         break;
     }
     QMessageBox box(boxIcon, title, text, QMessageBox::Ok, m_parent);
+    // Messages carry device values, file names and error texts: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

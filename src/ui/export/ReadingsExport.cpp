@@ -3,7 +3,6 @@
 #include "ground/AppError.h"
 #include "ground/Environment.h"
 #include "ui/dialogs/ErrorReport.h"
-#include "window/MainWindowUi.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/console/ConsoleView.h"
 #include "core/storage/MemoryReadingStore.h"
@@ -13,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-ReadingsExport::ReadingsExport(const MainWindowUi& ui, Environment& environment, UserDialogs& dialogs,
+ReadingsExport::ReadingsExport(const Widgets& ui, Environment& environment, UserDialogs& dialogs,
                                const MemoryReadingStore& store)
     : m_ui(ui), m_environment(environment), m_dialogs(dialogs), m_store(store)
 {

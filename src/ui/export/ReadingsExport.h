@@ -2,17 +2,28 @@
 
 #include <QString>
 
+class ConsoleView;
 class Environment;
 class MemoryReadingStore;
+class QLabel;
+class QLineEdit;
 class UserDialogs;
-struct MainWindowUi;
 
 // The export of the memory store's readings to the day's CSV file, with the
 // file's name, preview and outcome on the window's export page.
 class ReadingsExport
 {
 public:
-    ReadingsExport(const MainWindowUi& ui, Environment& environment, UserDialogs& dialogs,
+    // What the export reads and shows its work on.
+    struct Widgets
+    {
+        QLineEdit* quoteEdit = nullptr; // the character each value is put between
+        QLabel* exportFileLabel = nullptr;
+        ConsoleView* exportPreview = nullptr;
+        QLabel* statusLabel = nullptr; // an automatic export's outcome
+    };
+
+    ReadingsExport(const Widgets& ui, Environment& environment, UserDialogs& dialogs,
                    const MemoryReadingStore& store);
 
     // The day's file, its folder made when missing. A failure is told to the
@@ -24,7 +35,7 @@ public:
     void run(bool automatic);
 
 private:
-    const MainWindowUi& m_ui;
+    Widgets m_ui;
     Environment& m_environment;
     UserDialogs& m_dialogs;
     const MemoryReadingStore& m_store;

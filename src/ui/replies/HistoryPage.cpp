@@ -2,6 +2,7 @@
 
 #include "ground/AppError.h"
 #include "ground/Environment.h"
+#include "HistoryLegend.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QChart>
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -27,11 +29,22 @@ QString unitCaption(const QString& unit)
 {
     return QStringLiteral("Unit %1").arg(unit);
 }
+
+// The colour of the n-th unit of a range: hues a golden angle apart, in two
+// shades, so neighbours differ however many units there are, and a unit keeps
+// its colour when it is charted alone.
+QColor unitColour(int n)
+{
+    const int hue = int(std::fmod(n * 137.508, 360.0));
+    return QColor::fromHsv(hue, 220, (n / 2) % 2 == 0 ? 200 : 140);
+}
 } // namespace
 
 HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_environment(environment), m_range(new QComboBox(this)),
-      m_unit(new QComboBox(this)), m_status(new ValueLabel(QStringLiteral("History status"), QString(), this)), m_view(new QChartView(this))
+      m_unit(new QComboBox(this)),
+      m_status(new ValueLabel(QStringLiteral("History status"), QString(), this)),
+      m_view(new QChartView(this)), m_legend(new HistoryLegend(this))
 {
     setObjectName(QStringLiteral("HistoryPage"));
     m_range->setObjectName(QStringLiteral("HistoryRangeCB"));
@@ -51,8 +64,9 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Charge over time"));
     chart->setBackgroundRoundness(0);
-    // Below the plot, so the number of units does not change its width.
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The chart's own legend has no room for names beside many units; ours
+    // sits below the plot and wraps.
+    chart->legend()->hide();
     auto* time = new QDateTimeAxis;
     auto* charge = new QValueAxis;
     charge->setRange(0, 100);
@@ -85,6 +99,7 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_legend);
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(SettleMs);
@@ -149,11 +164,15 @@ void HistoryPage::draw()
     auto* time = static_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).constFirst());
     QAbstractAxis* charge = chart->axes(Qt::Vertical).constFirst();
     int points = 0;
-    for (const UnitHistory& unit : m_result.units) {
+    QList<HistoryLegend::Entry> legend;
+    for (int n = 0; n < m_result.units.size(); ++n) {
+        const UnitHistory& unit = m_result.units[n];
         if (!only.isEmpty() && unit.unit != only)
             continue;
         auto* series = new QLineSeries;
         series->setName(unitCaption(unit.unit));
+        series->setColor(unitColour(n));
+        legend.append({series->name(), series->color()});
         series->replace(unit.points);
         series->setPointsVisible(unit.points.size() < MarkedPoints);
         chart->addSeries(series);
@@ -161,6 +180,7 @@ void HistoryPage::draw()
         series->attachAxis(charge);
         points += unit.points.size();
     }
+    m_legend->setEntries(legend);
     showSpan(m_result.window);
     if (!m_error.isEmpty())
         m_status->setText(m_error);

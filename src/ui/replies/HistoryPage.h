@@ -7,6 +7,7 @@
 #include <functional>
 
 class Environment;
+class HistoryLegend;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -28,6 +29,7 @@ public:
     QComboBox* unitBox() const { return m_unit; }
     QChartView* chartView() const { return m_view; }
     QLabel* statusLabel() const { return m_status; }
+    HistoryLegend* legend() const { return m_legend; }
     const HistoryResult& shown() const { return m_result; }
     // Pixel columns of the plot: the most points a unit gets.
     int plotColumns() const;
@@ -55,6 +57,7 @@ private:
     QComboBox* m_unit;
     QLabel* m_status;
     QChartView* m_view;
+    HistoryLegend* m_legend;
     QTimer m_refreshTimer;
     HistoryResult m_result;
     QString m_error;

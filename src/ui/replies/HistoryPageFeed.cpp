@@ -2,6 +2,7 @@
 
 #include "core/storage/ReadingStoreSwitch.h"
 #include "HistoryPage.h"
+#include "ui/pictures/PictureIndex.h"
 #include "core/replies/ReplyInterpreter.h"
 
 #include <QTabWidget>
@@ -16,6 +17,7 @@ HistoryPageFeed::HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& st
             return stores.memoryActive() ? static_cast<ReadingHistory*>(&m_run) : &m_database;
         },
         environment, pages);
+    PictureIndex::set(m_page, 69);
     pages->addTab(m_page, QStringLiteral("History"));
     connect(&interpreter, &ReplyInterpreter::readingStored, this,
             [this](const UnitRecord& record) { m_run.add(record); });

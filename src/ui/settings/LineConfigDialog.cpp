@@ -1,5 +1,6 @@
 #include "LineConfigDialog.h"
 
+#include "ui/pictures/PictureIndex.h"
 #include "ui/widgets/EnterEdit.h"
 
 #include <QCheckBox>
@@ -170,6 +171,8 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
     };
     OKBtn = button("OKBtn", QStringLiteral("&Adjust"), QStringLiteral("Save Settings"));
     CancelBtn = button("CancelBtn", QStringLiteral("&Cancel"), QStringLiteral("Vorgang abbrechen"));
+    PictureIndex::set(OKBtn, 20);
+    PictureIndex::set(CancelBtn, 27);
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);

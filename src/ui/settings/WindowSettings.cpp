@@ -1,10 +1,9 @@
 #include "WindowSettings.h"
 
 #include "ground/Environment.h"
-#include "window/MainWindowUi.h"
 #include "ui/widgets/SplitterPosition.h"
 #include "ui/dialogs/UserDialogs.h"
-#include "window/WindowPictures.h"
+#include "ui/pictures/PictureIndex.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
 #include "ui/pictures/ImageModule.h"
@@ -15,7 +14,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-WindowSettings::WindowSettings(const MainWindowUi& ui, const Environment& environment, UserDialogs& dialogs,
+WindowSettings::WindowSettings(const Widgets& ui, const Environment& environment, UserDialogs& dialogs,
                                ComPort& port, ConsoleSession& session, QWidget* dialogParent)
     : m_ui(ui), m_environment(environment), m_dialogs(dialogs), m_port(port), m_session(session),
       m_dialogParent(dialogParent), m_topVert(new SplitterPosition(ui.readingSplitter)),
@@ -89,7 +88,7 @@ void WindowSettings::configure()
 {
     LineConfigDialog dialog(m_dialogParent);
     if (m_images)
-        WindowPictures::apply(dialog, m_images->buttonPictures);
+        PictureIndex::showAll(&dialog, m_images->buttonPictures);
     dialog.fill(SerialLineOptions::from(CommandEndChars, m_port.settings()));
     if (m_dialogs.exec(dialog) != QDialog::Accepted)
         return;

@@ -10,10 +10,13 @@ class ComPort;
 class ConsoleSession;
 class Environment;
 class ImageModule;
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+class QSplitter;
 class QWidget;
 class SplitterPosition;
 class UserDialogs;
-struct MainWindowUi;
 
 // The settings file as the window's buttons read and write it: the serial
 // line's section, the program's options on the window's controls, and the
@@ -21,8 +24,20 @@ struct MainWindowUi;
 class WindowSettings
 {
 public:
-    WindowSettings(const MainWindowUi& ui, const Environment& environment, UserDialogs& dialogs,
-                   ComPort& port, ConsoleSession& session, QWidget* dialogParent);
+    // The controls that show the program's options, and where a save is said.
+    struct Widgets
+    {
+        QCheckBox* useDatabaseBox = nullptr;
+        QCheckBox* autoExportBox = nullptr;
+        QSpinBox* pollIntervalBox = nullptr;
+        QCheckBox* reconnectBox = nullptr;
+        QSplitter* readingSplitter = nullptr; // kept as "TopVertSplitter"
+        QSplitter* consoleSplitter = nullptr; // kept as "BottomSplitter"
+        QLabel* statusLabel = nullptr;
+    };
+
+    WindowSettings(const Widgets& ui, const Environment& environment, UserDialogs& dialogs, ComPort& port,
+                   ConsoleSession& session, QWidget* dialogParent);
 
     QString path() const;
     const QString& commandEndChars() const { return CommandEndChars; }
@@ -47,7 +62,7 @@ public:
     void configure();
 
 private:
-    const MainWindowUi& m_ui;
+    Widgets m_ui;
     const Environment& m_environment;
     UserDialogs& m_dialogs;
     ComPort& m_port;

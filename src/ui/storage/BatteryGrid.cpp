@@ -2,6 +2,7 @@
 
 #include "ground/AppError.h"
 #include "core/storage/ReadingStore.h"
+#include "ui/widgets/PlainToolTipDelegate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -147,6 +148,7 @@ BatteryGrid::BatteryGrid(QWidget* parent)
     nameFilterBoxes();
     setObjectName(QStringLiteral("BatteryGrid"));
     setAccessibleName(QStringLiteral("Battery units readings"));
+    setItemDelegate(new PlainToolTipDelegate(this));
     auto* header = new BatteryGridHeader(this);
     setHorizontalHeader(header);
     setModel(m_proxy);

@@ -1,7 +1,6 @@
 #include "ReadingStoreViews.h"
 
 #include "ui/dialogs/ErrorReport.h"
-#include "window/MainWindowUi.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/replies/CapacityChart.h"
 #include "BatteryGrid.h"
@@ -9,12 +8,13 @@
 #include "GridSortMarker.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreSwitch.h"
+#include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QToolButton>
 
-ReadingStoreViews::ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch& stores,
+ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stores,
                                      MemoryReadingStore& memory, DatabaseReadingStore& database,
                                      const DatabaseLogonFlow& logon, UserDialogs& dialogs,
                                      ErrorReport& errorReport, QObject* parent)
@@ -29,10 +29,8 @@ ReadingStoreViews::ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch&
                 dialogs.message(title, value, UserDialogs::Icon::None);
             });
     // Database trouble while polling goes to the status line, not into boxes.
-    connect(&database, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
-        m_ui.statusLabel->setText(text);
-        m_ui.statusLabel->setToolTip(text);
-    });
+    connect(&database, &DatabaseReadingStore::statusChanged, this,
+            [this](const QString& text) { m_ui.statusLabel->setTextWithToolTip(text); });
     connect(ui.batteryGrid, &BatteryGrid::filterProblem, this,
             [&errorReport](const QString& text) { errorReport.report(text); });
 }

@@ -4,12 +4,17 @@
 
 #include <QObject>
 
+class BatteryGrid;
+class CapacityChart;
 class DatabaseReadingStore;
 class ErrorReport;
 class MemoryReadingStore;
+class QCheckBox;
+class QToolButton;
+class QWidget;
 class ReadingStoreSwitch;
 class UserDialogs;
-struct MainWindowUi;
+class ValueLabel;
 
 // The views that follow which reading store is active: grid, chart, export
 // and info panels, and the database's status. Owns the option "Use ORACLE
@@ -18,7 +23,19 @@ class ReadingStoreViews : public QObject
 {
     Q_OBJECT
 public:
-    ReadingStoreViews(const MainWindowUi& ui, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
+    // What follows the active store, and the option that chooses it.
+    struct Widgets
+    {
+        BatteryGrid* batteryGrid = nullptr;
+        CapacityChart* capacityChart = nullptr;
+        QCheckBox* useDatabaseBox = nullptr;
+        QToolButton* exportButton = nullptr;
+        QWidget* exportPanel = nullptr;
+        QWidget* exportFilePanel = nullptr;
+        ValueLabel* statusLabel = nullptr; // the database's trouble while polling
+    };
+
+    ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
                       DatabaseReadingStore& database, const DatabaseLogonFlow& logon, UserDialogs& dialogs,
                       ErrorReport& errorReport, QObject* parent = nullptr);
 
@@ -34,7 +51,7 @@ public:
     void sortByColumn(int column);
 
 private:
-    const MainWindowUi& m_ui;
+    Widgets m_ui;
     ReadingStoreSwitch& m_stores;
     MemoryReadingStore& m_memory;
     DatabaseReadingStore& m_database;
