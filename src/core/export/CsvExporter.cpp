@@ -80,6 +80,12 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
             QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
     const qint64 originalSize = file.size();
     const TextFileFormat format = TextFileFormat::detect(file.read(qint64(64) * 1024));
+    // Rows in a guessed encoding would mix two encodings in one file.
+    if (!format.doubt.isEmpty())
+        throw AppError(QStringLiteral("Cannot read the export file \"%1\": %2").arg(path, format.doubt));
+    file.seek(std::max<qint64>(0, originalSize - 4));
+    if (const int cut = format.cutEnd(file.read(4), originalSize))
+        throw AppError(cannotWrite(path, format.cutEndReason(cut)));
 
     QString added;
     for (int row = 0; row < store.rowCount(); ++row) {

@@ -32,6 +32,7 @@ public:
         QStringList preview; // the file's lines, or its newest lines for a large file
         bool previewComplete = true;
     };
-    // Throws AppError naming the file when it cannot be read or written.
+    // Throws AppError naming the file when it cannot be read or written, when
+    // its encoding cannot be told for sure, or when it ends inside a character.
     static Result exportTo(const QString& path, const ReadingStore& store, const QString& quote);
 };
