@@ -40,6 +40,7 @@ private slots:
     void keepsTheFilesEncodingAndLineEnds();
     void fileNotToBeAppendedToForSureIsLeftAlone_data();
     void fileNotToBeAppendedToForSureIsLeftAlone();
+    void rowsThatWouldLeaveTheFileUnreadableAreRefused();
     void rowsFollowTheStoreOrder();
     void aCsvReaderReadsBackTheValues_data();
     void aCsvReaderReadsBackTheValues();
@@ -182,6 +183,26 @@ void TestCsvExport::fileNotToBeAppendedToForSureIsLeftAlone_data()
         << QString("H\r\nMü").toUtf8().chopped(1)
         << unwritten + "(its last 1 byte(s) are a UTF-8 character cut short), so text added behind it would "
                        "not read back as UTF-8";
+}
+
+void TestCsvExport::rowsThatWouldLeaveTheFileUnreadableAreRefused()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", QString("49%171").arg(QChar(0)));
+    const QByteArray before = "H\r\nM\xFCnchen";
+    const QString path = writeFile(dir.filePath("day.csv"), before);
+    try {
+        CsvExporter::exportTo(path, store, "'");
+        QFAIL("the rows were written");
+    } catch (const AppError& e) {
+        QCOMPARE(e.text(),
+                 QString("Cannot write the export file \"%1\": with the new rows it would no longer "
+                         "read as Latin-1 for sure")
+                     .arg(path));
+    }
+    QCOMPARE(readFile(path), before);
 }
 
 void TestCsvExport::fileNotToBeAppendedToForSureIsLeftAlone()

@@ -89,6 +89,9 @@ private slots:
     void nothingIsAddedBehindACutLastCharacter();
     void cutLastUtf8CharacterKeepsTheFileUtf8();
     void loneCarriageReturnEndsALine();
+    void saveThatWouldLeaveTheFileUnreadableIsRefused_data();
+    void saveThatWouldLeaveTheFileUnreadableIsRefused();
+    void latin1FileThatBecomesAsciiIsSaved();
 };
 
 void TestIniFile::readsWithoutRegardToCaseAndBlanks()
@@ -306,6 +309,11 @@ void TestIniFile::fileNotReadableForSureIsRefused_data()
         << "\xFF\xFE" + utf16(text, false) << "its byte-order mark says UTF-16LE, but its text is not";
     QTest::newRow("zero bytes that are no UTF-16")
         << text.toUtf8() + QByteArray(64, '\0') << "it holds zero bytes, but does not read as UTF-16 text";
+    QTest::newRow("UTF-8 mark in front of Latin-1") << "\xEF\xBB\xBF" + text.toLatin1() + "Ort=M\xFCnchen\r\n"
+                                                    << "its byte-order mark says UTF-8, but its text is not";
+    QTest::newRow("UTF-16 without mark whose zero bytes do not tell")
+        << utf16("[Config]\r\n", false) + utf16("cmdEndChar=##\r\n", true)
+        << "it holds zero bytes, but does not read as UTF-16 text";
     QTest::newRow("NUL character in UTF-16") << "\xFF\xFE" + utf16(text + QChar(0) + "x=1", true)
                                              << "it holds NUL characters, which no text of UTF-16LE holds";
     QTest::newRow("NUL byte behind a UTF-8 mark") << "\xEF\xBB\xBF" + text.toUtf8() + QByteArray(1, '\0')
@@ -415,6 +423,42 @@ void TestIniFile::loneCarriageReturnEndsALine()
     ini.save();
     // Every line keeps its own end; a new line takes the first line's.
     QCOMPARE(readFile(path), QByteArray("[A]\rx=10\ry=2\r\nw=4\r[B]\nz=3"));
+}
+
+void TestIniFile::saveThatWouldLeaveTheFileUnreadableIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("NUL character") << QByteArray("[A]\nx=1\n") << QString("a%1b").arg(QChar(0)) << "UTF-8";
+    // Its one Latin-1 byte goes; the bytes of "Ã¼" would then read as UTF-8 "ü".
+    QTest::newRow("Latin-1 that would read as UTF-8") << QByteArray("[A]\nx=M\xFCnchen\n") << "MÃ¼nchen"
+                                                      << "Latin-1";
+    QTest::newRow("control character in UTF-16 without mark")
+        << utf16("[A]\nx=1\n", true) << QString("a%1b").arg(QChar(1)) << "UTF-16LE";
+}
+
+void TestIniFile::saveThatWouldLeaveTheFileUnreadableIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, value);
+    QFETCH(QString, encoding);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath("a.ini"), bytes);
+    IniFile ini(path);
+    ini.write("A", "x", value);
+    expectSaveRefused(path, ini,
+                      QString("with the new values it would no longer read as %1 for sure").arg(encoding));
+}
+
+void TestIniFile::latin1FileThatBecomesAsciiIsSaved()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath("a.ini"), "[A]\nx=M\xFCnchen\ny=2\n");
+    IniFile ini(path);
+    ini.write("A", "x", "Berlin"); // its one Latin-1 byte goes: read as UTF-8 it is the same text
+    ini.save();
+    QCOMPARE(readFile(path), QByteArray("[A]\nx=Berlin\ny=2\n"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -38,18 +38,18 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-// Zero bytes at even and at odd offsets from `from`, over whole pairs of bytes.
+// Zero bytes at even and at odd offsets, over whole pairs of bytes.
 struct ZeroPattern
 {
     qsizetype even = 0;
     qsizetype odd = 0;
 };
 
-ZeroPattern zerosOf(const QByteArray& bytes, qsizetype from)
+ZeroPattern zerosOf(const QByteArray& bytes)
 {
     ZeroPattern zeros;
-    const qsizetype end = from + (bytes.size() - from) / 2 * 2;
-    for (qsizetype i = from; i < end; i += 2) {
+    const qsizetype end = bytes.size() / 2 * 2;
+    for (qsizetype i = 0; i < end; i += 2) {
         zeros.even += bytes[i] == '\0' ? 1 : 0;
         zeros.odd += bytes[i + 1] == '\0' ? 1 : 0;
     }
@@ -86,11 +86,11 @@ QString wholeUnits(const TextFileFormat& f, const QByteArray& bytes)
 // of the pairs, as ASCII characters put them, and it reads as text that way.
 std::optional<TextFileFormat::Encoding> guessUtf16(const QByteArray& bytes)
 {
-    const ZeroPattern zeros = zerosOf(bytes, 0);
+    const ZeroPattern zeros = zerosOf(bytes);
     TextFileFormat f;
-    if (zeros.odd > 2 * zeros.even)
+    if (zeros.odd > 4 * zeros.even)
         f.encoding = TextFileFormat::Encoding::Utf16LE;
-    else if (zeros.even > 2 * zeros.odd)
+    else if (zeros.even > 4 * zeros.odd)
         f.encoding = TextFileFormat::Encoding::Utf16BE;
     else
         return std::nullopt;
@@ -105,7 +105,8 @@ QString hexOf(const QByteArray& bytes)
 }
 
 // The start of a mark that is not a whole one: bytes FE or FF (never UTF-8,
-// and no INI or CSV file begins with þ or ÿ), or EF BB without BF.
+// and no INI or CSV file begins with þ or ÿ), or EF BB without BF. A lone
+// EF is a character cut short, which decides nothing.
 bool startsWithBrokenMark(const QByteArray& head)
 {
     if (head.isEmpty())
@@ -113,7 +114,7 @@ bool startsWithBrokenMark(const QByteArray& head)
     const auto first = uchar(head[0]);
     if (first == 0xFE || first == 0xFF)
         return true;
-    return head.startsWith("\xEF\xBB") || head == "\xEF";
+    return head.startsWith("\xEF\xBB");
 }
 } // namespace
 
@@ -200,9 +201,13 @@ TextFileFormat TextFileFormat::detect(const QByteArray& head)
     }
 
     const QByteArray body = head.mid(f.bomSize());
+    if (f.encoding == Encoding::Utf8Bom && !isUtf8(body)) {
+        f.doubt = QStringLiteral("its byte-order mark says UTF-8, but its text is not");
+        return f;
+    }
     if (isUtf16(f.encoding)) {
         // A mark that contradicts the text: the mark or the text is damaged.
-        const ZeroPattern zeros = zerosOf(body, 0);
+        const ZeroPattern zeros = zerosOf(body);
         const bool little = f.encoding == Encoding::Utf16LE;
         const qsizetype expected = little ? zeros.odd : zeros.even;
         const qsizetype contrary = little ? zeros.even : zeros.odd;
@@ -216,7 +221,7 @@ TextFileFormat TextFileFormat::detect(const QByteArray& head)
         f.doubt = QStringLiteral("it holds NUL characters, which no text of %1 holds").arg(f.name());
         return f;
     }
-    f.empty = text.isEmpty();
+    f.empty = body.isEmpty();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\r')) {
@@ -234,6 +239,15 @@ TextFileFormat TextFileFormat::detect(const QByteArray& head)
         }
     }
     return f;
+}
+
+bool TextFileFormat::keepsReading(const QByteArray& head) const
+{
+    const TextFileFormat again = detect(head);
+    if (!again.doubt.isEmpty() || again.bom() != bom())
+        return false;
+    const QByteArray body = head.mid(bomSize());
+    return again.encoding == encoding || again.decode(body) == decode(body);
 }
 
 int TextFileFormat::cutEnd(const QByteArray& tail, qint64 fileSize) const

@@ -16,7 +16,7 @@ struct TextFileFormat
     enum class Encoding { Utf8, Utf8Bom, Latin1, Utf16LE, Utf16BE };
     Encoding encoding = Encoding::Utf8;
     QString lineEnd = QStringLiteral("\r\n");
-    bool empty = true; // no text after the byte-order mark
+    bool empty = true;   // no bytes after the byte-order mark
     bool marked = false; // UTF-16 behind a byte-order mark (UTF-8 has its own Encoding)
     // Why the bytes cannot be read for sure; empty when they can.
     QString doubt;
@@ -33,6 +33,11 @@ struct TextFileFormat
     int unitSize() const { return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1; }
     QString name() const;
 
+    // Whether a file that begins with `head` (after a change) is still read
+    // for sure as the same text: a change must not make it unreadable or
+    // make it read in another encoding (Latin-1 bytes that happen to form
+    // UTF-8, UTF-16 without mark whose zero bytes no longer tell).
+    bool keepsReading(const QByteArray& head) const;
     // How many of the last bytes of a file of `fileSize` bytes, which end in
     // `tail` (at least its last 4 bytes, or all of it), belong to a character
     // cut short: the odd byte of UTF-16, an unfinished UTF-8 sequence, a lone

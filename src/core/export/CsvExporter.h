@@ -19,6 +19,8 @@ class CsvExporter
 public:
     static constexpr char Separator = ';';
     static constexpr qint64 FullPreviewLimit = qint64(256) * 1024;
+    // The file's beginning that tells its encoding.
+    static constexpr qint64 SniffedBytes = qint64(64) * 1024;
 
     static QString folderPath(const QString& documentsDir);
     static QString fileName(const QDate& day);

@@ -180,6 +180,11 @@ void IniFile::save(QFileDevice::Permissions permissions)
         if (followed)
             content += line.end.isEmpty() ? newLineEnd : line.end;
     }
+    if (!m_format.keepsReading(content))
+        throw AppError(
+            QStringLiteral("Cannot write \"%1\": with the new values it would no longer read as %2 "
+                           "for sure")
+                .arg(m_path, m_format.name()));
     WholeFileWriter(m_path, permissions).write(content);
     m_changed = false;
 }
