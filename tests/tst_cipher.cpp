@@ -148,22 +148,34 @@ void TestCipher::storedValues_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("failed");
     QTest::newRow("empty") << ""
-                           << "";
+                           << "" << false;
     QTest::newRow("one to three characters") << "abc"
-                                             << "";
+                                             << "" << false;
     QTest::newRow("written by hand: 13 characters") << "PREFpassword1"
-                                                    << "PREFpassword1";
-    QTest::newRow("marker found: the first ten characters go")
-        << QString(CredentialCipher(PassPhrase).encryptPassword("PREFsecret")) << "PREFsecret";
+                                                    << "PREFpassword1" << false;
+    const QString right = CredentialCipher(PassPhrase).encryptPassword("PREFsecret");
+    QTest::newRow("marker found: the first ten characters go") << right << "PREFsecret" << false;
+    // Whole blocks that do not decipher to the marker: never to be taken for a password.
+    const QString foreign = CredentialCipher("another phrase entirely").encryptPassword("PREFsecret");
+    QTest::newRow("enciphered with another pass phrase")
+        << foreign << CredentialCipher(PassPhrase).decryptPassword(foreign) << true;
+    QString damaged = right;
+    damaged[2] = damaged[2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QTest::newRow("damaged") << damaged << CredentialCipher(PassPhrase).decryptPassword(damaged) << true;
 }
 
 void TestCipher::storedValues()
 {
     QFETCH(QString, stored);
     QFETCH(QString, text);
+    QFETCH(bool, failed);
     const CredentialCipher cipher(PassPhrase);
     QCOMPARE(cipher.decryptPassword(stored), text);
+    const CredentialCipher::Deciphered deciphered = cipher.decipher(stored);
+    QCOMPARE(deciphered.text, text);
+    QCOMPARE(deciphered.failed, failed);
 }
 
 void TestCipher::otherKeyGivesTheDecipheredTextWhole()

@@ -1,9 +1,9 @@
 #include "FileSizeLimit.h"
 #include "TestEnvironment.h"
-#include "ground/AppError.h"
 #include "core/storage/CipherPassPhrase.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
+#include "ground/AppError.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -26,6 +26,10 @@ private slots:
     void passwordsOfAnyCharactersComeBack();
     void fullDiskKeepsTheCredentialFile();
     void fullDiskLeavesNoEmptyPassPhraseFile();
+    void passwordThatDoesNotDecipherIsNotTaken();
+    void secretFilesOpenToOthersAreMadePrivateOnce_data();
+    void secretFilesOpenToOthersAreMadePrivateOnce();
+    void passPhraseFileNotReadableForSureIsRefused();
 };
 
 namespace {
@@ -112,6 +116,8 @@ void TestCredentials::passPhraseFileInItsOwnEncoding_data()
     QTest::newRow("UTF-8 with mark, no line end") << "\xEF\xBB\xBF" + phrase.toUtf8();
     QTest::newRow("Latin-1, CR LF") << (phrase + "\r\n").toLatin1();
     QTest::newRow("UTF-16 with mark") << "\xFF\xFE" + QByteArray(utf16.encode(phrase + "\r\nnext line"));
+    QTest::newRow("UTF-16 without mark") << QByteArray(utf16.encode(phrase + "\n"));
+    QTest::newRow("lone CR ends the line") << (phrase + "\rnext line").toUtf8();
 }
 
 void TestCredentials::passPhraseFileInItsOwnEncoding()
@@ -200,6 +206,74 @@ void TestCredentials::fullDiskLeavesNoEmptyPassPhraseFile()
     const QString phrase = CipherPassPhrase::load(env); // the next start makes it
     QCOMPARE(phrase.size(), CipherPassPhrase::GeneratedLength);
     QCOMPARE(CipherPassPhrase::load(env), phrase);
+}
+
+void TestCredentials::passwordThatDoesNotDecipherIsNotTaken()
+{
+    TestEnvironment env;
+    const QString path = env.root() + "/VERADIVIVOVEDU.INI";
+    CredentialFile(path, CredentialCipher("the pass phrase it was written with"))
+        .write({"XE", "u", "ABCD", "pw"});
+    const CredentialCipher otherKey("a pass phrase put in its place");
+    const OracleCredentials c = CredentialFile(path, otherKey).read();
+    QCOMPARE(c.OraUser, QString("u"));
+    QCOMPARE(c.OraPassword, QString());
+    QCOMPARE(c.OraPswdPrefix, CredentialCipher::DefaultPrefix);
+    QCOMPARE(c.passwordProblem,
+             QString("The password stored in %1 could not be deciphered (another pass phrase, "
+                     "or a damaged file), so it was not sent. Please type it.")
+                 .arg(path));
+    // A value written by hand in plain form is no problem.
+    writeFile(path, "[ORACLE]\nUSER_PSWD=ABCDpassword1\n");
+    QCOMPARE(CredentialFile(path, otherKey).read().passwordProblem, QString());
+}
+
+void TestCredentials::secretFilesOpenToOthersAreMadePrivateOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("credential file") << "VERADIVIVOVEDU.INI";
+    QTest::newRow("pass phrase file") << "cipher.key";
+}
+
+void TestCredentials::secretFilesOpenToOthersAreMadePrivateOnce()
+{
+    QFETCH(QString, name);
+    TestEnvironment env;
+    qunsetenv("QVL_CIPHER_PASSPHRASE");
+    const QString path = writeFile(env.programDir() + "/" + name, "[ORACLE]\nDATABASE=XE\n");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadOther | QFile::WriteOther));
+    QStringList notices;
+    const auto open = [&] {
+        const auto notice = [&](const QString& text) { notices << text; };
+        if (name == "cipher.key")
+            CipherPassPhrase::load(env, notice);
+        else
+            CredentialFile(path, CredentialCipher("phrase"), notice).read();
+    };
+    open();
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(notices, QStringList(path + " was open to other users; it is now readable by its owner only"));
+    open();
+    QCOMPARE(notices.size(), 1); // said once: it is private now
+}
+
+void TestCredentials::passPhraseFileNotReadableForSureIsRefused()
+{
+    TestEnvironment env;
+    qunsetenv("QVL_CIPHER_PASSPHRASE");
+    const QString path =
+        writeFile(env.programDir() + "/cipher.key", "\xFE" + QByteArray("p\0h\0r\0a\0s\0e\0", 12));
+    try {
+        CipherPassPhrase::load(env);
+        QFAIL("a pass phrase was taken");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(),
+                 QString("Cannot read the pass phrase file %1: it begins with a broken byte-order "
+                         "mark (FE 70 00)")
+                     .arg(path));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCredentials)

@@ -1,13 +1,14 @@
 #include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
-#include "ground/AppError.h"
 #include "core/export/CsvExporter.h"
 #include "core/storage/MemoryReadingStore.h"
+#include "ground/AppError.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +38,9 @@ private slots:
     void midnightIsTheDateAlone();
     void keepsTheFilesEncodingAndLineEnds_data();
     void keepsTheFilesEncodingAndLineEnds();
+    void fileNotToBeAppendedToForSureIsLeftAlone_data();
+    void fileNotToBeAppendedToForSureIsLeftAlone();
+    void rowsThatWouldLeaveTheFileUnreadableAreRefused();
     void rowsFollowTheStoreOrder();
     void aCsvReaderReadsBackTheValues_data();
     void aCsvReaderReadsBackTheValues();
@@ -145,6 +149,78 @@ void TestCsvExport::keepsTheFilesEncodingAndLineEnds_data()
         << QByteArray("\xFF\xFE", 2) + QByteArray("H\0\r\0\n\0", 6)
         << QByteArray("\xFF\xFE", 2) + QByteArray("H\0\r\0\n\0\r\0\n\0", 10) +
                QByteArray(reinterpret_cast<const char*>(QString(row).utf16()), row.size() * 2);
+    QStringEncoder little(QStringConverter::Utf16LE);
+    QStringEncoder big(QStringConverter::Utf16BE);
+    QTest::newRow("UTF-16 little endian without mark")
+        << QByteArray(little.encode(QString("H\r\nA"))) << QByteArray(little.encode("H\r\nA\r\n" + row));
+    QTest::newRow("UTF-16 big endian without mark")
+        << QByteArray(big.encode(QString("H\nA"))) << QByteArray(big.encode("H\nA\n" + row));
+    // The first 64 KiB, which tell the encoding, end inside a "€": still UTF-8.
+    const QByteArray euros = "H\r\n" + QString(21845, QChar(0x20AC)).toUtf8();
+    QTest::newRow("sniffed part cut inside a character") << euros << euros + "\r\n" + row;
+}
+
+void TestCsvExport::fileNotToBeAppendedToForSureIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("error");
+    QStringEncoder little(QStringConverter::Utf16LE);
+    const QByteArray text = little.encode(QString("H\r\nA"));
+    const QString unread = "Cannot read the export file \"%1\": ";
+    const QString unwritten = "Cannot write the export file \"%1\": it ends inside a character ";
+    QTest::newRow("half a mark") << "\xFF" + text
+                                 << unread + "it begins with a broken byte-order mark (FF 48 00)";
+    QTest::newRow("broken mark") << "\xFE\xFE" + text
+                                 << unread + "it begins with a broken byte-order mark (FE FE 48)";
+    QTest::newRow("zero bytes that are no UTF-16")
+        << QByteArray("H\r\nA\r\n") + QByteArray(512, '\0')
+        << unread + "it holds zero bytes, but does not read as UTF-16 text";
+    QTest::newRow("UTF-16 of odd length")
+        << "\xFF\xFE" + text + "B"
+        << unwritten + "(its last 1 byte(s) are a UTF-16LE character cut short), so text added behind it "
+                       "would be one byte off";
+    QTest::newRow("UTF-8 cut at the end")
+        << QString("H\r\nMü").toUtf8().chopped(1)
+        << unwritten + "(its last 1 byte(s) are a UTF-8 character cut short), so text added behind it would "
+                       "not read back as UTF-8";
+}
+
+void TestCsvExport::rowsThatWouldLeaveTheFileUnreadableAreRefused()
+{
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1", QString("49%171").arg(QChar(0)));
+    const QByteArray before = "H\r\nM\xFCnchen";
+    const QString path = writeFile(dir.filePath("day.csv"), before);
+    try {
+        CsvExporter::exportTo(path, store, "'");
+        QFAIL("the rows were written");
+    } catch (const AppError& e) {
+        QCOMPARE(e.text(),
+                 QString("Cannot write the export file \"%1\": with the new rows it would no longer "
+                         "read as Latin-1 for sure")
+                     .arg(path));
+    }
+    QCOMPARE(readFile(path), before);
+}
+
+void TestCsvExport::fileNotToBeAppendedToForSureIsLeftAlone()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    MemoryReadingStore store;
+    store.open();
+    add(store, "1");
+    const QString path = writeFile(dir.filePath("day.csv"), before);
+    try {
+        CsvExporter::exportTo(path, store, "'");
+        QFAIL("the rows were written");
+    } catch (const AppError& e) {
+        QCOMPARE(e.text(), error.arg(path));
+    }
+    QCOMPARE(readFile(path), before);
 }
 
 void TestCsvExport::keepsTheFilesEncodingAndLineEnds()

@@ -5,11 +5,18 @@
 #include "core/storage/CredentialFile.h"
 #include "core/storage/DatabaseLogon.h"
 #include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/DatabaseModule.h"
 #include "ui/storage/LogonDialog.h"
+#include "window/MainWindow.h"
+#include "window/MainWindowUi.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "TestFiles.h"
 
 namespace {
 struct Fixture
@@ -57,6 +64,8 @@ private slots:
     void wrongPasswordThenRightOnAServer();
     void connectedSessionOnlyRewritesTheFile();
     void historyKeepsSixNewestWithoutRepeats();
+    void passwordThatDoesNotDecipherIsNotSent();
+    void secretFileMadePrivateIsSaidOnTheStatusLine();
 };
 
 void TestLogon::noCredentialFileThenDialogThenSilent()
@@ -141,6 +150,61 @@ void TestLogon::historyKeepsSixNewestWithoutRepeats()
     for (const LogonHistoryEntry& e : history.entries())
         users << e.user;
     QCOMPARE(users, QStringList({"user4", "user7", "user6", "user5", "user3", "user2"}));
+}
+
+void TestLogon::passwordThatDoesNotDecipherIsNotSent()
+{
+    Fixture f;
+    // Written under another pass phrase; a database that takes any password,
+    // so a silent try would have logged on.
+    CredentialFile(f.file.path(), CredentialCipher("the pass phrase before"))
+        .write({"sqlite:readings.db", "operator", "ABCD", "secret"});
+    DatabaseSession session(f.environment.programDir());
+    QStringList opened;
+    f.dialogs.answerNext([&](QDialog& d) {
+        auto& dlg = static_cast<LogonDialog&>(d);
+        opened << dlg.reason() << dlg.user() << dlg.password() << dlg.database();
+        dlg.setValues("operator", "secret", "sqlite:readings.db", ConnectMode::Normal);
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(f.logon(session));
+    QCOMPARE(f.dialogs.dialogsShown, 1);
+    QVERIFY(f.messages.isEmpty()); // no silent try, so no refusal either
+    QCOMPARE(opened, QStringList({QString("The password stored in %1 could not be deciphered (another pass "
+                                          "phrase, or a damaged file), so it was not sent. Please type it.")
+                                      .arg(f.file.path()),
+                                  "operator", "", "sqlite:readings.db"}));
+    // Written anew with this installation's key: the next start logs on silently.
+    const OracleCredentials stored = f.file.read();
+    QCOMPARE(stored.passwordProblem, QString());
+    QCOMPARE(stored.OraPassword, QString("secret"));
+    DatabaseSession next(f.environment.programDir());
+    QVERIFY(f.logon(next));
+    QCOMPARE(f.dialogs.dialogsShown, 1);
+}
+
+void TestLogon::secretFileMadePrivateIsSaidOnTheStatusLine()
+{
+    Fixture f;
+    qputenv("QVL_CIPHER_PASSPHRASE", "a pass phrase of this installation");
+    f.file.write({"sqlite:readings.db", "operator", "ABCD", "pw"});
+    const QString path = f.file.path();
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    writeFile(f.environment.programDir() + "/QVLVAVAvurir.INI", "[ORACLE]\nuseOracleDatabase=1\n");
+    DatabaseModule database(f.environment.programDir());
+    {
+        MainWindow window(f.environment, f.dialogs, database);
+        QVERIFY(window.startupLogon());
+        QCOMPARE(window.ui().statusLabel->text(),
+                 path + " was open to other users; it is now readable by its owner only");
+        QVERIFY(f.dialogs.messages.isEmpty()); // no box for it
+    }
+    QVERIFY(!(QFile::permissions(path) & QFile::ReadOther));
+    DatabaseModule again(f.environment.programDir());
+    MainWindow window(f.environment, f.dialogs, again);
+    QVERIFY(window.startupLogon());
+    QVERIFY(!window.ui().statusLabel->text().contains(path)); // said once
+    qunsetenv("QVL_CIPHER_PASSPHRASE");
 }
 
 QTEST_MAIN(TestLogon)

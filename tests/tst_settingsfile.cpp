@@ -1,8 +1,12 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFile.h"
 #include "core/settings/SettingsFormats.h"
+#include "core/settings/SettingsStorage.h"
+#include "ground/AppError.h"
+#include "ground/TextFileFormat.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +21,9 @@ private slots:
     void ownOptions_data();
     void ownOptions();
     void roundTripKeepsEveryPortSetting();
+    void utf16WithoutMarkIsReadAndSavedInIt_data();
+    void utf16WithoutMarkIsReadAndSavedInIt();
+    void fileNotReadableForSureIsNeitherLoadedNorSaved();
 };
 
 namespace {
@@ -193,6 +200,71 @@ void TestSettingsFile::roundTripKeepsEveryPortSetting()
     out.save();
     const ComPortSettings back = SettingsFile::readPort(IniFile(path), ComPortSettings());
     QVERIFY(back == s);
+}
+
+void TestSettingsFile::utf16WithoutMarkIsReadAndSavedInIt_data()
+{
+    QTest::addColumn<bool>("little");
+    QTest::newRow("little endian") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void TestSettingsFile::utf16WithoutMarkIsReadAndSavedInIt()
+{
+    QFETCH(bool, little);
+    QTemporaryDir dir;
+    QStringEncoder utf16(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QByteArray old =
+        utf16.encode(QString("[ORACLE]\r\nuseOracleDatabase=1\r\n[Config]\r\ncmdEndChar=##\r\n"));
+    fileWith(dir, old);
+    const SettingsStorage storage(dir.path());
+    ProgramOptions options = storage.loadProgram();
+    QVERIFY(options.useOracleDatabase);
+    QCOMPARE(options.cmdEndChar, QString("##"));
+
+    storage.savePort(ComPortSettings());
+    storage.saveProgram(options, MonitorOptions());
+    QFile file(storage.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    const TextFileFormat format = TextFileFormat::detect(saved);
+    QCOMPARE(format.encoding, little ? TextFileFormat::Encoding::Utf16LE : TextFileFormat::Encoding::Utf16BE);
+    QVERIFY(!format.marked);
+    // The sections were found, not appended again.
+    const QString text = format.decode(saved);
+    QVERIFY(
+        text.startsWith("[ORACLE]\r\nuseOracleDatabase=1\r\nautoExport=0\r\n[Config]\r\ncmdEndChar=##\r\n"));
+    QCOMPARE(text.count("[ORACLE]"), 1);
+    QCOMPARE(text.count("[Config]"), 1);
+    QCOMPARE(storage.loadProgram().cmdEndChar, QString("##"));
+}
+
+void TestSettingsFile::fileNotReadableForSureIsNeitherLoadedNorSaved()
+{
+    QTemporaryDir dir;
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    // Half a byte-order mark in front of UTF-16LE.
+    const QByteArray old = "\xFF" + QByteArray(utf16.encode(QString("[Config]\r\ncmdEndChar=##\r\n")));
+    const QString path = fileWith(dir, old);
+    const SettingsStorage storage(dir.path());
+    const QString refusal =
+        QString("Cannot read \"%1\": it begins with a broken byte-order mark (FF 5B 00)").arg(path);
+    try {
+        storage.loadProgram();
+        QFAIL("the file was read");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), refusal);
+    }
+    try {
+        storage.savePort(ComPortSettings());
+        QFAIL("the file was written");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), refusal);
+    }
+    QVERIFY_THROWS_EXCEPTION(AppError, storage.saveProgram(ProgramOptions(), MonitorOptions()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 QTEST_APPLESS_MAIN(TestSettingsFile)

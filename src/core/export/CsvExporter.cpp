@@ -79,7 +79,14 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
         throw AppError(
             QStringLiteral("Cannot open the export file \"%1\": %2").arg(path, file.errorString()));
     const qint64 originalSize = file.size();
-    const TextFileFormat format = TextFileFormat::detect(file.read(qint64(64) * 1024));
+    const QByteArray head = file.read(SniffedBytes);
+    const TextFileFormat format = TextFileFormat::detect(head);
+    // Rows in a guessed encoding would mix two encodings in one file.
+    if (!format.doubt.isEmpty())
+        throw AppError(QStringLiteral("Cannot read the export file \"%1\": %2").arg(path, format.doubt));
+    file.seek(std::max<qint64>(0, originalSize - 4));
+    if (const int cut = format.cutEnd(file.read(4), originalSize))
+        throw AppError(cannotWrite(path, format.cutEndReason(cut)));
 
     QString added;
     for (int row = 0; row < store.rowCount(); ++row) {
@@ -92,9 +99,14 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
             throw AppError(cannotWrite(
                 path, QStringLiteral("the file is written in %1, which lacks characters of the readings")
                           .arg(format.name())));
+        const QByteArray bytes = format.encode(added);
+        if (head.size() < SniffedBytes && !format.keepsReading((head + bytes).left(SniffedBytes)))
+            throw AppError(
+                cannotWrite(path, QStringLiteral("with the new rows it would no longer read as %1 for sure")
+                                      .arg(format.name())));
         if (!file.seek(originalSize))
             throw AppError(cannotWrite(path, file.errorString()));
-        if (const auto reason = WholeFileWriter::writeThrough(file, format.encode(added))) {
+        if (const auto reason = WholeFileWriter::writeThrough(file, bytes)) {
             file.resize(originalSize); // what the file held stays as it was
             throw AppError(cannotWrite(path, *reason));
         }

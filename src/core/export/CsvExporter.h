@@ -19,6 +19,8 @@ class CsvExporter
 public:
     static constexpr char Separator = ';';
     static constexpr qint64 FullPreviewLimit = qint64(256) * 1024;
+    // The file's beginning that tells its encoding.
+    static constexpr qint64 SniffedBytes = qint64(64) * 1024;
 
     static QString folderPath(const QString& documentsDir);
     static QString fileName(const QDate& day);
@@ -32,6 +34,7 @@ public:
         QStringList preview; // the file's lines, or its newest lines for a large file
         bool previewComplete = true;
     };
-    // Throws AppError naming the file when it cannot be read or written.
+    // Throws AppError naming the file when it cannot be read or written, when
+    // its encoding cannot be told for sure, or when it ends inside a character.
     static Result exportTo(const QString& path, const ReadingStore& store, const QString& quote);
 };

@@ -22,10 +22,14 @@ IniFile::IniFile(const QString& path) : m_path(path)
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
     m_format = TextFileFormat::detect(bytes);
-    parse(bytes.mid(m_format.bomSize()));
+    // A file that cannot be read for sure is not guessed at: a save would add
+    // sections in another encoding behind what it could not read.
+    if (!m_format.doubt.isEmpty())
+        throw AppError(QStringLiteral("Cannot read \"%1\": %2").arg(path, m_format.doubt));
+    parse(bytes.mid(m_format.bomSize()), m_format.cutEnd(bytes.right(4), bytes.size()));
 }
 
-void IniFile::parse(const QByteArray& body)
+void IniFile::parse(const QByteArray& body, int cutEnd)
 {
     const int unit = m_format.unitSize();
     const bool bigEndian = m_format.encoding == TextFileFormat::Encoding::Utf16BE;
@@ -36,20 +40,25 @@ void IniFile::parse(const QByteArray& body)
         const auto second = uchar(body[i + 1]);
         return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
     };
+    // CR LF, LF and a lone CR each end a line.
     qsizetype start = 0;
     for (qsizetype i = 0; i + unit <= body.size(); i += unit) {
-        if (codeAt(i) != u'\n')
+        const char16_t code = codeAt(i);
+        if (code != u'\n' && code != u'\r')
             continue;
-        qsizetype contentEnd = i;
-        if (contentEnd - start >= unit && codeAt(contentEnd - unit) == u'\r')
-            contentEnd -= unit;
-        const QByteArray content = body.mid(start, contentEnd - start);
-        m_lines.append({m_format.decode(content), content, body.mid(contentEnd, i + unit - contentEnd)});
-        start = i + unit;
+        qsizetype end = i + unit;
+        if (code == u'\r' && end + unit <= body.size() && codeAt(end) == u'\n')
+            end += unit;
+        const QByteArray content = body.mid(start, i - start);
+        m_lines.append({m_format.decode(content), content, body.mid(i, end - i)});
+        start = end;
+        i = end - unit;
     }
     if (start < body.size()) {
+        // The cut character at the end reads as nothing; its bytes stay.
         const QByteArray content = body.mid(start);
-        m_lines.append({m_format.decode(content), content, QByteArray()});
+        m_lines.append({m_format.decode(content.chopped(std::min<qsizetype>(cutEnd, content.size()))),
+                        content, QByteArray(), cutEnd});
         m_endsWithLineEnd = false;
     }
     if (!m_lines.isEmpty() && !m_lines.first().end.isEmpty())
@@ -162,10 +171,20 @@ void IniFile::save(QFileDevice::Permissions permissions)
     QByteArray content = m_format.bom();
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
+        const bool followed = i + 1 < m_lines.size() || m_endsWithLineEnd;
+        // Whatever came behind a cut character would be one byte off or unreadable.
+        if (line.bytes && line.cutEnd > 0 && followed)
+            throw AppError(
+                QStringLiteral("Cannot write \"%1\": %2").arg(m_path, m_format.cutEndReason(line.cutEnd)));
         content += line.bytes ? *line.bytes : m_format.encode(line.text);
-        if (i + 1 < m_lines.size() || m_endsWithLineEnd)
+        if (followed)
             content += line.end.isEmpty() ? newLineEnd : line.end;
     }
+    if (!m_format.keepsReading(content))
+        throw AppError(
+            QStringLiteral("Cannot write \"%1\": with the new values it would no longer read as %2 "
+                           "for sure")
+                .arg(m_path, m_format.name()));
     WholeFileWriter(m_path, permissions).write(content);
     m_changed = false;
 }

@@ -128,24 +128,33 @@ QString CredentialCipher::encryptPassword(const QString& text) const
 
 QString CredentialCipher::decryptPassword(const QString& stored) const
 {
+    return decipher(stored).text;
+}
+
+CredentialCipher::Deciphered CredentialCipher::decipher(const QString& stored) const
+{
     const QByteArray decoded = decodeBase64(stored);
-    QString text;
+    Deciphered result;
     if (decoded.isEmpty())
-        return QString();
+        return result;
+    bool enciphered = false;
     if (decoded.size() % 16 != 0) {
-        text = stored; // written by hand in plain form
+        result.text = stored; // written by hand in plain form
     } else {
+        enciphered = true;
         try {
             QByteArray plain = aes256Ecb(m_key, decoded, false);
             const qsizetype lastBlock = plain.size() - 16;
             const qsizetype mark = plain.lastIndexOf(char(0x80));
             plain.truncate(mark >= lastBlock ? mark : lastBlock);
-            text = textOf(plain);
+            result.text = textOf(plain);
         } catch (const AppError&) {
-            text = stored;
+            result.text = stored;
         }
     }
-    if (text.contains(PlainTextMarker))
-        return text.mid(PlainTextMarker.size());
-    return text;
+    if (result.text.contains(PlainTextMarker))
+        result.text = result.text.mid(PlainTextMarker.size());
+    else
+        result.failed = enciphered;
+    return result;
 }

@@ -28,6 +28,16 @@ public:
     QString encryptPassword(const QString& text) const;
     QString decryptPassword(const QString& stored) const;
 
+    struct Deciphered
+    {
+        QString text;
+        // The value is in enciphered form (its Base64 is whole blocks), but
+        // does not decipher to a text with the marker: a wrong pass phrase or
+        // a damaged value. `text` is then what decryptPassword() returns.
+        bool failed = false;
+    };
+    Deciphered decipher(const QString& stored) const;
+
     const QByteArray& key() const { return m_key; }
 
 private:

@@ -11,14 +11,16 @@ bool DatabaseLogon::run(const QString& clientInfo)
         m_session.LogonPassword = credentials.OraPassword;
         m_session.LogonUsername = credentials.OraUser;
         m_session.ConnectAs = ConnectMode::Normal;
-        try {
-            m_session.connect();
-            m_session.sendClientInfo(clientInfo);
-        } catch (const DatabaseError& error) {
-            m_notify(error.text() + QLatin1Char('\n') + FailedText, false);
+        if (credentials.passwordProblem.isEmpty()) {
+            try {
+                m_session.connect();
+                m_session.sendClientInfo(clientInfo);
+            } catch (const DatabaseError& error) {
+                m_notify(error.text() + QLatin1Char('\n') + FailedText, false);
+            }
         }
         for (int runs = 0; runs < PromptRuns && !m_session.connected(); ++runs)
-            m_prompt.execute(m_session);
+            m_prompt.execute(m_session, credentials.passwordProblem);
         if (!m_session.connected())
             m_notify(FailedText, true);
     }

@@ -8,16 +8,18 @@ class DatabaseSession;
 
 // Asks the operator for logon values and tries them on the session; may
 // show itself several times. The session's Connected tells the outcome.
+// `reason`, when not empty, says why the operator is asked.
 class LogonPrompt
 {
 public:
     virtual ~LogonPrompt() = default;
-    virtual void execute(DatabaseSession& session) = 0;
+    virtual void execute(DatabaseSession& session, const QString& reason) = 0;
 };
 
 // Logs the session on: silently with the credential file's values first, then
-// through the logon prompt, up to four times. After a successful logon the
-// credential file is written with the values that logon used.
+// through the logon prompt, up to four times. A stored password that does not
+// decipher is never sent: the prompt comes at once and says why. After a
+// successful logon the credential file is written with the values that logon used.
 class DatabaseLogon
 {
 public:

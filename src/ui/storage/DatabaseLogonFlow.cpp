@@ -12,9 +12,9 @@
 
 bool DatabaseLogonFlow::run()
 {
-    const CredentialCipher cipher(CipherPassPhrase::load(m_environment));
+    const CredentialCipher cipher(CipherPassPhrase::load(m_environment, m_notice));
     const CredentialFile credentials(m_environment.programDir() + QLatin1Char('/') + CredentialFile::FileName,
-                                     cipher);
+                                     cipher, m_notice);
     LogonDialogRunner prompt(m_dialogs, m_database.logonHistory, m_parent);
     DatabaseLogon logon(m_database.session, credentials, prompt, [this](const QString& text, bool isError) {
         m_dialogs.message(ErrorReport::Title, text,

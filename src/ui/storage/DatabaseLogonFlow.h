@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/OwnerOnlyFile.h"
+
 class DatabaseModule;
 class Environment;
 class QWidget;
@@ -7,7 +9,8 @@ class UserDialogs;
 
 // The database logon as the operator meets it: the credential file with the
 // installation's pass phrase, the logon dialog, and messages through the
-// one dialog interface.
+// one dialog interface. What is said without a box (a secret file made
+// private) goes to `notice`.
 class DatabaseLogonFlow
 {
 public:
@@ -17,6 +20,7 @@ public:
     {
     }
 
+    void setNotice(OwnerOnlyFile::Notice notice) { m_notice = std::move(notice); }
     // True when the session is connected at the end.
     bool run();
 
@@ -25,4 +29,5 @@ private:
     UserDialogs& m_dialogs;
     DatabaseModule& m_database;
     QWidget* m_parent;
+    OwnerOnlyFile::Notice m_notice;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,11 +15,17 @@ const QStringList ModeNames = {"Normal", "SYSDBA", "SYSOPER"};
 }
 
 LogonDialog::LogonDialog(const LogonHistory& history, const QStringList& knownDatabases, QWidget* parent)
-    : QDialog(parent), m_entries(history), m_history(new QComboBox(this)), m_user(new QLineEdit(this)),
-      m_password(new QLineEdit(this)), m_database(new QComboBox(this)), m_mode(new QComboBox(this))
+    : QDialog(parent), m_entries(history), m_reason(new QLabel(this)), m_history(new QComboBox(this)),
+      m_user(new QLineEdit(this)), m_password(new QLineEdit(this)), m_database(new QComboBox(this)),
+      m_mode(new QComboBox(this))
 {
     setObjectName(QStringLiteral("OraLogon"));
     setWindowTitle(QStringLiteral("DAVUvurur Oracle Logon"));
+    m_reason->setObjectName(QStringLiteral("LogonReason"));
+    m_reason->setAccessibleName(QStringLiteral("Why the logon asks"));
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setWordWrap(true);
+    m_reason->hide();
     m_history->setObjectName(QStringLiteral("LogonHistory"));
     m_history->setAccessibleName(QStringLiteral("Logon history"));
     m_history->setPlaceholderText(history.entries().isEmpty() ? QStringLiteral("(no logon yet)") : QString());
@@ -57,6 +64,7 @@ LogonDialog::LogonDialog(const LogonHistory& history, const QStringList& knownDa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_reason);
     layout->addLayout(form);
     layout->addWidget(buttons);
     setMinimumWidth(420);
@@ -70,6 +78,17 @@ void LogonDialog::setValues(const QString& user, const QString& password, const 
     m_database->setCurrentText(database);
     m_mode->setCurrentIndex(int(mode));
     (m_user->text().isEmpty() ? m_user : m_password)->setFocus();
+}
+
+void LogonDialog::setReason(const QString& reason)
+{
+    m_reason->setText(reason);
+    m_reason->setVisible(!reason.isEmpty());
+}
+
+QString LogonDialog::reason() const
+{
+    return m_reason->text();
 }
 
 QString LogonDialog::user() const
@@ -92,7 +111,7 @@ ConnectMode LogonDialog::mode() const
     return ConnectMode(std::max(0, m_mode->currentIndex()));
 }
 
-void LogonDialogRunner::execute(DatabaseSession& session)
+void LogonDialogRunner::execute(DatabaseSession& session, const QString& reason)
 {
     for (int showing = 0; showing <= Retries && !session.connected(); ++showing) {
         QStringList known;
@@ -102,6 +121,7 @@ void LogonDialogRunner::execute(DatabaseSession& session)
         LogonDialog dialog(m_history, known, m_parent);
         dialog.setValues(session.LogonUsername, session.LogonPassword, session.LogonDatabase,
                          ConnectMode::Normal);
+        dialog.setReason(reason);
         if (m_dialogs.exec(dialog) != QDialog::Accepted)
             return;
         session.LogonUsername = dialog.user();

@@ -8,6 +8,7 @@
 #include <QList>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class UserDialogs;
 
@@ -19,6 +20,9 @@ public:
     LogonDialog(const LogonHistory& history, const QStringList& knownDatabases, QWidget* parent = nullptr);
 
     void setValues(const QString& user, const QString& password, const QString& database, ConnectMode mode);
+    // Why the operator is asked, above the fields; hidden when empty.
+    void setReason(const QString& reason);
+    QString reason() const;
     QString user() const;
     QString password() const;
     QString database() const;
@@ -32,6 +36,7 @@ public:
 
 private:
     const LogonHistory& m_entries;
+    QLabel* m_reason;
     QComboBox* m_history;
     QLineEdit* m_user;
     QLineEdit* m_password;
@@ -49,7 +54,7 @@ public:
         : m_dialogs(dialogs), m_history(history), m_parent(parent)
     {
     }
-    void execute(DatabaseSession& session) override;
+    void execute(DatabaseSession& session, const QString& reason) override;
 
 private:
     UserDialogs& m_dialogs;

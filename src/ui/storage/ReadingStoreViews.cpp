@@ -28,6 +28,11 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
             [&dialogs](const QString& title, const QString& value) {
                 dialogs.message(title, value, UserDialogs::Icon::None);
             });
+    // A secret file made private is said on the status line, not in a box.
+    m_logon.setNotice([this](const QString& text) {
+        m_ui.statusLabel->setText(text);
+        m_ui.statusLabel->setToolTip(text);
+    });
     // Database trouble while polling goes to the status line, not into boxes.
     connect(&database, &DatabaseReadingStore::statusChanged, this,
             [this](const QString& text) { m_ui.statusLabel->setTextWithToolTip(text); });
