@@ -7,6 +7,7 @@
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseModule.h"
 #include "ui/storage/LogonDialog.h"
+#include "ui/widgets/ValueLabel.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowUi.h"
 
