@@ -75,11 +75,11 @@ void exec(const DatabaseSession& session, const QString& sql)
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
 }
 
-QStringList columnOf(const ReadingStore& store, const QString& field)
+QStringList columnOf(const ReadingStore& store, ReadingColumn column)
 {
     QStringList values;
     for (int row = 0; row < store.rowCount(); ++row)
-        values << store.valueText(row, field);
+        values << store.valueText(row, column);
     return values;
 }
 } // namespace
@@ -91,8 +91,8 @@ private slots:
     void backends_data();
     void appendsCommitsAndShowsNewestFirst_data() { backends_data(); }
     void appendsCommitsAndShowsNewestFirst();
-    void ordersByAnyColumnAndRefusesAnythingElse_data() { backends_data(); }
-    void ordersByAnyColumnAndRefusesAnythingElse();
+    void ordersByAnyColumn_data() { backends_data(); }
+    void ordersByAnyColumn();
     void pagesThroughTheTableInOrder_data();
     void pagesThroughTheTableInOrder();
     void filtersInTheDatabaseWithBoundValues_data() { backends_data(); }
@@ -125,12 +125,12 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
     QCOMPARE(store.rowCount(), 0);
-    QSignalSpy posted(&store, &ReadingStore::afterPost);
-    store.append(reading("1"));
+    QSignalSpy posted(&store, &ReadingStore::readingAdded);
+    store.appendReadings({reading("1")});
     store.appendReadings({reading("2", QString(45, 'v')), reading("10")});
     QCOMPARE(posted.count(), 3);
     QCOMPARE(store.rowCount(), 3);
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"10", "2", "1"})); // shown at the top
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"10", "2", "1"})); // shown at the top
     QCOMPARE(store.headerData(4, Qt::Horizontal).toString(), QString("Volt State"));
     QVERIFY(store.waitingReadings() == 0);
 
@@ -139,15 +139,15 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     logOnLike(other, session);
     DatabaseReadingStore again(other);
     again.open();
-    QCOMPARE(columnOf(again, "Unit"), QStringList({"10", "2", "1"}));
-    QVERIFY(again.value(0, 0).toDouble() > again.value(1, 0).toDouble());
-    QCOMPARE(store.value(0, 0).toLongLong(),
-             again.value(0, 0).toLongLong()); // the new rows know their identifier
-    QCOMPARE(again.valueText(1, "VOLT"), QString(41, 'v'));
-    QCOMPARE(again.value(0, 1).toDateTime(), reading("1").created);
+    QCOMPARE(columnOf(again, ReadingColumn::Unit), QStringList({"10", "2", "1"}));
+    QVERIFY(again.value(0, ReadingColumn::Id).toDouble() > again.value(1, ReadingColumn::Id).toDouble());
+    QCOMPARE(store.value(0, ReadingColumn::Id).toLongLong(),
+             again.value(0, ReadingColumn::Id).toLongLong()); // the new rows know their identifier
+    QCOMPARE(again.valueText(1, ReadingColumn::Volt), QString(41, 'v'));
+    QCOMPARE(again.value(0, ReadingColumn::Created).toDateTime(), reading("1").created);
 }
 
-void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
+void TestDatabaseStore::ordersByAnyColumn()
 {
     QFETCH(QString, backend);
     TestEnvironment env;
@@ -155,31 +155,36 @@ void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
     if (!connectTo(backend, session))
         QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
     DatabaseReadingStore store(session);
+    QCOMPARE(store.order(), ReadingOrder::newestFirst());
     store.open();
     store.appendReadings({reading("2"), reading("10"), reading("1")});
     store.close();
-    store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "ASC"));
+    store.setOrder({ReadingColumn::Unit, ReadingOrder::Direction::Ascending});
     store.open();
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"1", "10", "2"})); // text order
-    for (const QString& clause :
-         {QString(" ORDER BY UNIT; DROP TABLE VAVAVURIR DESC"), QString(" ORDER BY PASSWORD DESC"),
-          QString(" ORDER BY UNIT DESC, (SELECT 1)"), QString(" order by UNIT DESC")})
-        QVERIFY_THROWS_EXCEPTION(AppError, store.setOrderBy(clause));
-    QCOMPARE(store.orderBy(), DatabaseReadingStore::orderClause("UNIT", "ASC"));
-    store.close();
-    store.open();
-    QCOMPARE(store.rowCount(), 3); // the table is still there
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"1", "10", "2"})); // text order
+    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+        for (const auto direction :
+             {ReadingOrder::Direction::Ascending, ReadingOrder::Direction::Descending}) {
+            store.close();
+            store.setOrder({def.column, direction});
+            store.open();
+            QCOMPARE(store.rowCount(), 3);
+        }
+    }
 }
 
 void TestDatabaseStore::pagesThroughTheTableInOrder_data()
 {
     QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("direction");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
     for (const char* backend : {"sqlite", "postgresql"}) {
-        for (const char* column : {"VAVAVURIR_ID", "UNIT", "CREATED", "VOLT_STATE"}) {
-            for (const char* direction : {"DESC", "ASC"})
-                QTest::addRow("%s %s %s", backend, column, direction) << backend << column << direction;
+        for (const ReadingColumn column :
+             {ReadingColumn::Id, ReadingColumn::Unit, ReadingColumn::Created, ReadingColumn::VoltState}) {
+            for (const bool descending : {true, false})
+                QTest::addRow("%s %s %s", backend, qPrintable(ReadingSchema::sqlName(column)),
+                              descending ? "DESC" : "ASC")
+                    << backend << ReadingSchema::position(column) << descending;
         }
     }
 }
@@ -187,8 +192,10 @@ void TestDatabaseStore::pagesThroughTheTableInOrder_data()
 void TestDatabaseStore::pagesThroughTheTableInOrder()
 {
     QFETCH(QString, backend);
-    QFETCH(QString, column);
-    QFETCH(QString, direction);
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    const ReadingOrder order{ReadingSchema::at(column), descending ? ReadingOrder::Direction::Descending
+                                                                   : ReadingOrder::Direction::Ascending};
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     if (!connectTo(backend, session))
@@ -219,17 +226,19 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
     QStringList expected;
     {
         QSqlQuery all(db);
-        const QString order = column == "VAVAVURIR_ID"
-                                  ? column + " " + direction
-                                  : column + " " + direction + ", VAVAVURIR_ID " + direction;
-        QVERIFY(all.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY " + order));
+        const QString sortColumn = ReadingSchema::sqlName(order.column);
+        const QString direction = order.directionWord();
+        const QString orderBy = order.column == ReadingColumn::Id
+                                    ? sortColumn + " " + direction
+                                    : sortColumn + " " + direction + ", VAVAVURIR_ID " + direction;
+        QVERIFY(all.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY " + orderBy));
         while (all.next())
             expected << all.value(0).toString();
     }
     QCOMPARE(expected.size(), rows);
 
     DatabaseReadingStore store(session);
-    store.setOrderBy(DatabaseReadingStore::orderClause(column, direction));
+    store.setOrder(order);
     store.open();
     QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // one page, not the table
     // The tester asks for more rows itself, as a view scrolling down would.
@@ -239,7 +248,7 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
         store.fetchMore(QModelIndex());
         QVERIFY(++fetches < 10);
     }
-    QCOMPARE(columnOf(store, "VAVAVURIR_ID"), expected); // every row once, in the database's order
+    QCOMPARE(columnOf(store, ReadingColumn::Id), expected); // every row once, in the database's order
     QVERIFY(store.statusText().isEmpty());
 }
 
@@ -257,22 +266,22 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     records[1].voltState = "Low";
     records[3].created = records[3].created.addSecs(10);
     store.appendReadings(records);
-    const int unit = store.fieldIndex("UNIT");
+    const ReadingColumn unit = ReadingColumn::Unit;
     QStringList units;
     for (const FilterValue& v : store.distinctValues(unit, 100))
         units << v.text;
     QCOMPARE(units, QStringList({"1", "10", "2"}));
-    const QList<FilterValue> times = store.distinctValues(store.fieldIndex("CREATED"), 100);
+    const QList<FilterValue> times = store.distinctValues(ReadingColumn::Created, 100);
     QCOMPARE(times.size(), 2);
     QCOMPARE(times[0].value.toDateTime(), records[3].created);                   // newest first
-    QCOMPARE(store.distinctValues(store.fieldIndex("VOLT_STATE"), 1).size(), 1); // bounded
+    QCOMPARE(store.distinctValues(ReadingColumn::VoltState, 1).size(), 1);       // bounded
 
     store.setFilters({{unit, "2"}});
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
-    store.setFilters({{unit, "2"}, {store.fieldIndex("CREATED"), times[1].value}});
-    QCOMPARE(columnOf(store, "VOLT_STATE"), QStringList({"Low"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "2"}));
+    store.setFilters({{unit, "2"}, {ReadingColumn::Created, times[1].value}});
+    QCOMPARE(columnOf(store, ReadingColumn::VoltState), QStringList({"Low"}));
     store.appendReadings(reply({"2", "3"}, 100)); // only what matches shows
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "2"}));
     // An operator's value is data, never SQL.
     store.setFilters({{unit, "2' OR '1'='1"}});
     QCOMPARE(store.rowCount(), 0);
@@ -331,7 +340,7 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
     exec(session, "INSERT INTO VAVAVURIR (CREATED, UNIT) VALUES ('2025-03-16T14:05:33.000', '7')");
     DatabaseReadingStore store(session);
     store.open();
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"7"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"7"}));
     QSqlQuery q(session.database());
     QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
                    "AND name LIKE 'VAVAVURIR_%_IX' ORDER BY name"));
@@ -369,7 +378,7 @@ void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
     store.open();
     QCOMPARE(committed(session), QStringList({"1@5", "2@5", "1@6", "2@6"}));
     QCOMPARE(store.waitingReadings(), 0);
-    QCOMPARE(columnOf(store, "UNIT").size(), 4);
+    QCOMPARE(columnOf(store, ReadingColumn::Unit).size(), 4);
 }
 
 void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
@@ -400,7 +409,7 @@ void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
     QCOMPARE(committed(session).size(), 8);
     // A title click after the restart reads the table again.
     store.close();
-    store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "DESC"));
+    store.setOrder({ReadingColumn::Unit, ReadingOrder::Direction::Descending});
     store.open();
     QCOMPARE(store.rowCount(), 8);
 }
@@ -435,7 +444,7 @@ void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
     store.open();
     QCOMPARE(store.waitingReadings(), 0);
     QCOMPARE(committed(session), QStringList({"1@1", "1@2", "2@2", "3@3"}));
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"3", "2", "1", "1"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"3", "2", "1", "1"}));
     QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
 }
 
@@ -451,8 +460,12 @@ void TestDatabaseStore::notLoggedOnAndClosedStoreFail()
         QCOMPARE(error.text(), QString("Not logged on"));
     }
     QVERIFY(!store.isOpen());
-    QVERIFY_THROWS_EXCEPTION(AppError, store.append(reading("1")));
-    QVERIFY_THROWS_EXCEPTION(AppError, store.appendReadings({reading("1")}));
+    try {
+        store.appendReadings({reading("1")});
+        QFAIL("appended to a closed store");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().contains("closed dataset"), qPrintable(error.text()));
+    }
     QCOMPARE(store.waitingReadings(), 0); // refused, not kept: nothing was taken
 }
 

@@ -187,7 +187,7 @@ void TestStoreSwitch::titleClicksSortAndMark()
     // Off and on again: the default order is back.
     f.ui().useDatabaseBox->setChecked(false);
     f.ui().useDatabaseBox->setChecked(true);
-    QCOMPARE(f.window->databaseStore().orderBy(), QString(" ORDER BY VAVAVURIR_ID DESC"));
+    QCOMPARE(f.window->databaseStore().order(), ReadingOrder::newestFirst());
     QCOMPARE(f.gridColumn(2), QStringList({"10", "2", "1"}));
 }
 

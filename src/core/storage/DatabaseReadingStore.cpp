@@ -1,16 +1,12 @@
 #include "DatabaseReadingStore.h"
 
 #include "DateTimeText.h"
-#include "ReadingTableSchema.h"
+#include "ReadingTableScripts.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
-constexpr int CreatedField = 1;
-constexpr int UnitField = 2;
-
 QString driverText(const QSqlError& error)
 {
     const QString text = error.text().trimmed();
@@ -35,7 +31,7 @@ void exec(QSqlQuery& query, const ReadingPageQuery::Sql& sql, const QString& wha
 } // namespace
 
 DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* parent)
-    : ReadingStore(parent), m_session(session), m_pending(session.programDir())
+    : ReadingStore(StoreKind::Database, parent), m_session(session), m_pending(session.programDir())
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
@@ -47,73 +43,53 @@ DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* pa
     updateStatus();
 }
 
-const QList<FieldDef>& DatabaseReadingStore::fields() const
-{
-    static const QList<FieldDef> list = {
-        {"VAVAVURIR_ID", "", false, 0},
-        {"CREATED", "Date", true, 0},
-        {"UNIT", "Unit", false, TextWidth},
-        {"VOLT", "Volt", false, TextWidth},
-        {"VOLT_STATE", "Volt State", false, TextWidth},
-        {"TEMP_STATE", "Temp. State", false, TextWidth},
-        {"COULOMB", "Coulomb AH %", false, TextWidth},
-        {"COULOMB_WH", "Coulomb WH %", false, TextWidth},
-    };
-    return list;
-}
-
-QString DatabaseReadingStore::orderClause(const QString& column, const QString& direction)
-{
-    return QStringLiteral(" ORDER BY ") + column + QLatin1Char(' ') + direction;
-}
-
-void DatabaseReadingStore::setOrderBy(const QString& clause)
-{
-    static const QRegularExpression form(QStringLiteral("^ ORDER BY ([A-Z_]+) (ASC|DESC)$"));
-    const QRegularExpressionMatch match = form.match(clause);
-    if (!match.hasMatch() || !ReadingPageQuery::columns().contains(match.captured(1)))
-        throw AppError(QStringLiteral("Refused to sort by \"%1\": not a column of the readings table")
-                           .arg(clause.trimmed()));
-    m_orderBy = clause;
-}
-
 QStringList DatabaseReadingStore::tableStatements(const QString& kind)
 {
-    return ReadingTableSchema::statements(kind);
+    return ReadingTableScripts::statements(kind);
 }
 
 ReadingPageQuery DatabaseReadingStore::pageQuery() const
 {
-    static const QRegularExpression form(QStringLiteral("^ ORDER BY ([A-Z_]+) (ASC|DESC)$"));
-    const QRegularExpressionMatch match = form.match(m_orderBy);
     ReadingPageQuery query;
     query.dialect = ReadingPageQuery::Dialect::forDriver(m_session.driverName());
-    query.sortColumn = match.captured(1);
-    query.descending = match.captured(2) == QLatin1String("DESC");
+    query.order = m_order;
     query.sortHasNulls = m_sortHasNulls;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QVariant value = it.key() == CreatedField ? boundCreated(it.value()) : it.value();
-        query.filters.append({ReadingPageQuery::columns()[it.key()], value});
+        const QVariant value = it.key() == ReadingColumn::Created ? boundCreated(it.value()) : it.value();
+        query.filters.append({it.key(), value});
     }
     return query;
 }
 
-QList<DatabaseReadingStore::Row> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, bool afterLast)
+QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, bool afterLast)
 {
     QSqlQuery query(m_session.database());
     exec(query, pq.page(PageSize, m_lastSortValue, m_lastId, afterLast),
          QStringLiteral("Cannot read the table VAVAVURIR"));
-    const int sortField = int(ReadingPageQuery::columns().indexOf(pq.sortColumn));
-    QList<Row> rows;
+    const int sortPosition = ReadingSchema::position(pq.order.column);
+    QList<StoredReading> rows;
     rows.reserve(PageSize);
     while (query.next()) {
-        Row row(ReadingPageQuery::columns().size());
-        for (int i = 0; i < row.size(); ++i)
-            row[i] = query.value(i);
-        m_lastSortValue = row[sortField];
-        m_lastId = row[0];
-        if (row[CreatedField].typeId() == QMetaType::QString)
-            row[CreatedField] = QDateTime::fromString(row[CreatedField].toString(), Qt::ISODateWithMs);
+        StoredReading row;
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            const QVariant value = query.value(ReadingSchema::position(def.column));
+            switch (def.type) {
+            case ReadingColumnDef::Type::Identifier:
+                row.id = value;
+                break;
+            case ReadingColumnDef::Type::DateTime:
+                // SQLite keeps the time as ISO text.
+                row.reading.created = value.typeId() == QMetaType::QString
+                                          ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs)
+                                          : value.toDateTime();
+                break;
+            case ReadingColumnDef::Type::Text:
+                row.reading.*def.text = value.toString();
+                break;
+            }
+        }
+        m_lastSortValue = query.value(sortPosition);
+        m_lastId = row.id;
         rows.append(std::move(row));
     }
     if (query.lastError().isValid())
@@ -122,12 +98,12 @@ QList<DatabaseReadingStore::Row> DatabaseReadingStore::readPage(const ReadingPag
     return rows;
 }
 
-QList<DatabaseReadingStore::Row> DatabaseReadingStore::readFirstPage()
+QList<StoredReading> DatabaseReadingStore::readFirstPage()
 {
-    ReadingTableSchema::ensureSqlite(m_session.database());
+    ReadingTableScripts::ensureSqlite(m_session.database());
     ReadingPageQuery pq = pageQuery();
     m_sortHasNulls = false;
-    if (pq.sortColumn != QLatin1String(ReadingPageQuery::IdColumn)) {
+    if (pq.order.column != ReadingColumn::Id) {
         QSqlQuery probe(m_session.database());
         exec(probe, pq.nullProbe(), QStringLiteral("Cannot read the table VAVAVURIR"));
         m_sortHasNulls = probe.next();
@@ -147,7 +123,7 @@ void DatabaseReadingStore::open()
         throw DatabaseError(QStringLiteral("Not logged on"));
     if (!m_pending.isEmpty())
         retryNow();
-    QList<Row> rows;
+    QList<StoredReading> rows;
     try {
         rows = readFirstPage();
     } catch (const DatabaseError&) {
@@ -179,9 +155,9 @@ void DatabaseReadingStore::fetchMore(const QModelIndex& parent)
     }
 }
 
-void DatabaseReadingStore::setFilters(const QMap<int, QVariant>& filters)
+void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filters)
 {
-    const QMap<int, QVariant> before = m_filters;
+    const QMap<ReadingColumn, QVariant> before = m_filters;
     m_filters = filters;
     if (!isOpen())
         return;
@@ -193,23 +169,21 @@ void DatabaseReadingStore::setFilters(const QMap<int, QVariant>& filters)
     }
 }
 
-QList<FilterValue> DatabaseReadingStore::distinctValues(int field, int limit) const
+QList<FilterValue> DatabaseReadingStore::distinctValues(ReadingColumn column, int limit) const
 {
-    if (!isOpen() || field < 0 || field >= fields().size())
+    if (!isOpen())
         return {};
     const ReadingPageQuery pq = pageQuery();
     // Identifiers and times newest first: those are the ones looked for.
-    const bool newestFirst = field <= CreatedField;
+    const bool newestFirst = ReadingSchema::column(column).type != ReadingColumnDef::Type::Text;
     QSqlQuery query(m_session.database());
-    exec(
-        query,
-        pq.distinctValues(ReadingPageQuery::columns()[field], std::min(limit, FilterValueLimit), newestFirst),
-        QStringLiteral("Cannot read the values of %1").arg(ReadingPageQuery::columns()[field]));
+    exec(query, pq.distinctValues(column, std::min(limit, FilterValueLimit), newestFirst),
+         QStringLiteral("Cannot read the values of %1").arg(ReadingSchema::sqlName(column)));
     QList<FilterValue> values;
     while (query.next()) {
         const QVariant raw = query.value(0);
         QString text = raw.toString();
-        if (field == CreatedField) {
+        if (column == ReadingColumn::Created) {
             const QDateTime t = raw.typeId() == QMetaType::QString
                                     ? QDateTime::fromString(raw.toString(), Qt::ISODateWithMs)
                                     : raw.toDateTime();
@@ -230,65 +204,26 @@ QVariant DatabaseReadingStore::boundCreated(const QVariant& created) const
     return created;
 }
 
-bool DatabaseReadingStore::matchesFilters(const Row& row) const
+bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
 {
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QVariant& v = row[it.key()];
-        if (it.key() == CreatedField ? v.toDateTime() != it.value().toDateTime()
-                                     : v.toString() != it.value().toString())
+        const QVariant v = valueOf(reading, it.key());
+        if (it.key() == ReadingColumn::Created ? v.toDateTime() != it.value().toDateTime()
+                                               : v.toString() != it.value().toString())
             return false;
     }
     return true;
 }
 
-DatabaseReadingStore::Row DatabaseReadingStore::toRow(const UnitRecord& r) const
+void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
 {
-    return {QVariant(),
-            r.created,
-            r.unit.left(TextWidth),
-            r.volt.left(TextWidth),
-            r.voltState.left(TextWidth),
-            r.tempState.left(TextWidth),
-            r.coulomb.left(TextWidth),
-            r.coulombWh.left(TextWidth)};
-}
-
-UnitRecord DatabaseReadingStore::toRecord(const Row& row) const
-{
-    return {row[2].toString(),
-            row[3].toString(),
-            row[4].toString(),
-            row[5].toString(),
-            row[6].toString(),
-            row[7].toString(),
-            row[CreatedField].toDateTime()};
-}
-
-void DatabaseReadingStore::storeRecord(const Row& values)
-{
-    storeRows({values});
-}
-
-void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts)
-{
-    Q_UNUSED(idTexts); // the database assigns the identifiers
-    if (records.isEmpty())
+    if (readings.isEmpty())
         return;
     if (!isOpen())
         throw AppError(closedError());
-    QList<Row> rows;
-    for (const UnitRecord& r : records)
-        rows.append(toRow(r));
-    storeRows(rows);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        emit afterPost();
-}
-
-void DatabaseReadingStore::storeRows(const QList<Row>& rows)
-{
     PendingReadings::Reply reply;
-    for (const Row& row : rows)
-        reply.append(toRecord(row));
+    for (const UnitRecord& reading : readings)
+        reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
     bool stored = false;
     // Behind readings that wait, a new one waits too: the order is kept.
@@ -306,14 +241,15 @@ void DatabaseReadingStore::storeRows(const QList<Row>& rows)
         updateStatus();
     }
     // At the top, newest first, as the default order shows them.
-    QList<Row> shown;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        Row row = rows[i];
-        row[0] = i < ids.size() ? ids[i] : QVariant();
+    QList<StoredReading> shown;
+    for (qsizetype i = reply.size() - 1; i >= 0; --i) {
+        const StoredReading row{i < ids.size() ? ids[i] : QVariant(), reply[i]};
         if (matchesFilters(row))
             shown.append(row);
     }
     prependRows(shown);
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        emit readingAdded();
 }
 
 QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply, bool replay)
@@ -328,14 +264,30 @@ QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& r
     QSqlQuery insert(db);
     QSqlQuery seen(db);
     try {
-        QString insertedColumns;
-        if (replay && !seen.prepare(QStringLiteral("SELECT 1 FROM VAVAVURIR WHERE CREATED = ? AND UNIT = ?")))
+        const QString table = ReadingSchema::Table;
+        const QString created = ReadingSchema::sqlName(ReadingColumn::Created);
+        if (replay && !seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
+                                        .arg(table, created, ReadingSchema::sqlName(ReadingColumn::Unit))))
             throw queryError(what, seen.lastError());
-        for (const UnitRecord& record : reply) {
-            const Row row = toRow(record);
+        // Every column but the identifier, which is the database's.
+        QStringList columns;
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            if (def.type != ReadingColumnDef::Type::Identifier)
+                columns << def.sqlName;
+        }
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))) +
+                (returning ? QStringLiteral(" RETURNING ") + ReadingSchema::sqlName(ReadingColumn::Id)
+                           : QString())))
+            throw queryError(what, insert.lastError());
+        for (const UnitRecord& waiting : reply) {
+            const UnitRecord record = ReadingSchema::cut(waiting, StoreKind::Database);
+            const QVariant boundTime = boundCreated(record.created);
             if (replay) {
-                seen.addBindValue(boundCreated(row[CreatedField]));
-                seen.addBindValue(row[UnitField]);
+                seen.addBindValue(boundTime);
+                seen.addBindValue(record.unit);
                 if (!seen.exec())
                     throw queryError(what, seen.lastError());
                 const bool there = seen.next();
@@ -345,27 +297,12 @@ QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& r
                     continue;
                 }
             }
-            // Only the columns that hold a value: the identifier is the database's.
-            QStringList columns;
-            QList<QVariant> bound;
-            for (int i = 1; i < row.size(); ++i) {
-                if (row[i].isNull())
-                    continue;
-                columns << ReadingPageQuery::columns()[i];
-                bound << (i == CreatedField ? boundCreated(row[i]) : row[i]);
+            for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+                if (def.type == ReadingColumnDef::Type::DateTime)
+                    insert.addBindValue(boundTime);
+                else if (def.type == ReadingColumnDef::Type::Text)
+                    insert.addBindValue(record.*def.text);
             }
-            const QString columnText = columns.join(QStringLiteral(", "));
-            if (columnText != insertedColumns) {
-                QStringList marks(columns.size(), QStringLiteral("?"));
-                if (!insert.prepare(QStringLiteral("INSERT INTO VAVAVURIR (") + columnText +
-                                    QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                    QLatin1Char(')') +
-                                    (returning ? QStringLiteral(" RETURNING VAVAVURIR_ID") : QString())))
-                    throw queryError(what, insert.lastError());
-                insertedColumns = columnText;
-            }
-            for (const QVariant& v : bound)
-                insert.addBindValue(v);
             if (!insert.exec())
                 throw queryError(what, insert.lastError());
             ids.append(returning ? (insert.next() ? insert.value(0) : QVariant()) : insert.lastInsertId());

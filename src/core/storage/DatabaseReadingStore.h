@@ -17,23 +17,18 @@ class DatabaseReadingStore : public ReadingStore
 {
     Q_OBJECT
 public:
-    static constexpr int TextWidth = 41;
     static constexpr int PageSize = 256;
     static constexpr int FilterValueLimit = 500;
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LongestRetryMs = 64000;
-    static inline const QString DefaultOrder = QStringLiteral(" ORDER BY VAVAVURIR_ID DESC");
 
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
 
-    const QList<FieldDef>& fields() const override;
     void open() override;
 
-    // The ORDERBY variable. Only an order on one of the eight columns is taken,
-    // so nothing from outside can change what the query does.
-    void setOrderBy(const QString& clause);
-    const QString& orderBy() const { return m_orderBy; }
-    static QString orderClause(const QString& column, const QString& direction);
+    // The order of the next open.
+    void setOrder(const ReadingOrder& order) { m_order = order; }
+    const ReadingOrder& order() const { return m_order; }
 
     // SQL that creates the table for a database kind ("sqlite", "postgresql", "oracle").
     static QStringList tableStatements(const QString& kind);
@@ -43,10 +38,11 @@ public:
 
     bool filtersInStore() const override { return true; }
     // Applied in the query with bound values; an open store reads its first page again.
-    void setFilters(const QMap<int, QVariant>& filters) override;
-    QList<FilterValue> distinctValues(int field, int limit) const override;
+    void setFilters(const QMap<ReadingColumn, QVariant>& filters) override;
+    QList<FilterValue> distinctValues(ReadingColumn column, int limit) const override;
 
-    void appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts = {}) override;
+    // The database assigns the identifiers; a reply it cannot take now waits.
+    void appendReadings(const QList<UnitRecord>& readings) override;
 
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
@@ -62,29 +58,23 @@ public:
 signals:
     void statusChanged(const QString& text);
 
-protected:
-    void storeRecord(const Row& values) override;
-
 private:
     ReadingPageQuery pageQuery() const;
     // The first page in the current order and filter; throws with the driver's text.
-    QList<Row> readFirstPage();
-    QList<Row> readPage(const ReadingPageQuery& query, bool afterLast);
-    void storeRows(const QList<Row>& rows);
+    QList<StoredReading> readFirstPage();
+    QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
     // Inserts a reply in one transaction; a replayed reply skips readings the
     // database already holds (committed just before the program stopped).
     QList<QVariant> writeReply(const PendingReadings::Reply& reply, bool replay);
-    Row toRow(const UnitRecord& record) const;
-    UnitRecord toRecord(const Row& row) const;
     QVariant boundCreated(const QVariant& created) const;
-    bool matchesFilters(const Row& row) const;
+    bool matchesFilters(const StoredReading& reading) const;
     void noteFailure(const QString& text);
     void scheduleRetry();
     void updateStatus();
 
     DatabaseSession& m_session;
-    QString m_orderBy = DefaultOrder;
-    QMap<int, QVariant> m_filters;
+    ReadingOrder m_order;
+    QMap<ReadingColumn, QVariant> m_filters;
     // Where the last page ended.
     QVariant m_lastSortValue;
     QVariant m_lastId;

@@ -1,5 +1,6 @@
 #include "PendingReadings.h"
 
+#include "ReadingSchema.h"
 #include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"
 
@@ -8,16 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-const char* const Keys[] = {"unit", "volt", "volt_state", "temp_state", "coulomb", "coulomb_wh"};
-
-QString* fieldOf(UnitRecord& r, int i)
-{
-    QString* fields[] = {&r.unit, &r.volt, &r.voltState, &r.tempState, &r.coulomb, &r.coulombWh};
-    return fields[i];
-}
-} // namespace
 
 PendingReadings::PendingReadings(const QString& programDir) : m_path(QDir(programDir).filePath(FileName)) {}
 
@@ -32,11 +23,14 @@ int PendingReadings::readingCount() const
 QByteArray PendingReadings::encode(const Reply& reply)
 {
     QJsonArray readings;
-    for (UnitRecord r : reply) {
+    for (const UnitRecord& r : reply) {
         QJsonObject o;
-        o.insert(QStringLiteral("created"), r.created.toString(Qt::ISODateWithMs));
-        for (int i = 0; i < 6; ++i)
-            o.insert(QLatin1String(Keys[i]), *fieldOf(r, i));
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            if (def.type == ReadingColumnDef::Type::DateTime)
+                o.insert(def.waitingKey, r.created.toString(Qt::ISODateWithMs));
+            else if (def.text)
+                o.insert(def.waitingKey, r.*def.text);
+        }
         readings.append(o);
     }
     return QJsonDocument(readings).toJson(QJsonDocument::Compact);
@@ -52,11 +46,14 @@ bool PendingReadings::decode(const QByteArray& line, Reply* reply)
     for (const QJsonValue& value : doc.array()) {
         const QJsonObject o = value.toObject();
         UnitRecord r;
-        r.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODateWithMs);
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            if (def.type == ReadingColumnDef::Type::DateTime)
+                r.created = QDateTime::fromString(o.value(def.waitingKey).toString(), Qt::ISODateWithMs);
+            else if (def.text)
+                r.*def.text = o.value(def.waitingKey).toString();
+        }
         if (!r.created.isValid())
             return false;
-        for (int i = 0; i < 6; ++i)
-            *fieldOf(r, i) = o.value(QLatin1String(Keys[i])).toString();
         reply->append(r);
     }
     return !reply->isEmpty();
