@@ -4,8 +4,13 @@
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/PendingReadings.h"
 
+#include "ReadOnlyFolder.h"
+#include "TestFiles.h"
+
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,6 +80,34 @@ void exec(const DatabaseSession& session, const QString& sql)
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
 }
 
+// A waiting file of `replies` replies of `units` units each, reply i at millisecond i.
+void writeWaiting(const QString& programDir, int replies, int units)
+{
+    QByteArray content;
+    for (int i = 0; i < replies; ++i) {
+        QStringList names;
+        for (int unit = 1; unit <= units; ++unit)
+            names << QString::number(unit);
+        QList<UnitRecord> r = reply(names, 0);
+        for (UnitRecord& reading : r)
+            reading.created = reading.created.addMSecs(i);
+        content += PendingReadings::encode(r) + '\n';
+    }
+    writeFile(programDir + "/" + PendingReadings::FileName, content);
+}
+
+// Rows per (unit, time) and how many there are of the most frequent.
+QPair<int, int> rowsAndMostRepeated(const DatabaseSession& session)
+{
+    QSqlQuery q(session.database());
+    q.exec("SELECT COUNT(*), MAX(N) FROM (SELECT COUNT(*) AS N FROM VAVAVURIR GROUP BY UNIT, CREATED) T");
+    q.next();
+    QSqlQuery all(session.database());
+    all.exec("SELECT COUNT(*) FROM VAVAVURIR");
+    all.next();
+    return {all.value(0).toInt(), q.value(1).toInt()};
+}
+
 QStringList columnOf(const ReadingStore& store, ReadingColumn column)
 {
     QStringList values;
@@ -103,6 +136,11 @@ private slots:
     void readingsCommittedBeforeAStopAreNotStoredTwice();
     void serverRestartBetweenPollsLosesNothing();
     void readingsWaitAcrossARestartOfTheProgram();
+    void manyWaitingRepliesAreStoredInSlicesOnceEach();
+    void aStopWhileStoringLosesAndDoublesNothing();
+    void damagedWaitingLinesAreKeptAsideAndSaid();
+    void aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory();
+    void aFolderWithoutRightsKeepsRepliesInMemory();
     void notLoggedOnAndClosedStoreFail();
     void missingDriverIsADatabaseError();
 };
@@ -374,7 +412,7 @@ void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
     file.append(reply({"1", "2"}, 5));
     file.append(reply({"1", "2"}, 6));
     DatabaseReadingStore store(session);
-    QCOMPARE(store.waitingReadings(), 4);
+    QCOMPARE(store.waitingReadings(), 0); // not read before the store is used
     store.open();
     QCOMPARE(committed(session), QStringList({"1@5", "2@5", "1@6", "2@6"}));
     QCOMPARE(store.waitingReadings(), 0);
@@ -439,8 +477,8 @@ void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
     session.LogonPassword = TestPostgres::password();
     session.connect();
     DatabaseReadingStore store(session);
-    QCOMPARE(store.waitingReadings(), 3);
-    QVERIFY(store.statusText().contains("3 reading(s) wait"));
+    QCOMPARE(store.waitingReadings(), 0); // not read before the store is used
+    QVERIFY(store.statusText().isEmpty());
     store.open();
     QCOMPARE(store.waitingReadings(), 0);
     QCOMPARE(committed(session), QStringList({"1@1", "1@2", "2@2", "3@3"}));
@@ -481,6 +519,132 @@ void TestDatabaseStore::missingDriverIsADatabaseError()
         QVERIFY(error.text().contains("Driver not loaded"));
     }
     QVERIFY(!session.connected());
+}
+
+void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    {
+        DatabaseReadingStore maker(session);
+        maker.open();
+    }
+    const int replies = 1500;
+    writeWaiting(env.programDir(), replies, 16);
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    const qint64 size = QFileInfo(file).size();
+    DatabaseReadingStore store(session);
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    store.open();
+    if (store.waitingReadings() > 0) {
+        QVERIFY(store.storingWaiting());        // the rest follows on the event loop
+        QCOMPARE(QFileInfo(file).size(), size); // nothing rewritten per stored reply
+        QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!store.storingWaiting(), 60000);
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY2(store.statusText() == QString("%1 waiting reading(s) stored in the database").arg(replies * 16),
+             qPrintable(store.statusText()));
+    QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // shown, newest first
+    QCOMPARE(store.valueText(0, ReadingColumn::Unit), QString("16"));
+    QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
+}
+
+void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    const int replies = 3000;
+    writeWaiting(env.programDir(), replies, 4);
+    {
+        // Committed just before a stop: the file still holds them.
+        DatabaseReadingStore first(session);
+        first.open();
+        QCoreApplication::processEvents(); // a few slices more, then the program stops
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
+    DatabaseReadingStore store(session);
+    store.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.storingWaiting(), 60000);
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 4, 1));
+}
+
+void TestDatabaseStore::damagedWaitingLinesAreKeptAsideAndSaid()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    const QByteArray damaged = PendingReadings::encode(reply({"9"}, 9)).left(30);
+    writeFile(file, PendingReadings::encode(reply({"1"}, 1)) + "\n" + damaged + "\n" +
+                        PendingReadings::encode(reply({"2"}, 2)) + "\n");
+    {
+        DatabaseReadingStore store(session);
+        store.open();
+        QCOMPARE(committed(session), QStringList({"1@1", "2@2"}));
+        QVERIFY(!QFile::exists(file));
+        const QString expected =
+            QString("1 damaged line(s) of %1 could not be read; kept in %1.damaged").arg(file);
+        QVERIFY2(store.statusText().contains(expected), qPrintable(store.statusText()));
+    }
+    QCOMPARE(readFile(file + ".damaged"), damaged + "\n");
+    // Said again while the file beside holds it.
+    DatabaseReadingStore store(session);
+    store.open();
+    QVERIFY2(store.statusText().contains("1 damaged line(s)"), qPrintable(store.statusText()));
+    QCOMPARE(readFile(file + ".damaged"), damaged + "\n");
+}
+
+void TestDatabaseStore::aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(QDir(env.programDir()).mkdir(PendingReadings::FileName));
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    DatabaseReadingStore store(session);
+    store.open();
+    QVERIFY2(store.statusText().contains(file) && store.statusText().contains("folder"),
+             qPrintable(store.statusText())); // said at once
+    exec(session, "CREATE TRIGGER REFUSE BEFORE INSERT ON VAVAVURIR "
+                  "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+    store.appendReadings(reply({"1", "2"}, 1));
+    store.appendReadings(reply({"3"}, 2));
+    QCOMPARE(store.waitingReadings(), 3);
+    QVERIFY2(store.statusText().contains("3 reading(s) wait for the database, 3 of them only in memory"),
+             qPrintable(store.statusText()));
+    QVERIFY2(store.statusText().contains("folder"), qPrintable(store.statusText()));
+    exec(session, "DROP TRIGGER REFUSE");
+    QVERIFY(store.retryNow());
+    QCOMPARE(committed(session), QStringList({"1@1", "2@1", "3@2"}));
+    QCOMPARE(store.waitingReadings(), 0);
+}
+
+void TestDatabaseStore::aFolderWithoutRightsKeepsRepliesInMemory()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    DatabaseReadingStore store(session);
+    store.open();
+    {
+        // Neither the database file's journal nor the waiting file can be written.
+        ReadOnlyFolder readOnly(env.programDir());
+        store.appendReadings(reply({"1", "2"}, 1));
+        QCOMPARE(store.waitingReadings(), 2);
+        QVERIFY2(store.statusText().contains("only in memory"), qPrintable(store.statusText()));
+        QVERIFY2(store.statusText().contains("Cannot keep the readings in \"" + store.waitingFile()),
+                 qPrintable(store.statusText()));
+    }
+    QVERIFY(store.retryNow());
+    QCOMPARE(committed(session), QStringList({"1@1", "2@1"}));
+    QVERIFY(store.statusText().contains("2 waiting reading(s) stored"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseStore)

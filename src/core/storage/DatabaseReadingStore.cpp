@@ -2,9 +2,12 @@
 
 #include "DateTimeText.h"
 #include "ReadingTableScripts.h"
+#include "ReadingWriter.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 QString driverText(const QSqlError& error)
@@ -33,14 +36,11 @@ void exec(QSqlQuery& query, const ReadingPageQuery::Sql& sql, const QString& wha
 DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* parent)
     : ReadingStore(StoreKind::Database, parent), m_session(session), m_pending(session.programDir())
 {
+    // The waiting file is not looked at here: it costs nothing until the store is used.
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
-    try {
-        m_pending.load();
-    } catch (const AppError& error) {
-        m_lastError = error.text();
-    }
-    updateStatus();
+    m_nextSlice.setSingleShot(true);
+    connect(&m_nextSlice, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
 }
 
 QStringList DatabaseReadingStore::tableStatements(const QString& kind)
@@ -121,8 +121,11 @@ void DatabaseReadingStore::open()
         return;
     if (!m_session.connected())
         throw DatabaseError(QStringLiteral("Not logged on"));
+    // What waits is stored first, as far as one slice goes; the rest follows on the event loop.
     if (!m_pending.isEmpty())
         retryNow();
+    else
+        updateStatus(); // a waiting file that cannot be used is said at once
     QList<StoredReading> rows;
     try {
         rows = readFirstPage();
@@ -133,6 +136,7 @@ void DatabaseReadingStore::open()
         rows = readFirstPage();
     }
     openWith(std::move(rows));
+    m_refreshWhenStored = !m_pending.isEmpty();
 }
 
 bool DatabaseReadingStore::canFetchMore(const QModelIndex& parent) const
@@ -163,6 +167,7 @@ void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filte
         return;
     try {
         openWith(readFirstPage());
+        m_refreshWhenStored = !m_pending.isEmpty();
     } catch (...) {
         m_filters = before;
         throw;
@@ -198,10 +203,7 @@ QList<FilterValue> DatabaseReadingStore::distinctValues(ReadingColumn column, in
 
 QVariant DatabaseReadingStore::boundCreated(const QVariant& created) const
 {
-    // SQLite keeps the time as ISO text, which sorts and compares as time does.
-    if (m_session.driverName() == QLatin1String("QSQLITE") && !created.isNull())
-        return created.toDateTime().toString(Qt::ISODateWithMs);
-    return created;
+    return ReadingWriter::boundTime(m_session.driverName(), created);
 }
 
 bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
@@ -229,7 +231,7 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
     // Behind readings that wait, a new one waits too: the order is kept.
     if (m_pending.isEmpty()) {
         try {
-            ids = writeReply(reply, false);
+            ids = writeReply(reply);
             stored = true;
         } catch (const AppError& error) {
             noteFailure(error.text());
@@ -238,8 +240,9 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
     if (!stored) {
         m_pending.append(reply);
         scheduleRetry();
-        updateStatus();
     }
+    if (!stored || !m_pending.problem().isEmpty())
+        updateStatus();
     // At the top, newest first, as the default order shows them.
     QList<StoredReading> shown;
     for (qsizetype i = reply.size() - 1; i >= 0; --i) {
@@ -252,62 +255,18 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
         emit readingAdded();
 }
 
-QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply, bool replay)
+QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply)
 {
     QSqlDatabase db = m_session.database();
-    const bool returning = db.driverName() == QLatin1String("QPSQL");
     const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
         throw queryError(what, db.lastError());
+    // Outside the try: its statements are freed after the rollback, not inside the failed transaction.
+    std::optional<ReadingWriter> writer;
     QList<QVariant> ids;
-    // Outside the try: their statements are freed after the rollback, not inside the failed transaction.
-    QSqlQuery insert(db);
-    QSqlQuery seen(db);
     try {
-        const QString table = ReadingSchema::Table;
-        const QString created = ReadingSchema::sqlName(ReadingColumn::Created);
-        if (replay && !seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
-                                        .arg(table, created, ReadingSchema::sqlName(ReadingColumn::Unit))))
-            throw queryError(what, seen.lastError());
-        // Every column but the identifier, which is the database's.
-        QStringList columns;
-        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
-            if (def.type != ReadingColumnDef::Type::Identifier)
-                columns << def.sqlName;
-        }
-        const QStringList marks(columns.size(), QStringLiteral("?"));
-        if (!insert.prepare(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))) +
-                (returning ? QStringLiteral(" RETURNING ") + ReadingSchema::sqlName(ReadingColumn::Id)
-                           : QString())))
-            throw queryError(what, insert.lastError());
-        for (const UnitRecord& waiting : reply) {
-            const UnitRecord record = ReadingSchema::cut(waiting, StoreKind::Database);
-            const QVariant boundTime = boundCreated(record.created);
-            if (replay) {
-                seen.addBindValue(boundTime);
-                seen.addBindValue(record.unit);
-                if (!seen.exec())
-                    throw queryError(what, seen.lastError());
-                const bool there = seen.next();
-                seen.finish();
-                if (there) {
-                    ids.append(QVariant());
-                    continue;
-                }
-            }
-            for (const ReadingColumnDef& def : ReadingSchema::columns()) {
-                if (def.type == ReadingColumnDef::Type::DateTime)
-                    insert.addBindValue(boundTime);
-                else if (def.type == ReadingColumnDef::Type::Text)
-                    insert.addBindValue(record.*def.text);
-            }
-            if (!insert.exec())
-                throw queryError(what, insert.lastError());
-            ids.append(returning ? (insert.next() ? insert.value(0) : QVariant()) : insert.lastInsertId());
-            insert.finish();
-        }
+        writer.emplace(db, what);
+        ids = writer->write(reply);
         if (!db.commit())
             throw queryError(what, db.lastError());
     } catch (...) {
@@ -317,36 +276,118 @@ QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& r
     return ids;
 }
 
+bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
+{
+    QSqlDatabase db = m_session.database();
+    const QString what = QStringLiteral("The readings were not stored");
+    if (!db.transaction())
+        throw queryError(what, db.lastError());
+    std::optional<ReadingWriter> writer;
+    bool progressed = false;
+    bool checking = m_checkStored;
+    try {
+        writer.emplace(db, what);
+        do {
+            const QList<PendingReadings::Reply> replies = m_pending.read(SliceReplies);
+            if (replies.isEmpty())
+                break;
+            progressed = true;
+            QList<UnitRecord> unchecked;
+            for (const PendingReadings::Reply& reply : replies) {
+                if (!checking) {
+                    unchecked += reply;
+                    continue;
+                }
+                // The database holds a beginning of the queue, each reply whole or not at
+                // all: once a reply is missing there, none after it can be there.
+                bool written = false;
+                writer->write(reply, true, &written);
+                checking = !written;
+            }
+            writer->writeAll(unchecked);
+        } while (!deadline.hasExpired());
+        if (!db.commit())
+            throw queryError(what, db.lastError());
+    } catch (...) {
+        db.rollback();
+        m_pending.rewind();
+        throw;
+    }
+    const int before = m_pending.readingCount();
+    m_pending.forgetRead();
+    m_replayed += before - m_pending.readingCount();
+    m_checkStored = checking;
+    return progressed;
+}
+
 bool DatabaseReadingStore::retryNow()
 {
     m_retry.stop();
+    m_nextSlice.stop();
     if (!m_session.connected())
         return false;
-    const int waiting = m_pending.readingCount();
+    const QDeadlineTimer deadline(SliceMs);
+    bool stuck = false;
     try {
         if (m_needsReconnect) {
             m_session.reconnect();
             m_needsReconnect = false;
         }
-        while (!m_pending.isEmpty()) {
-            writeReply(m_pending.first(), true);
-            m_pending.removeFirst();
+        if (m_pending.count(deadline) && !m_pending.isEmpty()) {
+            if (!m_replayReady) {
+                // Stored before the table is first read: a new SQLite file has none yet.
+                ReadingTableScripts::ensureSqlite(m_session.database());
+                m_replayReady = true;
+            }
+            const bool progressed = storeSlice(deadline);
+            stuck = !progressed && !m_pending.isEmpty();
         }
     } catch (const AppError& error) {
+        // Whatever was stored in earlier slices stays stored; the rest waits for the next attempt.
+        m_checkStored = true;
+        m_replayReady = false;
         noteFailure(error.text());
         scheduleRetry();
         updateStatus();
         return false;
     }
+    if (stuck) {
+        // A line that can be neither read nor moved aside: the next attempt comes with the back-off.
+        noteFailure(m_pending.problem());
+        scheduleRetry();
+        updateStatus();
+        return false;
+    }
+    if (!m_pending.isEmpty()) {
+        m_nextSlice.start(0);
+        updateStatus();
+        return true;
+    }
+    finishReplay();
+    return true;
+}
+
+void DatabaseReadingStore::finishReplay()
+{
+    m_pending.settle();
     m_retryDelay = FirstRetryMs;
     m_lastError.clear();
     m_fetchFailed = false;
-    updateStatus();
-    if (waiting > 0) {
-        m_status = QStringLiteral("%1 waiting reading(s) stored in the database").arg(waiting);
-        emit statusChanged(m_status);
+    const int stored = m_replayed;
+    m_replayed = 0;
+    if (m_refreshWhenStored && isOpen()) {
+        // They waited when the table was read, so they are not on show: read it again.
+        try {
+            openWith(readFirstPage());
+        } catch (const AppError& error) {
+            m_fetchFailed = true;
+            noteFailure(error.text());
+            scheduleRetry();
+        }
     }
-    return true;
+    m_refreshWhenStored = false;
+    updateStatus(stored > 0 ? QStringLiteral("%1 waiting reading(s) stored in the database").arg(stored)
+                            : QString());
 }
 
 void DatabaseReadingStore::noteFailure(const QString& text)
@@ -364,23 +405,41 @@ void DatabaseReadingStore::scheduleRetry()
     m_retryDelay = std::min(m_retryDelay * 2, LongestRetryMs);
 }
 
-void DatabaseReadingStore::updateStatus()
+void DatabaseReadingStore::updateStatus(const QString& news)
 {
-    QString text;
+    QStringList parts;
+    if (!news.isEmpty())
+        parts << news;
     const int waiting = m_pending.readingCount();
+    const int inMemory = m_pending.memoryReadings();
     if (waiting > 0) {
-        text = QStringLiteral("%1 reading(s) wait for the database, kept in %2")
-                   .arg(waiting)
-                   .arg(m_pending.path());
+        QString text = inMemory == 0
+                           ? QStringLiteral("%1 reading(s) wait for the database, kept in %2")
+                                 .arg(waiting)
+                                 .arg(m_pending.path())
+                           : QStringLiteral("%1 reading(s) wait for the database, %2 of them only in memory "
+                                            "(at most %3 are kept there)")
+                                 .arg(waiting)
+                                 .arg(inMemory)
+                                 .arg(PendingReadings::MemoryLimit);
         if (!m_lastError.isEmpty())
             text += QStringLiteral(": ") + m_lastError;
+        parts << text;
     } else if (m_fetchFailed && !m_lastError.isEmpty()) {
-        text = m_lastError;
+        parts << m_lastError;
     }
+    if (!m_pending.problem().isEmpty() && m_pending.problem() != m_lastError)
+        parts << m_pending.problem();
+    if (m_pending.lostReadings() > 0)
+        parts << QStringLiteral("%1 reading(s) lost: more than %2 waited in memory")
+                     .arg(m_pending.lostReadings())
+                     .arg(PendingReadings::MemoryLimit);
+    QString text = parts.join(QStringLiteral("; "));
     if (m_pending.damagedLines() > 0)
-        text += QStringLiteral(" (%1 damaged line(s) of %2 could not be read)")
+        text += QStringLiteral(" (%1 damaged line(s) of %2 could not be read; kept in %3)")
                     .arg(m_pending.damagedLines())
-                    .arg(m_pending.path());
+                    .arg(m_pending.path(), m_pending.damagedPath());
+    text = text.trimmed();
     if (text == m_status)
         return;
     m_status = text;

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+class QDeadlineTimer;
+
 // The table VAVAVURIR, which keeps every reading ever taken. The grid sees it a
 // page at a time, read as it scrolls (canFetchMore / fetchMore) in the chosen
 // order along an index, so opening costs the same for a table of any size.
@@ -21,6 +23,10 @@ public:
     static constexpr int FilterValueLimit = 500;
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LongestRetryMs = 64000;
+    // Waiting readings are stored a slice at a time, each in one transaction,
+    // so the event loop turns between them.
+    static constexpr int SliceMs = 20;
+    static constexpr int SliceReplies = 4;
 
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
 
@@ -48,8 +54,10 @@ public:
     int waitingReadings() const { return m_pending.readingCount(); }
     const QString& waitingFile() const { return m_pending.path(); }
     // What the back-off would do at its next turn: reconnect if needed and
-    // store what waits. False while the database still refuses.
+    // store a slice of what waits; the next slices follow on a zero timer
+    // until nothing waits. False while the database still refuses.
     bool retryNow();
+    bool storingWaiting() const { return m_nextSlice.isActive(); }
     bool retryScheduled() const { return m_retry.isActive(); }
     int retryDelayMs() const { return m_retryDelay; }
     // For the status line: how many readings wait and why; empty when none.
@@ -63,14 +71,19 @@ private:
     // The first page in the current order and filter; throws with the driver's text.
     QList<StoredReading> readFirstPage();
     QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
-    // Inserts a reply in one transaction; a replayed reply skips readings the
-    // database already holds (committed just before the program stopped).
-    QList<QVariant> writeReply(const PendingReadings::Reply& reply, bool replay);
+    // Inserts a reply in one transaction.
+    QList<QVariant> writeReply(const PendingReadings::Reply& reply);
+    // Stores waiting replies in one transaction until the deadline; false when
+    // none could be read. Readings the database already holds (committed just
+    // before the program stopped) are not stored again.
+    bool storeSlice(const QDeadlineTimer& deadline);
+    void finishReplay();
     QVariant boundCreated(const QVariant& created) const;
     bool matchesFilters(const StoredReading& reading) const;
     void noteFailure(const QString& text);
     void scheduleRetry();
-    void updateStatus();
+    // `news`: what just happened, said first.
+    void updateStatus(const QString& news = QString());
 
     DatabaseSession& m_session;
     ReadingOrder m_order;
@@ -84,6 +97,12 @@ private:
 
     PendingReadings m_pending;
     QTimer m_retry;
+    QTimer m_nextSlice;
+    // Whether the replies at the head of the queue may be in the database already.
+    bool m_checkStored = true;
+    bool m_replayReady = false;
+    int m_replayed = 0;
+    bool m_refreshWhenStored = false;
     int m_retryDelay = FirstRetryMs;
     bool m_needsReconnect = false;
     QString m_lastError;
