@@ -14,7 +14,7 @@ int main()
     store.open();
     for (int unit = 1; unit <= 16; ++unit) {
         const QString u = QString::number(unit);
-        store.append({u, "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()}, u);
+        store.appendReadings({{u, "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime()}});
     }
     const QByteArray line = "'1';'16.03.2025 14:05:33';'1';'49871';'Normal';'Normal';'87';'85'\r\n";
     for (qint64 megabytes : {1, 50}) {

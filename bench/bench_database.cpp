@@ -91,24 +91,26 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
 
     // A title click: the store read again in the column's order, the marker set.
     double sortMs[3] = {};
-    const char* sortColumns[] = {"VOLT_STATE", "CREATED", "UNIT"};
+    const ReadingColumn sortColumns[] = {ReadingColumn::VoltState, ReadingColumn::Created,
+                                         ReadingColumn::Unit};
     for (int i = 0; i < 3; ++i) {
+        const ReadingOrder order{sortColumns[i], ReadingOrder::Direction::Ascending};
         timer.restart();
         store.close();
-        store.setOrderBy(DatabaseReadingStore::orderClause(sortColumns[i], "ASC"));
+        store.setOrder(order);
         store.open();
-        setGridSortMarker(sortColumns[i], "ASC", grid);
+        setGridSortMarker(order, grid);
         grid.repaint();
         QApplication::processEvents();
         sortMs[i] = msSince(timer);
     }
     store.close();
-    store.setOrderBy(DatabaseReadingStore::DefaultOrder);
+    store.setOrder(ReadingOrder::newestFirst());
     store.open();
     QApplication::processEvents();
 
     // One poll of a 16-unit stack: one transaction, the grid and the chart redrawn.
-    QObject::connect(&store, &ReadingStore::afterPost, &chart, &CapacityChart::rebuild);
+    QObject::connect(&store, &ReadingStore::readingAdded, &chart, &CapacityChart::rebuild);
     double appendMs = 0;
     double storeMs = 0;
     const int polls = 20;

@@ -18,6 +18,9 @@ for kind in sqlite postgresql; do
         build/dev/bench/bench_database $kind $rows
     done
 done
+echo "== bench_pending"
+build/dev/bench/bench_pending sqlite 10000
+build/dev/bench/bench_pending postgresql 10000
 echo "== bench_polling"
 build/dev/bench/bench_polling 60
 echo "== bench_history"

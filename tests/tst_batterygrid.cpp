@@ -14,9 +14,9 @@ void fill(MemoryReadingStore& store)
 {
     store.reset();
     const QDateTime t(QDate(2025, 3, 16), QTime(14, 5, 33));
-    store.append({"1", "49871", "Normal", "Low", "87", "85", t}, "1");
-    store.append({"2", "49872", "Normal", "Normal", "88", "86", t}, "2");
-    store.append({"3", "49873", "High", "Normal", "89", "87", t}, "3");
+    store.appendReadings({{"1", "49871", "Normal", "Low", "87", "85", t},
+                          {"2", "49872", "Normal", "Normal", "88", "86", t},
+                          {"3", "49873", "High", "Normal", "89", "87", t}});
 }
 
 // A grid showing three readings.
@@ -116,7 +116,7 @@ void TestBatteryGrid::filterBarShowsMatchingRows()
     QCOMPARE(grid.model()->rowCount(), 2);
     grid.setColumnFilter(2, "3");
     QCOMPARE(grid.model()->rowCount(), 1);
-    f.store.append({"4", "1", "x", "Normal", "1", "1", QDateTime::currentDateTime()}, "4");
+    f.store.appendReadings({{"4", "1", "x", "Normal", "1", "1", QDateTime::currentDateTime()}});
     QCOMPARE(grid.model()->rowCount(), 1); // applies to new rows too
     grid.setColumnFilter(2, QString());
     grid.setColumnFilter(5, QString());
@@ -138,18 +138,21 @@ void TestBatteryGrid::copiesTheSelection()
 void TestBatteryGrid::sortMarkerMovesBetweenColumns()
 {
     BatteryGrid grid;
-    setGridSortMarker("VOLT_STATE", "DESC", grid);
+    setGridSortMarker({ReadingColumn::VoltState, ReadingOrder::Direction::Descending}, grid);
     QCOMPARE(grid.columnTitle(4), QString("VOLT_STATE \r DESC"));
     QCOMPARE(grid.sortType(4), BatteryGrid::SortType::Descending);
-    setGridSortMarker("UNIT", "ASC", grid);
+    QCOMPARE(nextSortDirection(grid.columnTitle(4)), ReadingOrder::Direction::Ascending);
+    setGridSortMarker({ReadingColumn::Unit, ReadingOrder::Direction::Ascending}, grid);
     QCOMPARE(grid.columnTitle(4), QString("VOLT_STATE"));
     QCOMPARE(grid.sortType(4), BatteryGrid::SortType::None);
+    QCOMPARE(nextSortDirection(grid.columnTitle(4)), ReadingOrder::Direction::Descending);
     QCOMPARE(grid.columnTitle(2), QString("UNIT \r ASC"));
     QCOMPARE(grid.sortType(2), BatteryGrid::SortType::Ascending);
-    setGridSortMarker("unit", "DESC", grid); // not upper case: matches nothing, only clears
-    QCOMPARE(grid.columnTitle(2), QString("UNIT"));
-    for (int c = 0; c < BatteryGrid::ColumnCount; ++c)
-        QCOMPARE(grid.sortType(c), BatteryGrid::SortType::None);
+    QCOMPARE(nextSortDirection(grid.columnTitle(2)), ReadingOrder::Direction::Descending);
+    for (int c = 0; c < BatteryGrid::ColumnCount; ++c) {
+        if (c != 2)
+            QCOMPARE(grid.sortType(c), BatteryGrid::SortType::None);
+    }
 }
 
 void TestBatteryGrid::doubleClickAsksForTheValueViewer()

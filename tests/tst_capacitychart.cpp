@@ -50,9 +50,9 @@ void compareBarsWithStore(const CapacityChart& chart, const MemoryReadingStore& 
     QCOMPARE(chart.whSet()->count(), bars);
     QCOMPARE(chart.labels().size(), bars);
     for (int row = 0; row < bars; ++row) {
-        QCOMPARE(chart.labels().at(row), store.valueText(row, "Unit"));
-        QCOMPARE(chart.ahSet()->at(row), store.valueText(row, "Coulomb").toDouble());
-        QCOMPARE(chart.whSet()->at(row), store.valueText(row, "Coulomb_WH").toDouble());
+        QCOMPARE(chart.labels().at(row), store.valueText(row, ReadingColumn::Unit));
+        QCOMPARE(chart.ahSet()->at(row), store.valueText(row, ReadingColumn::Coulomb).toDouble());
+        QCOMPARE(chart.whSet()->at(row), store.valueText(row, ReadingColumn::CoulombWh).toDouble());
     }
 }
 } // namespace

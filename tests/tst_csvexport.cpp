@@ -21,7 +21,7 @@ const QDateTime Time(QDate(2025, 3, 16), QTime(14, 5, 33));
 void add(MemoryReadingStore& store, const QString& unit, const QString& volt = "49871",
          const QDateTime& created = Time)
 {
-    store.append({unit, volt, "V3", "T3", "87", "85", created}, unit);
+    store.appendReadings({{unit, volt, "V3", "T3", "87", "85", created}});
 }
 } // namespace
 
@@ -251,7 +251,7 @@ void TestCsvExport::rowsFollowTheStoreOrder()
     QStringList units;
     for (const QByteArray& line : readFile(path).split('\n').mid(1))
         units << QString(line.split(';')[2]);
-    QCOMPARE(units, QStringList({"1", "10", "2"}));
+    QCOMPARE(units, QStringList({"1", "2", "10"}));
 }
 
 void TestCsvExport::aCsvReaderReadsBackTheValues_data()
@@ -296,7 +296,7 @@ print(json.dumps(rows))
         const int storeRow = (i - 1) % 2;
         QCOMPARE(row.size(), 8);
         for (int field = 0; field < 8; ++field)
-            QCOMPARE(row[field].toString(), store.valueText(storeRow, field));
+            QCOMPARE(row[field].toString(), store.valueText(storeRow, ReadingSchema::at(field)));
     }
 }
 

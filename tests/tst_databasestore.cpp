@@ -5,8 +5,13 @@
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/PendingReadings.h"
 
+#include "ReadOnlyFolder.h"
+#include "TestFiles.h"
+
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,11 +64,39 @@ void exec(const DatabaseSession& session, const QString& sql)
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
 }
 
-QStringList columnOf(const ReadingStore& store, const QString& field)
+// A waiting file of `replies` replies of `units` units each, reply i at millisecond i.
+void writeWaiting(const QString& programDir, int replies, int units)
+{
+    QByteArray content;
+    for (int i = 0; i < replies; ++i) {
+        QStringList names;
+        for (int unit = 1; unit <= units; ++unit)
+            names << QString::number(unit);
+        QList<UnitRecord> r = reply(names, 0);
+        for (UnitRecord& reading : r)
+            reading.created = reading.created.addMSecs(i);
+        content += PendingReadings::encode(r) + '\n';
+    }
+    writeFile(programDir + "/" + PendingReadings::FileName, content);
+}
+
+// Rows per (unit, time) and how many there are of the most frequent.
+QPair<int, int> rowsAndMostRepeated(const DatabaseSession& session)
+{
+    QSqlQuery q(session.database());
+    q.exec("SELECT COUNT(*), MAX(N) FROM (SELECT COUNT(*) AS N FROM VAVAVURIR GROUP BY UNIT, CREATED) T");
+    q.next();
+    QSqlQuery all(session.database());
+    all.exec("SELECT COUNT(*) FROM VAVAVURIR");
+    all.next();
+    return {all.value(0).toInt(), q.value(1).toInt()};
+}
+
+QStringList columnOf(const ReadingStore& store, ReadingColumn column)
 {
     QStringList values;
     for (int row = 0; row < store.rowCount(); ++row)
-        values << store.valueText(row, field);
+        values << store.valueText(row, column);
     return values;
 }
 } // namespace
@@ -75,8 +108,8 @@ private slots:
     void backends_data();
     void appendsCommitsAndShowsNewestFirst_data() { backends_data(); }
     void appendsCommitsAndShowsNewestFirst();
-    void ordersByAnyColumnAndRefusesAnythingElse_data() { backends_data(); }
-    void ordersByAnyColumnAndRefusesAnythingElse();
+    void ordersByAnyColumn_data() { backends_data(); }
+    void ordersByAnyColumn();
     void pagesThroughTheTableInOrder_data();
     void pagesThroughTheTableInOrder();
     void filtersInTheDatabaseWithBoundValues_data() { backends_data(); }
@@ -87,6 +120,11 @@ private slots:
     void readingsCommittedBeforeAStopAreNotStoredTwice();
     void serverRestartBetweenPollsLosesNothing();
     void readingsWaitAcrossARestartOfTheProgram();
+    void manyWaitingRepliesAreStoredInSlicesOnceEach();
+    void aStopWhileStoringLosesAndDoublesNothing();
+    void damagedWaitingLinesAreKeptAsideAndSaid();
+    void aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory();
+    void aFolderWithoutRightsKeepsRepliesInMemory();
     void notLoggedOnAndClosedStoreFail();
     void missingDriverIsADatabaseError();
 };
@@ -108,12 +146,12 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
     QCOMPARE(store.rowCount(), 0);
-    QSignalSpy posted(&store, &ReadingStore::afterPost);
-    store.append(reading("1"));
+    QSignalSpy posted(&store, &ReadingStore::readingAdded);
+    store.appendReadings({reading("1")});
     store.appendReadings({reading("2", QString(45, 'v')), reading("10")});
     QCOMPARE(posted.count(), 3);
     QCOMPARE(store.rowCount(), 3);
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"10", "2", "1"})); // shown at the top
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"10", "2", "1"})); // shown at the top
     QCOMPARE(store.headerData(4, Qt::Horizontal).toString(), QString("Volt State"));
     QVERIFY(store.waitingReadings() == 0);
 
@@ -122,46 +160,51 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     logOnLike(other, session);
     DatabaseReadingStore again(other);
     again.open();
-    QCOMPARE(columnOf(again, "Unit"), QStringList({"10", "2", "1"}));
-    QVERIFY(again.value(0, 0).toDouble() > again.value(1, 0).toDouble());
-    QCOMPARE(store.value(0, 0).toLongLong(),
-             again.value(0, 0).toLongLong()); // the new rows know their identifier
-    QCOMPARE(again.valueText(1, "VOLT"), QString(41, 'v'));
-    QCOMPARE(again.value(0, 1).toDateTime(), reading("1").created);
+    QCOMPARE(columnOf(again, ReadingColumn::Unit), QStringList({"10", "2", "1"}));
+    QVERIFY(again.value(0, ReadingColumn::Id).toDouble() > again.value(1, ReadingColumn::Id).toDouble());
+    QCOMPARE(store.value(0, ReadingColumn::Id).toLongLong(),
+             again.value(0, ReadingColumn::Id).toLongLong()); // the new rows know their identifier
+    QCOMPARE(again.valueText(1, ReadingColumn::Volt), QString(41, 'v'));
+    QCOMPARE(again.value(0, ReadingColumn::Created).toDateTime(), reading("1").created);
 }
 
-void TestDatabaseStore::ordersByAnyColumnAndRefusesAnythingElse()
+void TestDatabaseStore::ordersByAnyColumn()
 {
     QFETCH(QString, backend);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
+    QCOMPARE(store.order(), ReadingOrder::newestFirst());
     store.open();
     store.appendReadings({reading("2"), reading("10"), reading("1")});
     store.close();
-    store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "ASC"));
+    store.setOrder({ReadingColumn::Unit, ReadingOrder::Direction::Ascending});
     store.open();
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"1", "10", "2"})); // text order
-    for (const QString& clause :
-         {QString(" ORDER BY UNIT; DROP TABLE VAVAVURIR DESC"), QString(" ORDER BY PASSWORD DESC"),
-          QString(" ORDER BY UNIT DESC, (SELECT 1)"), QString(" order by UNIT DESC")})
-        QVERIFY_THROWS_EXCEPTION(AppError, store.setOrderBy(clause));
-    QCOMPARE(store.orderBy(), DatabaseReadingStore::orderClause("UNIT", "ASC"));
-    store.close();
-    store.open();
-    QCOMPARE(store.rowCount(), 3); // the table is still there
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"1", "10", "2"})); // text order
+    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+        for (const auto direction :
+             {ReadingOrder::Direction::Ascending, ReadingOrder::Direction::Descending}) {
+            store.close();
+            store.setOrder({def.column, direction});
+            store.open();
+            QCOMPARE(store.rowCount(), 3);
+        }
+    }
 }
 
 void TestDatabaseStore::pagesThroughTheTableInOrder_data()
 {
     QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("direction");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
     for (const char* backend : {"sqlite", "postgresql"}) {
-        for (const char* column : {"VAVAVURIR_ID", "UNIT", "CREATED", "VOLT_STATE"}) {
-            for (const char* direction : {"DESC", "ASC"})
-                QTest::addRow("%s %s %s", backend, column, direction) << backend << column << direction;
+        for (const ReadingColumn column :
+             {ReadingColumn::Id, ReadingColumn::Unit, ReadingColumn::Created, ReadingColumn::VoltState}) {
+            for (const bool descending : {true, false})
+                QTest::addRow("%s %s %s", backend, qPrintable(ReadingSchema::sqlName(column)),
+                              descending ? "DESC" : "ASC")
+                    << backend << ReadingSchema::position(column) << descending;
         }
     }
 }
@@ -169,8 +212,10 @@ void TestDatabaseStore::pagesThroughTheTableInOrder_data()
 void TestDatabaseStore::pagesThroughTheTableInOrder()
 {
     QFETCH(QString, backend);
-    QFETCH(QString, column);
-    QFETCH(QString, direction);
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    const ReadingOrder order{ReadingSchema::at(column), descending ? ReadingOrder::Direction::Descending
+                                                                   : ReadingOrder::Direction::Ascending};
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
@@ -200,17 +245,19 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
     QStringList expected;
     {
         QSqlQuery all(db);
-        const QString order = column == "VAVAVURIR_ID"
-                                  ? column + " " + direction
-                                  : column + " " + direction + ", VAVAVURIR_ID " + direction;
-        QVERIFY(all.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY " + order));
+        const QString sortColumn = ReadingSchema::sqlName(order.column);
+        const QString direction = order.directionWord();
+        const QString orderBy = order.column == ReadingColumn::Id
+                                    ? sortColumn + " " + direction
+                                    : sortColumn + " " + direction + ", VAVAVURIR_ID " + direction;
+        QVERIFY(all.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY " + orderBy));
         while (all.next())
             expected << all.value(0).toString();
     }
     QCOMPARE(expected.size(), rows);
 
     DatabaseReadingStore store(session);
-    store.setOrderBy(DatabaseReadingStore::orderClause(column, direction));
+    store.setOrder(order);
     store.open();
     QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // one page, not the table
     // The tester asks for more rows itself, as a view scrolling down would.
@@ -220,7 +267,7 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
         store.fetchMore(QModelIndex());
         QVERIFY(++fetches < 10);
     }
-    QCOMPARE(columnOf(store, "VAVAVURIR_ID"), expected); // every row once, in the database's order
+    QCOMPARE(columnOf(store, ReadingColumn::Id), expected); // every row once, in the database's order
     QVERIFY(store.statusText().isEmpty());
 }
 
@@ -237,22 +284,22 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     records[1].voltState = "Low";
     records[3].created = records[3].created.addSecs(10);
     store.appendReadings(records);
-    const int unit = store.fieldIndex("UNIT");
+    const ReadingColumn unit = ReadingColumn::Unit;
     QStringList units;
     for (const FilterValue& v : store.distinctValues(unit, 100))
         units << v.text;
     QCOMPARE(units, QStringList({"1", "10", "2"}));
-    const QList<FilterValue> times = store.distinctValues(store.fieldIndex("CREATED"), 100);
+    const QList<FilterValue> times = store.distinctValues(ReadingColumn::Created, 100);
     QCOMPARE(times.size(), 2);
     QCOMPARE(times[0].value.toDateTime(), records[3].created);                   // newest first
-    QCOMPARE(store.distinctValues(store.fieldIndex("VOLT_STATE"), 1).size(), 1); // bounded
+    QCOMPARE(store.distinctValues(ReadingColumn::VoltState, 1).size(), 1);       // bounded
 
     store.setFilters({{unit, "2"}});
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
-    store.setFilters({{unit, "2"}, {store.fieldIndex("CREATED"), times[1].value}});
-    QCOMPARE(columnOf(store, "VOLT_STATE"), QStringList({"Low"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "2"}));
+    store.setFilters({{unit, "2"}, {ReadingColumn::Created, times[1].value}});
+    QCOMPARE(columnOf(store, ReadingColumn::VoltState), QStringList({"Low"}));
     store.appendReadings(reply({"2", "3"}, 100)); // only what matches shows
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"2", "2"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "2"}));
     // An operator's value is data, never SQL.
     store.setFilters({{unit, "2' OR '1'='1"}});
     QCOMPARE(store.rowCount(), 0);
@@ -310,7 +357,7 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
     exec(session, "INSERT INTO VAVAVURIR (CREATED, UNIT) VALUES ('2025-03-16T14:05:33.000', '7')");
     DatabaseReadingStore store(session);
     store.open();
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"7"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"7"}));
     QSqlQuery q(session.database());
     QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
                    "AND name LIKE 'VAVAVURIR_%_IX' ORDER BY name"));
@@ -344,11 +391,11 @@ void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()
     file.append(reply({"1", "2"}, 5));
     file.append(reply({"1", "2"}, 6));
     DatabaseReadingStore store(session);
-    QCOMPARE(store.waitingReadings(), 4);
+    QCOMPARE(store.waitingReadings(), 0); // not read before the store is used
     store.open();
     QCOMPARE(committed(session), QStringList({"1@5", "2@5", "1@6", "2@6"}));
     QCOMPARE(store.waitingReadings(), 0);
-    QCOMPARE(columnOf(store, "UNIT").size(), 4);
+    QCOMPARE(columnOf(store, ReadingColumn::Unit).size(), 4);
 }
 
 void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
@@ -377,7 +424,7 @@ void TestDatabaseStore::serverRestartBetweenPollsLosesNothing()
     QCOMPARE(committed(session).size(), 8);
     // A title click after the restart reads the table again.
     store.close();
-    store.setOrderBy(DatabaseReadingStore::orderClause("UNIT", "DESC"));
+    store.setOrder({ReadingColumn::Unit, ReadingOrder::Direction::Descending});
     store.open();
     QCOMPARE(store.rowCount(), 8);
 }
@@ -403,12 +450,12 @@ void TestDatabaseStore::readingsWaitAcrossARestartOfTheProgram()
     DatabaseSession session(env.programDir());
     TestPostgres::logOn(session);
     DatabaseReadingStore store(session);
-    QCOMPARE(store.waitingReadings(), 3);
-    QVERIFY(store.statusText().contains("3 reading(s) wait"));
+    QCOMPARE(store.waitingReadings(), 0); // not read before the store is used
+    QVERIFY(store.statusText().isEmpty());
     store.open();
     QCOMPARE(store.waitingReadings(), 0);
     QCOMPARE(committed(session), QStringList({"1@1", "1@2", "2@2", "3@3"}));
-    QCOMPARE(columnOf(store, "UNIT"), QStringList({"3", "2", "1", "1"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"3", "2", "1", "1"}));
     QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
 }
 
@@ -424,8 +471,12 @@ void TestDatabaseStore::notLoggedOnAndClosedStoreFail()
         QCOMPARE(error.text(), QString("Not logged on"));
     }
     QVERIFY(!store.isOpen());
-    QVERIFY_THROWS_EXCEPTION(AppError, store.append(reading("1")));
-    QVERIFY_THROWS_EXCEPTION(AppError, store.appendReadings({reading("1")}));
+    try {
+        store.appendReadings({reading("1")});
+        QFAIL("appended to a closed store");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().contains("closed dataset"), qPrintable(error.text()));
+    }
     QCOMPARE(store.waitingReadings(), 0); // refused, not kept: nothing was taken
 }
 
@@ -441,6 +492,132 @@ void TestDatabaseStore::missingDriverIsADatabaseError()
         QVERIFY(error.text().contains("Driver not loaded"));
     }
     QVERIFY(!session.connected());
+}
+
+void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    {
+        DatabaseReadingStore maker(session);
+        maker.open();
+    }
+    const int replies = 1500;
+    writeWaiting(env.programDir(), replies, 16);
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    const qint64 size = QFileInfo(file).size();
+    DatabaseReadingStore store(session);
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    store.open();
+    if (store.waitingReadings() > 0) {
+        QVERIFY(store.storingWaiting());        // the rest follows on the event loop
+        QCOMPARE(QFileInfo(file).size(), size); // nothing rewritten per stored reply
+        QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!store.storingWaiting(), 60000);
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY2(store.statusText() == QString("%1 waiting reading(s) stored in the database").arg(replies * 16),
+             qPrintable(store.statusText()));
+    QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // shown, newest first
+    QCOMPARE(store.valueText(0, ReadingColumn::Unit), QString("16"));
+    QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
+}
+
+void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    const int replies = 3000;
+    writeWaiting(env.programDir(), replies, 4);
+    {
+        // Committed just before a stop: the file still holds them.
+        DatabaseReadingStore first(session);
+        first.open();
+        QCoreApplication::processEvents(); // a few slices more, then the program stops
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
+    DatabaseReadingStore store(session);
+    store.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.storingWaiting(), 60000);
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 4, 1));
+}
+
+void TestDatabaseStore::damagedWaitingLinesAreKeptAsideAndSaid()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    const QByteArray damaged = PendingReadings::encode(reply({"9"}, 9)).left(30);
+    writeFile(file, PendingReadings::encode(reply({"1"}, 1)) + "\n" + damaged + "\n" +
+                        PendingReadings::encode(reply({"2"}, 2)) + "\n");
+    {
+        DatabaseReadingStore store(session);
+        store.open();
+        QCOMPARE(committed(session), QStringList({"1@1", "2@2"}));
+        QVERIFY(!QFile::exists(file));
+        const QString expected =
+            QString("1 damaged line(s) of %1 could not be read; kept in %1.damaged").arg(file);
+        QVERIFY2(store.statusText().contains(expected), qPrintable(store.statusText()));
+    }
+    QCOMPARE(readFile(file + ".damaged"), damaged + "\n");
+    // Said again while the file beside holds it.
+    DatabaseReadingStore store(session);
+    store.open();
+    QVERIFY2(store.statusText().contains("1 damaged line(s)"), qPrintable(store.statusText()));
+    QCOMPARE(readFile(file + ".damaged"), damaged + "\n");
+}
+
+void TestDatabaseStore::aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(QDir(env.programDir()).mkdir(PendingReadings::FileName));
+    const QString file = env.programDir() + "/" + PendingReadings::FileName;
+    DatabaseReadingStore store(session);
+    store.open();
+    QVERIFY2(store.statusText().contains(file) && store.statusText().contains("folder"),
+             qPrintable(store.statusText())); // said at once
+    exec(session, "CREATE TRIGGER REFUSE BEFORE INSERT ON VAVAVURIR "
+                  "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+    store.appendReadings(reply({"1", "2"}, 1));
+    store.appendReadings(reply({"3"}, 2));
+    QCOMPARE(store.waitingReadings(), 3);
+    QVERIFY2(store.statusText().contains("3 reading(s) wait for the database, 3 of them only in memory"),
+             qPrintable(store.statusText()));
+    QVERIFY2(store.statusText().contains("folder"), qPrintable(store.statusText()));
+    exec(session, "DROP TRIGGER REFUSE");
+    QVERIFY(store.retryNow());
+    QCOMPARE(committed(session), QStringList({"1@1", "2@1", "3@2"}));
+    QCOMPARE(store.waitingReadings(), 0);
+}
+
+void TestDatabaseStore::aFolderWithoutRightsKeepsRepliesInMemory()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(connectTo("sqlite", session));
+    DatabaseReadingStore store(session);
+    store.open();
+    {
+        // Neither the database file's journal nor the waiting file can be written.
+        ReadOnlyFolder readOnly(env.programDir());
+        store.appendReadings(reply({"1", "2"}, 1));
+        QCOMPARE(store.waitingReadings(), 2);
+        QVERIFY2(store.statusText().contains("only in memory"), qPrintable(store.statusText()));
+        QVERIFY2(store.statusText().contains("Cannot keep the readings in \"" + store.waitingFile()),
+                 qPrintable(store.statusText()));
+    }
+    QVERIFY(store.retryNow());
+    QCOMPARE(committed(session), QStringList({"1@1", "2@1"}));
+    QVERIFY(store.statusText().contains("2 waiting reading(s) stored"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseStore)

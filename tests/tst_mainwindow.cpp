@@ -287,7 +287,7 @@ void TestMainWindow::misbehavingDevicesStillGiveTheirReadings()
     f.ui().connectButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
-    QCOMPARE(f.window.memoryStore().valueText(2, "Unit"), QString("3"));
+    QCOMPARE(f.window.memoryStore().valueText(2, ReadingColumn::Unit), QString("3"));
     QVERIFY(f.ui().cycleCountLabel->text().toInt() > 0);
     QVERIFY(f.dialogs.messages.isEmpty());
 }

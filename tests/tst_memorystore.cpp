@@ -19,12 +19,13 @@ class TestMemoryStore : public QObject
     Q_OBJECT
 private slots:
     void fieldsInTheirOrderWithLabels();
-    void keepsRecordsInUnitTextOrder();
+    void keepsRecordsInUnitOrder_data();
+    void keepsRecordsInUnitOrder();
     void cutsTextsToTwentyCharacters();
     void appendingToAClosedStoreFails();
+    void equalUnitsKeepTheirArrivalOrder();
     void resetLeavesAnOpenEmptyStore();
-    void afterPostErrorReachesTheCallerRecordStays();
-    void fieldLookupIgnoresCase();
+    void handlerErrorReachesTheCallerRecordStays();
     void createdFormatting_data();
     void createdFormatting();
 };
@@ -35,7 +36,7 @@ void TestMemoryStore::fieldsInTheirOrderWithLabels()
     QStringList names;
     QStringList titles;
     for (int i = 0; i < store.columnCount(); ++i) {
-        names << store.fields()[i].name;
+        names << store.columnName(ReadingSchema::at(i));
         titles << store.headerData(i, Qt::Horizontal).toString();
     }
     QCOMPARE(names, QStringList({"VAVAVURIR_ID", "Created", "Unit", "Volt", "Volt_State", "Temp_State",
@@ -44,21 +45,58 @@ void TestMemoryStore::fieldsInTheirOrderWithLabels()
                                   "Coulomb WH %"}));
 }
 
-void TestMemoryStore::keepsRecordsInUnitTextOrder()
+void TestMemoryStore::keepsRecordsInUnitOrder_data()
 {
+    QTest::addColumn<QStringList>("arriving");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("numbers by value")
+        << QStringList({"3", "12", "1", "10", "2", "11"}) << QStringList({"1", "2", "3", "10", "11", "12"});
+    QTest::newRow("a stack of sixteen, reversed")
+        << QStringList(
+               {"16", "15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"})
+        << QStringList(
+               {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"});
+    QTest::newRow("other texts after the numbers, by text")
+        << QStringList({"b", "10", "A", "2", "", "1a"}) << QStringList({"2", "10", "", "1a", "A", "b"});
+    QTest::newRow("leading zeros count by value")
+        << QStringList({"010", "9", "02"}) << QStringList({"02", "9", "010"});
+    QTest::newRow("longer than any integer") << QStringList({"12345678901234567890", "9999999999999999999"})
+                                             << QStringList({"9999999999999999999", "12345678901234567890"});
+    QTest::newRow("blanks and signs are texts")
+        << QStringList({" 1", "-1", "+1", "1"}) << QStringList({"1", " 1", "+1", "-1"});
+}
+
+void TestMemoryStore::keepsRecordsInUnitOrder()
+{
+    QFETCH(QStringList, arriving);
+    QFETCH(QStringList, kept);
     MemoryReadingStore store;
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.reset();
-    QSignalSpy posted(&store, &ReadingStore::afterPost);
-    for (int unit : {3, 12, 1, 10, 2, 11, 3})
-        store.append(reading(QString::number(unit), QString::number(unit * 10)), QString::number(unit));
-    QCOMPARE(posted.count(), 7);
+    QSignalSpy added(&store, &ReadingStore::readingAdded);
+    QList<UnitRecord> readings;
+    for (const QString& unit : arriving)
+        readings.append(reading(unit));
+    store.appendReadings(readings);
+    QCOMPARE(added.count(), arriving.size());
     QStringList order;
     for (int row = 0; row < store.rowCount(); ++row) {
-        order << store.valueText(row, "Unit");
-        QCOMPARE(store.valueText(row, "VAVAVURIR_ID"), store.valueText(row, "Unit"));
+        order << store.valueText(row, ReadingColumn::Unit);
+        QCOMPARE(store.valueText(row, ReadingColumn::Id), store.valueText(row, ReadingColumn::Unit));
     }
-    QCOMPARE(order, QStringList({"1", "10", "11", "12", "2", "3", "3"}));
+    QCOMPARE(order, kept);
+}
+
+void TestMemoryStore::equalUnitsKeepTheirArrivalOrder()
+{
+    MemoryReadingStore store;
+    store.reset();
+    store.appendReadings({reading("3", "first"), reading("10", "x"), reading("3", "second")});
+    store.appendReadings({reading("3", "third")});
+    QStringList charges;
+    for (int row = 0; row < store.rowCount(); ++row)
+        charges << store.valueText(row, ReadingColumn::Coulomb);
+    QCOMPARE(charges, QStringList({"first", "second", "third", "x"}));
 }
 
 void TestMemoryStore::cutsTextsToTwentyCharacters()
@@ -69,18 +107,25 @@ void TestMemoryStore::cutsTextsToTwentyCharacters()
     r.volt = QString(25, 'v');
     r.voltState.clear();
     r.tempState.clear();
-    store.append(r, "1");
-    QCOMPARE(store.valueText(0, "Volt"), QString(20, 'v'));
-    QCOMPARE(store.valueText(0, "Volt_State"), QString());
+    r.unit = QString(25, 'u');
+    store.appendReadings({r});
+    QCOMPARE(store.valueText(0, ReadingColumn::Volt), QString(20, 'v'));
+    QCOMPARE(store.valueText(0, ReadingColumn::VoltState), QString());
+    QCOMPARE(store.valueText(0, ReadingColumn::Id), QString(20, 'u'));
 }
 
 void TestMemoryStore::appendingToAClosedStoreFails()
 {
     MemoryReadingStore store;
-    QSignalSpy posted(&store, &ReadingStore::afterPost);
-    QVERIFY_THROWS_EXCEPTION(AppError, store.append(reading("1"), "1"));
+    QSignalSpy added(&store, &ReadingStore::readingAdded);
+    try {
+        store.appendReadings({reading("1")});
+        QFAIL("appended to a closed store");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().contains("closed dataset"), qPrintable(error.text()));
+    }
     QCOMPARE(store.rowCount(), 0);
-    QCOMPARE(posted.count(), 0);
+    QCOMPARE(added.count(), 0);
 }
 
 void TestMemoryStore::resetLeavesAnOpenEmptyStore()
@@ -88,7 +133,7 @@ void TestMemoryStore::resetLeavesAnOpenEmptyStore()
     MemoryReadingStore store;
     store.reset();
     QVERIFY(store.isOpen());
-    store.append(reading("1"), "1");
+    store.appendReadings({reading("1")});
     QSignalSpy resets(&store, &QAbstractItemModel::modelReset);
     store.reset();
     QVERIFY(store.isOpen());
@@ -96,21 +141,13 @@ void TestMemoryStore::resetLeavesAnOpenEmptyStore()
     QCOMPARE(resets.count(), 2); // close and open, both seen by bound views
 }
 
-void TestMemoryStore::afterPostErrorReachesTheCallerRecordStays()
+void TestMemoryStore::handlerErrorReachesTheCallerRecordStays()
 {
     MemoryReadingStore store;
     store.open();
-    connect(&store, &ReadingStore::afterPost, this, [] { throw AppError("chart failed"); });
-    QVERIFY_THROWS_EXCEPTION(AppError, store.append(reading("1"), "1"));
+    connect(&store, &ReadingStore::readingAdded, this, [] { throw AppError("chart failed"); });
+    QVERIFY_THROWS_EXCEPTION(AppError, store.appendReadings({reading("1")}));
     QCOMPARE(store.rowCount(), 1);
-}
-
-void TestMemoryStore::fieldLookupIgnoresCase()
-{
-    MemoryReadingStore store;
-    QCOMPARE(store.fieldIndex("COULOMB_WH"), 7);
-    QCOMPARE(store.fieldIndex("unit"), 2);
-    QCOMPARE(store.fieldIndex("nothing"), -1);
 }
 
 void TestMemoryStore::createdFormatting_data()

@@ -51,7 +51,7 @@ public:
             if (m_run)
                 m_run->add(record);
             else
-                m_store->append(record);
+                m_store->appendReadings({record});
         }
     }
 

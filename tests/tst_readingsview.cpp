@@ -112,12 +112,13 @@ void TestReadingsView::connectFillsGridChartAndCounters()
     QStringList units;
     for (int row = 0; row < 12; ++row)
         units << ui.batteryGrid->model()->index(row, 2).data().toString();
-    QCOMPARE(units, QStringList({"1", "10", "11", "12", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    QCOMPARE(units, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     QCOMPARE(ui.capacityChart->labels(), units);
     QCOMPARE(ui.capacityChart->ahSet()->count(), 12);
     QCOMPARE(ui.capacityChart->whSet()->count(), 12);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(ui.capacityChart->ahSet()->at(i), window.memoryStore().valueText(i, "Coulomb").toDouble());
+        QCOMPARE(ui.capacityChart->ahSet()->at(i),
+                 window.memoryStore().valueText(i, ReadingColumn::Coulomb).toDouble());
     QVERIFY(ui.cycleCountLabel->text().toInt() > 0);
     QCOMPARE(ui.resetCountLabel->text(), QString("17"));
     QCOMPARE(ui.readingPages->currentWidget(), ui.unitsPage);
@@ -150,12 +151,12 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
     const ReadingStore& store = f.window.memoryStore();
     QCOMPARE(store.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(store.valueText(row, "Unit"), QString::number(row + 1));
-        QCOMPARE(store.valueText(row, "Volt_State"), QString("Normal"));
-        QCOMPARE(store.valueText(row, "Temp_State"), QString("Normal"));
-        const int ah = store.valueText(row, "Coulomb").toInt();
-        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
-        QCOMPARE(store.valueText(row, "Coulomb_WH").isEmpty(), !wh);
+        QCOMPARE(store.valueText(row, ReadingColumn::Unit), QString::number(row + 1));
+        QCOMPARE(store.valueText(row, ReadingColumn::VoltState), QString("Normal"));
+        QCOMPARE(store.valueText(row, ReadingColumn::TempState), QString("Normal"));
+        const int ah = store.valueText(row, ReadingColumn::Coulomb).toInt();
+        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, ReadingColumn::Coulomb)));
+        QCOMPARE(store.valueText(row, ReadingColumn::CoulombWh).isEmpty(), !wh);
         QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
     }
     QCOMPARE(f.ui().capacityChart->whSet()->count(), wh ? 3 : 0);
@@ -186,12 +187,12 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
     const ReadingStore& store = f.window.memoryStore();
     QCOMPARE(store.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(store.valueText(row, "Unit"), QString::number(row + 1));
-        QVERIFY(store.valueText(row, "Volt").toInt() > 40000);
-        QCOMPARE(store.valueText(row, "Volt_State"), QString("Normal"));
-        const int ah = store.valueText(row, "Coulomb").toInt();
-        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, "Coulomb")));
-        QCOMPARE(store.valueText(row, "Coulomb_WH"), QString());
+        QCOMPARE(store.valueText(row, ReadingColumn::Unit), QString::number(row + 1));
+        QVERIFY(store.valueText(row, ReadingColumn::Volt).toInt() > 40000);
+        QCOMPARE(store.valueText(row, ReadingColumn::VoltState), QString("Normal"));
+        const int ah = store.valueText(row, ReadingColumn::Coulomb).toInt();
+        QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, ReadingColumn::Coulomb)));
+        QCOMPARE(store.valueText(row, ReadingColumn::CoulombWh), QString());
         QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
     }
     QCOMPARE(f.ui().batteryGrid->model()->rowCount(), 3);
@@ -230,9 +231,9 @@ void TestReadingsView::pwrReplyReplacesReadingsOnlyWithAPowerTable()
             "4     49726  -3037  29300  26000  26600  3315   3316   Dischg   High     Normal   Low      "
             "96%      2026-07-17 01:20:56  Normal   Normal  27100    Normal\r\n");
     QCOMPARE(f.window.memoryStore().rowCount(), 1);
-    QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("4"));
-    QCOMPARE(f.window.memoryStore().valueText(0, "Volt_State"), QString("High"));
-    QCOMPARE(f.window.memoryStore().valueText(0, "Temp_State"), QString("Low"));
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::Unit), QString("4"));
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::VoltState), QString("High"));
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::TempState), QString("Low"));
     QCOMPARE(f.ui().capacityChart->labels(), QStringList({"4"}));
     QCOMPARE(problems.count(), 2);
 }
@@ -244,7 +245,7 @@ void TestReadingsView::unitReplyReplacesTheMemoryStore()
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
     f.reply("unit", Header + row(5, "50%"));
     QCOMPARE(f.window.memoryStore().rowCount(), 1);
-    QCOMPARE(f.window.memoryStore().valueText(0, "Unit"), QString("5"));
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::Unit), QString("5"));
     QCOMPARE(f.ui().capacityChart->labels(), QStringList({"5"}));
     // A unit reply without a header empties the store and still counts as received.
     f.reply("unit", row(6, "60%"));
@@ -282,8 +283,8 @@ void TestReadingsView::chartDrawsPercentagesOnly()
         "  49545  -144   25000  17000  18800  3300   3305    Dischg   Normal   Normal   "
         "68%           33811 mAH 2025-12-04 06:13:53\r\n";
     f.reply("unit", early + "1" + earlyRow + "2" + earlyRow);
-    QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb"), QString("68"));
-    QCOMPARE(f.window.memoryStore().valueText(0, "Coulomb_WH"), QString());
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::Coulomb), QString("68"));
+    QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::CoulombWh), QString());
     QCOMPARE(f.ui().capacityChart->ahSet()->count(), 2);
     QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 68.0);
     QCOMPARE(f.ui().capacityChart->whSet()->count(), 0);

@@ -5,15 +5,18 @@
 #include "TestWindow.h"
 #include "window/MainWindow.h"
 #include "core/console/ComPort.h"
-#include "ui/replies/CapacityChart.h"
-#include "ui/storage/BatteryGrid.h"
 #include "core/storage/CipherPassPhrase.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
 #include "core/storage/DatabaseModule.h"
+#include "core/storage/PendingReadings.h"
+#include "ui/replies/CapacityChart.h"
+#include "ui/storage/BatteryGrid.h"
+#include "window/MainWindow.h"
 
 #include <QBarSet>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -92,6 +95,7 @@ private slots:
     void titleClickWithoutALogonReportsAndLeavesTheTitles();
     void tickingWithoutALogonLogsOnOrDisablesTheOption();
     void readingsWaitOnTheStatusLineWhileTheServerIsAway();
+    void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
 };
 
 void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
@@ -183,7 +187,7 @@ void TestStoreSwitch::titleClicksSortAndMark()
     // Off and on again: the default order is back.
     f.ui().useDatabaseBox->setChecked(false);
     f.ui().useDatabaseBox->setChecked(true);
-    QCOMPARE(f.window->databaseStore().orderBy(), QString(" ORDER BY VAVAVURIR_ID DESC"));
+    QCOMPARE(f.window->databaseStore().order(), ReadingOrder::newestFirst());
     QCOMPARE(f.gridColumn(2), QStringList({"10", "2", "1"}));
 }
 
@@ -245,6 +249,19 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
     QVERIFY(!f.gridColumn(0).contains(QString())); // each stored once, with its identifier
     QVERIFY(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestStoreSwitch::aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine()
+{
+    Fixture f(true);
+    const QString waiting = f.environment.programDir() + "/" + PendingReadings::FileName;
+    QVERIFY(QDir().mkdir(waiting));
+    QVERIFY(f.window->startupLogon());
+    const QString status = f.ui().statusLabel->text();
+    QVERIFY2(status.contains(waiting) && status.contains("folder"), qPrintable(status));
+    f.unitReply(row(1) + row(2)); // the database takes them: nothing needs the file
+    QCOMPARE(f.window->databaseStore().rowCount(), 2);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -20,16 +20,16 @@ QString CsvExporter::fileName(const QDate& day)
 QString CsvExporter::headerLine(const ReadingStore& store)
 {
     QStringList names;
-    for (const FieldDef& field : store.fields())
-        names << field.name;
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        names << store.columnName(def.column);
     return names.join(QLatin1Char(Separator));
 }
 
 QString CsvExporter::recordLine(const ReadingStore& store, int row, const QString& quote)
 {
     QStringList values;
-    for (int field = 0; field < store.fields().size(); ++field) {
-        QString value = store.valueText(row, field);
+    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+        QString value = store.valueText(row, def.column);
         if (quote == QLatin1String("\""))
             value.replace(QLatin1Char('"'), QLatin1Char('\''));
         value.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -111,7 +111,6 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
             throw AppError(cannotWrite(path, *reason));
         }
     }
-    result.rowsWritten = store.rowCount();
     result.preview = previewOf(file, format, &result.previewComplete);
     return result;
 }

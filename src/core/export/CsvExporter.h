@@ -30,7 +30,6 @@ public:
     struct Result
     {
         bool created = false; // the file was new: it got the header line
-        int rowsWritten = 0;
         QStringList preview; // the file's lines, or its newest lines for a large file
         bool previewComplete = true;
     };

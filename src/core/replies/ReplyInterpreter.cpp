@@ -104,13 +104,11 @@ void ReplyInterpreter::storeModuleTable(const QStringList& lines, TableKind kind
         emit problem(notice);
     // One reply goes in together: the database store writes it in one transaction.
     QList<UnitRecord> records;
-    QStringList ids;
     for (const UnitReading& reading : table.readings) {
         records.append({reading.unit, reading.volt, reading.voltState, reading.tempState, reading.coulomb,
                         reading.coulombWh, m_environment.now()});
-        ids.append(reading.unit);
     }
-    store->appendReadings(records, m_stores.memoryActive() ? ids : QStringList());
+    store->appendReadings(records);
     for (const UnitRecord& record : records)
         emit readingStored(record);
     if (kind == TableKind::Unit)

@@ -1,14 +1,16 @@
 #include "DatabaseHistory.h"
 
+#include "ReadingSchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 struct SqlDialect
 {
-    // Wall-clock milliseconds (the text %1) as a value comparable with CREATED.
+    // Wall-clock milliseconds (the text %1) as a value comparable with the reading's time.
     const char* timeOf;
-    // CREATED (the text %1) as wall-clock milliseconds.
+    // The reading's time (the text %1) as wall-clock milliseconds.
     const char* msOf;
     // True when the charge text %1 is a number, and that number.
     const char* isNumber;
@@ -33,9 +35,20 @@ const SqlDialect Postgres = {
     "SELECT 1 FROM pg_indexes WHERE tablename = 'vavavurir' AND indexname = LOWER(?)",
 };
 
+// SQL with the names of the readings table in place of {table}, {unit},
+// {created} and {coulomb}.
+QString withNames(const char* sql)
+{
+    return QString::fromLatin1(sql)
+        .replace(QLatin1String("{table}"), ReadingSchema::Table)
+        .replace(QLatin1String("{unit}"), ReadingSchema::sqlName(ReadingColumn::Unit))
+        .replace(QLatin1String("{created}"), ReadingSchema::sqlName(ReadingColumn::Created))
+        .replace(QLatin1String("{coulomb}"), ReadingSchema::sqlName(ReadingColumn::Coulomb));
+}
+
 // The units of the table, one index seek each (a loose index scan).
-const char* const UnitsCte = "units(unit) AS (SELECT MIN(UNIT) FROM VAVAVURIR UNION ALL "
-                             "SELECT (SELECT MIN(UNIT) FROM VAVAVURIR WHERE UNIT > units.unit) "
+const char* const UnitsCte = "units(unit) AS (SELECT MIN({unit}) FROM {table} UNION ALL "
+                             "SELECT (SELECT MIN({unit}) FROM {table} WHERE {unit} > units.unit) "
                              "FROM units WHERE units.unit IS NOT NULL)";
 
 DatabaseError historyError(const QSqlError& error)
@@ -66,7 +79,7 @@ DatabaseHistory::Dialect DatabaseHistory::dialect() const
 
 bool DatabaseHistory::tableExists() const
 {
-    return m_session.database().tables().contains(QStringLiteral("VAVAVURIR"), Qt::CaseInsensitive);
+    return m_session.database().tables().contains(ReadingSchema::Table, Qt::CaseInsensitive);
 }
 
 void DatabaseHistory::ensureIndex(Dialect kind) const
@@ -79,10 +92,11 @@ void DatabaseHistory::ensureIndex(Dialect kind) const
     if (query.next())
         return;
     // A table made by an earlier version of the scripts in sql/.
-    if (!query.exec(QStringLiteral("CREATE INDEX %1 ON VAVAVURIR (UNIT, CREATED)").arg(IndexName)))
-        throw DatabaseError(QStringLiteral("The history needs the index %1 on VAVAVURIR (UNIT, CREATED), "
-                                           "which could not be made: %2")
-                                .arg(IndexName, query.lastError().text().trimmed()));
+    const QString indexed = withNames("{table} ({unit}, {created})");
+    if (!query.exec(QStringLiteral("CREATE INDEX %1 ON %2").arg(IndexName, indexed)))
+        throw DatabaseError(
+            QStringLiteral("The history needs the index %1 on %2, which could not be made: %3")
+                .arg(IndexName, indexed, query.lastError().text().trimmed()));
 }
 
 HistoryResult DatabaseHistory::query(HistoryRange range, const QDateTime& now, int columns)
@@ -119,11 +133,11 @@ bool DatabaseHistory::firstAndLast(Dialect kind, qint64* first, qint64* last) co
     const SqlDialect& d = kind == Dialect::SQLite ? Sqlite : Postgres;
     QSqlQuery query(m_session.database());
     query.setForwardOnly(true);
-    const QString text = QStringLiteral("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
-                                        "(SELECT MIN(CREATED) FROM VAVAVURIR WHERE UNIT = units.unit) AS F, "
-                                        "(SELECT MAX(CREATED) FROM VAVAVURIR WHERE UNIT = units.unit) AS L "
-                                        "FROM units WHERE units.unit IS NOT NULL) S")
-                             .arg(QLatin1String(UnitsCte), sql(d.msOf, QStringLiteral("MIN(F)")),
+    const QString text = withNames("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
+                                   "(SELECT MIN({created}) FROM {table} WHERE {unit} = units.unit) AS F, "
+                                   "(SELECT MAX({created}) FROM {table} WHERE {unit} = units.unit) AS L "
+                                   "FROM units WHERE units.unit IS NOT NULL) S")
+                             .arg(withNames(UnitsCte), sql(d.msOf, QStringLiteral("MIN(F)")),
                                   sql(d.msOf, QStringLiteral("MAX(L)")));
     if (!query.exec(text))
         throw historyError(query.lastError());
@@ -140,19 +154,20 @@ QList<UnitHistory> DatabaseHistory::reduce(Dialect kind, const HistoryWindow& wi
     // Columns and their edges are made by the database, so the statement has
     // three bound values whatever the width. Empty columns come back as NULL:
     // filtering them there would make the databases seek twice per point.
+    const QString charge = withNames("R.{coulomb}");
     const QString text =
-        QStringLiteral(
+        withNames(
             "WITH RECURSIVE p(f, w, n) AS (SELECT CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS INTEGER)), "
             "%1, "
             "cols(i) AS (SELECT 0 UNION ALL SELECT cols.i + 1 FROM cols, p WHERE cols.i + 1 < p.n), "
             "edges(i, lo, hi) AS (SELECT cols.i, %2, %3 FROM cols, p) "
             "SELECT units.unit, edges.i, "
-            "(SELECT %4 FROM VAVAVURIR R WHERE R.UNIT = units.unit AND R.CREATED >= edges.lo "
-            "AND R.CREATED < edges.hi AND %5 ORDER BY R.CREATED DESC LIMIT 1) "
+            "(SELECT %4 FROM {table} R WHERE R.{unit} = units.unit AND R.{created} >= edges.lo "
+            "AND R.{created} < edges.hi AND %5 ORDER BY R.{created} DESC LIMIT 1) "
             "FROM units, edges WHERE units.unit IS NOT NULL ORDER BY units.unit, edges.i")
-            .arg(QLatin1String(UnitsCte), sql(d.timeOf, QStringLiteral("p.f + cols.i * p.w")),
-                 sql(d.timeOf, QStringLiteral("p.f + (cols.i + 1) * p.w")),
-                 sql(d.number, QStringLiteral("R.COULOMB")), sql(d.isNumber, QStringLiteral("R.COULOMB")));
+            .arg(withNames(UnitsCte), sql(d.timeOf, QStringLiteral("p.f + cols.i * p.w")),
+                 sql(d.timeOf, QStringLiteral("p.f + (cols.i + 1) * p.w")), sql(d.number, charge),
+                 sql(d.isNumber, charge));
     QSqlDatabase db = m_session.database();
     // PostgreSQL's estimate of the many small seeks is high enough for it to
     // compile the plan, which takes longer than running it.

@@ -5,7 +5,7 @@
 
 // The history of the readings table, reduced by the database itself: per unit
 // and column the last reading whose charge is a number. Each point is one
-// index seek on (UNIT, CREATED), so a chart costs units x columns seeks
+// index seek on (unit, time), so a chart costs units x columns seeks
 // whatever the table holds, and never fetches more points than it has pixels.
 // SQLite (times kept as ISO text) and PostgreSQL (TIMESTAMP).
 class DatabaseHistory : public ReadingHistory

@@ -1,16 +1,15 @@
 #include "DatabaseReadingStore.h"
 
 #include "DateTimeText.h"
-#include "ReadingTableSchema.h"
+#include "ReadingTableScripts.h"
+#include "ReadingWriter.h"
 
-#include <QRegularExpression>
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
-constexpr int CreatedField = 1;
-constexpr int UnitField = 2;
-
 QString driverText(const QSqlError& error)
 {
     const QString text = error.text().trimmed();
@@ -35,85 +34,62 @@ void exec(QSqlQuery& query, const ReadingPageQuery::Sql& sql, const QString& wha
 } // namespace
 
 DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* parent)
-    : ReadingStore(parent), m_session(session), m_pending(session.programDir())
+    : ReadingStore(StoreKind::Database, parent), m_session(session), m_pending(session.programDir())
 {
+    // The waiting file is not looked at here: it costs nothing until the store is used.
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
-    try {
-        m_pending.load();
-    } catch (const AppError& error) {
-        m_lastError = error.text();
-    }
-    updateStatus();
-}
-
-const QList<FieldDef>& DatabaseReadingStore::fields() const
-{
-    static const QList<FieldDef> list = {
-        {"VAVAVURIR_ID", "", false, 0},
-        {"CREATED", "Date", true, 0},
-        {"UNIT", "Unit", false, TextWidth},
-        {"VOLT", "Volt", false, TextWidth},
-        {"VOLT_STATE", "Volt State", false, TextWidth},
-        {"TEMP_STATE", "Temp. State", false, TextWidth},
-        {"COULOMB", "Coulomb AH %", false, TextWidth},
-        {"COULOMB_WH", "Coulomb WH %", false, TextWidth},
-    };
-    return list;
-}
-
-QString DatabaseReadingStore::orderClause(const QString& column, const QString& direction)
-{
-    return QStringLiteral(" ORDER BY ") + column + QLatin1Char(' ') + direction;
-}
-
-void DatabaseReadingStore::setOrderBy(const QString& clause)
-{
-    static const QRegularExpression form(QStringLiteral("^ ORDER BY ([A-Z_]+) (ASC|DESC)$"));
-    const QRegularExpressionMatch match = form.match(clause);
-    if (!match.hasMatch() || !ReadingPageQuery::columns().contains(match.captured(1)))
-        throw AppError(QStringLiteral("Refused to sort by \"%1\": not a column of the readings table")
-                           .arg(clause.trimmed()));
-    m_orderBy = clause;
+    m_nextSlice.setSingleShot(true);
+    connect(&m_nextSlice, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
 }
 
 QStringList DatabaseReadingStore::tableStatements(const QString& kind)
 {
-    return ReadingTableSchema::statements(kind);
+    return ReadingTableScripts::statements(kind);
 }
 
 ReadingPageQuery DatabaseReadingStore::pageQuery() const
 {
-    static const QRegularExpression form(QStringLiteral("^ ORDER BY ([A-Z_]+) (ASC|DESC)$"));
-    const QRegularExpressionMatch match = form.match(m_orderBy);
     ReadingPageQuery query;
     query.dialect = ReadingPageQuery::Dialect::forDriver(m_session.driverName());
-    query.sortColumn = match.captured(1);
-    query.descending = match.captured(2) == QLatin1String("DESC");
+    query.order = m_order;
     query.sortHasNulls = m_sortHasNulls;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QVariant value = it.key() == CreatedField ? boundCreated(it.value()) : it.value();
-        query.filters.append({ReadingPageQuery::columns()[it.key()], value});
+        const QVariant value = it.key() == ReadingColumn::Created ? boundCreated(it.value()) : it.value();
+        query.filters.append({it.key(), value});
     }
     return query;
 }
 
-QList<DatabaseReadingStore::Row> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, bool afterLast)
+QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, bool afterLast)
 {
     QSqlQuery query(m_session.database());
     exec(query, pq.page(PageSize, m_lastSortValue, m_lastId, afterLast),
          QStringLiteral("Cannot read the table VAVAVURIR"));
-    const int sortField = int(ReadingPageQuery::columns().indexOf(pq.sortColumn));
-    QList<Row> rows;
+    const int sortPosition = ReadingSchema::position(pq.order.column);
+    QList<StoredReading> rows;
     rows.reserve(PageSize);
     while (query.next()) {
-        Row row(ReadingPageQuery::columns().size());
-        for (int i = 0; i < row.size(); ++i)
-            row[i] = query.value(i);
-        m_lastSortValue = row[sortField];
-        m_lastId = row[0];
-        if (row[CreatedField].typeId() == QMetaType::QString)
-            row[CreatedField] = QDateTime::fromString(row[CreatedField].toString(), Qt::ISODateWithMs);
+        StoredReading row;
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            const QVariant value = query.value(ReadingSchema::position(def.column));
+            switch (def.type) {
+            case ReadingColumnDef::Type::Identifier:
+                row.id = value;
+                break;
+            case ReadingColumnDef::Type::DateTime:
+                // SQLite keeps the time as ISO text.
+                row.reading.created = value.typeId() == QMetaType::QString
+                                          ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs)
+                                          : value.toDateTime();
+                break;
+            case ReadingColumnDef::Type::Text:
+                row.reading.*def.text = value.toString();
+                break;
+            }
+        }
+        m_lastSortValue = query.value(sortPosition);
+        m_lastId = row.id;
         rows.append(std::move(row));
     }
     if (query.lastError().isValid())
@@ -122,12 +98,12 @@ QList<DatabaseReadingStore::Row> DatabaseReadingStore::readPage(const ReadingPag
     return rows;
 }
 
-QList<DatabaseReadingStore::Row> DatabaseReadingStore::readFirstPage()
+QList<StoredReading> DatabaseReadingStore::readFirstPage()
 {
-    ReadingTableSchema::ensureSqlite(m_session.database());
+    ReadingTableScripts::ensureSqlite(m_session.database());
     ReadingPageQuery pq = pageQuery();
     m_sortHasNulls = false;
-    if (pq.sortColumn != QLatin1String(ReadingPageQuery::IdColumn)) {
+    if (pq.order.column != ReadingColumn::Id) {
         QSqlQuery probe(m_session.database());
         exec(probe, pq.nullProbe(), QStringLiteral("Cannot read the table VAVAVURIR"));
         m_sortHasNulls = probe.next();
@@ -145,9 +121,12 @@ void DatabaseReadingStore::open()
         return;
     if (!m_session.connected())
         throw DatabaseError(QStringLiteral("Not logged on"));
+    // What waits is stored first, as far as one slice goes; the rest follows on the event loop.
     if (!m_pending.isEmpty())
         retryNow();
-    QList<Row> rows;
+    else
+        updateStatus(); // a waiting file that cannot be used is said at once
+    QList<StoredReading> rows;
     try {
         rows = readFirstPage();
     } catch (const DatabaseError&) {
@@ -157,6 +136,7 @@ void DatabaseReadingStore::open()
         rows = readFirstPage();
     }
     openWith(std::move(rows));
+    m_refreshWhenStored = !m_pending.isEmpty();
 }
 
 bool DatabaseReadingStore::canFetchMore(const QModelIndex& parent) const
@@ -179,37 +159,36 @@ void DatabaseReadingStore::fetchMore(const QModelIndex& parent)
     }
 }
 
-void DatabaseReadingStore::setFilters(const QMap<int, QVariant>& filters)
+void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filters)
 {
-    const QMap<int, QVariant> before = m_filters;
+    const QMap<ReadingColumn, QVariant> before = m_filters;
     m_filters = filters;
     if (!isOpen())
         return;
     try {
         openWith(readFirstPage());
+        m_refreshWhenStored = !m_pending.isEmpty();
     } catch (...) {
         m_filters = before;
         throw;
     }
 }
 
-QList<FilterValue> DatabaseReadingStore::distinctValues(int field, int limit) const
+QList<FilterValue> DatabaseReadingStore::distinctValues(ReadingColumn column, int limit) const
 {
-    if (!isOpen() || field < 0 || field >= fields().size())
+    if (!isOpen())
         return {};
     const ReadingPageQuery pq = pageQuery();
     // Identifiers and times newest first: those are the ones looked for.
-    const bool newestFirst = field <= CreatedField;
+    const bool newestFirst = ReadingSchema::column(column).type != ReadingColumnDef::Type::Text;
     QSqlQuery query(m_session.database());
-    exec(
-        query,
-        pq.distinctValues(ReadingPageQuery::columns()[field], std::min(limit, FilterValueLimit), newestFirst),
-        QStringLiteral("Cannot read the values of %1").arg(ReadingPageQuery::columns()[field]));
+    exec(query, pq.distinctValues(column, std::min(limit, FilterValueLimit), newestFirst),
+         QStringLiteral("Cannot read the values of %1").arg(ReadingSchema::sqlName(column)));
     QList<FilterValue> values;
     while (query.next()) {
         const QVariant raw = query.value(0);
         QString text = raw.toString();
-        if (field == CreatedField) {
+        if (column == ReadingColumn::Created) {
             const QDateTime t = raw.typeId() == QMetaType::QString
                                     ? QDateTime::fromString(raw.toString(), Qt::ISODateWithMs)
                                     : raw.toDateTime();
@@ -224,77 +203,35 @@ QList<FilterValue> DatabaseReadingStore::distinctValues(int field, int limit) co
 
 QVariant DatabaseReadingStore::boundCreated(const QVariant& created) const
 {
-    // SQLite keeps the time as ISO text, which sorts and compares as time does.
-    if (m_session.driverName() == QLatin1String("QSQLITE") && !created.isNull())
-        return created.toDateTime().toString(Qt::ISODateWithMs);
-    return created;
+    return ReadingWriter::boundTime(m_session.driverName(), created);
 }
 
-bool DatabaseReadingStore::matchesFilters(const Row& row) const
+bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
 {
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QVariant& v = row[it.key()];
-        if (it.key() == CreatedField ? v.toDateTime() != it.value().toDateTime()
-                                     : v.toString() != it.value().toString())
+        const QVariant v = valueOf(reading, it.key());
+        if (it.key() == ReadingColumn::Created ? v.toDateTime() != it.value().toDateTime()
+                                               : v.toString() != it.value().toString())
             return false;
     }
     return true;
 }
 
-DatabaseReadingStore::Row DatabaseReadingStore::toRow(const UnitRecord& r) const
+void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
 {
-    return {QVariant(),
-            r.created,
-            r.unit.left(TextWidth),
-            r.volt.left(TextWidth),
-            r.voltState.left(TextWidth),
-            r.tempState.left(TextWidth),
-            r.coulomb.left(TextWidth),
-            r.coulombWh.left(TextWidth)};
-}
-
-UnitRecord DatabaseReadingStore::toRecord(const Row& row) const
-{
-    return {row[2].toString(),
-            row[3].toString(),
-            row[4].toString(),
-            row[5].toString(),
-            row[6].toString(),
-            row[7].toString(),
-            row[CreatedField].toDateTime()};
-}
-
-void DatabaseReadingStore::storeRecord(const Row& values)
-{
-    storeRows({values});
-}
-
-void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts)
-{
-    Q_UNUSED(idTexts); // the database assigns the identifiers
-    if (records.isEmpty())
+    if (readings.isEmpty())
         return;
     if (!isOpen())
         throw AppError(closedError());
-    QList<Row> rows;
-    for (const UnitRecord& r : records)
-        rows.append(toRow(r));
-    storeRows(rows);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        emit afterPost();
-}
-
-void DatabaseReadingStore::storeRows(const QList<Row>& rows)
-{
     PendingReadings::Reply reply;
-    for (const Row& row : rows)
-        reply.append(toRecord(row));
+    for (const UnitRecord& reading : readings)
+        reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
     bool stored = false;
     // Behind readings that wait, a new one waits too: the order is kept.
     if (m_pending.isEmpty()) {
         try {
-            ids = writeReply(reply, false);
+            ids = writeReply(reply);
             stored = true;
         } catch (const AppError& error) {
             noteFailure(error.text());
@@ -303,74 +240,33 @@ void DatabaseReadingStore::storeRows(const QList<Row>& rows)
     if (!stored) {
         m_pending.append(reply);
         scheduleRetry();
-        updateStatus();
     }
+    if (!stored || !m_pending.problem().isEmpty())
+        updateStatus();
     // At the top, newest first, as the default order shows them.
-    QList<Row> shown;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        Row row = rows[i];
-        row[0] = i < ids.size() ? ids[i] : QVariant();
+    QList<StoredReading> shown;
+    for (qsizetype i = reply.size() - 1; i >= 0; --i) {
+        const StoredReading row{i < ids.size() ? ids[i] : QVariant(), reply[i]};
         if (matchesFilters(row))
             shown.append(row);
     }
     prependRows(shown);
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        emit readingAdded();
 }
 
-QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply, bool replay)
+QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply)
 {
     QSqlDatabase db = m_session.database();
-    const bool returning = db.driverName() == QLatin1String("QPSQL");
     const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
         throw queryError(what, db.lastError());
+    // Outside the try: its statements are freed after the rollback, not inside the failed transaction.
+    std::optional<ReadingWriter> writer;
     QList<QVariant> ids;
-    // Outside the try: their statements are freed after the rollback, not inside the failed transaction.
-    QSqlQuery insert(db);
-    QSqlQuery seen(db);
     try {
-        QString insertedColumns;
-        if (replay && !seen.prepare(QStringLiteral("SELECT 1 FROM VAVAVURIR WHERE CREATED = ? AND UNIT = ?")))
-            throw queryError(what, seen.lastError());
-        for (const UnitRecord& record : reply) {
-            const Row row = toRow(record);
-            if (replay) {
-                seen.addBindValue(boundCreated(row[CreatedField]));
-                seen.addBindValue(row[UnitField]);
-                if (!seen.exec())
-                    throw queryError(what, seen.lastError());
-                const bool there = seen.next();
-                seen.finish();
-                if (there) {
-                    ids.append(QVariant());
-                    continue;
-                }
-            }
-            // Only the columns that hold a value: the identifier is the database's.
-            QStringList columns;
-            QList<QVariant> bound;
-            for (int i = 1; i < row.size(); ++i) {
-                if (row[i].isNull())
-                    continue;
-                columns << ReadingPageQuery::columns()[i];
-                bound << (i == CreatedField ? boundCreated(row[i]) : row[i]);
-            }
-            const QString columnText = columns.join(QStringLiteral(", "));
-            if (columnText != insertedColumns) {
-                QStringList marks(columns.size(), QStringLiteral("?"));
-                if (!insert.prepare(QStringLiteral("INSERT INTO VAVAVURIR (") + columnText +
-                                    QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                    QLatin1Char(')') +
-                                    (returning ? QStringLiteral(" RETURNING VAVAVURIR_ID") : QString())))
-                    throw queryError(what, insert.lastError());
-                insertedColumns = columnText;
-            }
-            for (const QVariant& v : bound)
-                insert.addBindValue(v);
-            if (!insert.exec())
-                throw queryError(what, insert.lastError());
-            ids.append(returning ? (insert.next() ? insert.value(0) : QVariant()) : insert.lastInsertId());
-            insert.finish();
-        }
+        writer.emplace(db, what);
+        ids = writer->write(reply);
         if (!db.commit())
             throw queryError(what, db.lastError());
     } catch (...) {
@@ -380,36 +276,118 @@ QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& r
     return ids;
 }
 
+bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
+{
+    QSqlDatabase db = m_session.database();
+    const QString what = QStringLiteral("The readings were not stored");
+    if (!db.transaction())
+        throw queryError(what, db.lastError());
+    std::optional<ReadingWriter> writer;
+    bool progressed = false;
+    bool checking = m_checkStored;
+    try {
+        writer.emplace(db, what);
+        do {
+            const QList<PendingReadings::Reply> replies = m_pending.read(SliceReplies);
+            if (replies.isEmpty())
+                break;
+            progressed = true;
+            QList<UnitRecord> unchecked;
+            for (const PendingReadings::Reply& reply : replies) {
+                if (!checking) {
+                    unchecked += reply;
+                    continue;
+                }
+                // The database holds a beginning of the queue, each reply whole or not at
+                // all: once a reply is missing there, none after it can be there.
+                bool written = false;
+                writer->write(reply, true, &written);
+                checking = !written;
+            }
+            writer->writeAll(unchecked);
+        } while (!deadline.hasExpired());
+        if (!db.commit())
+            throw queryError(what, db.lastError());
+    } catch (...) {
+        db.rollback();
+        m_pending.rewind();
+        throw;
+    }
+    const int before = m_pending.readingCount();
+    m_pending.forgetRead();
+    m_replayed += before - m_pending.readingCount();
+    m_checkStored = checking;
+    return progressed;
+}
+
 bool DatabaseReadingStore::retryNow()
 {
     m_retry.stop();
+    m_nextSlice.stop();
     if (!m_session.connected())
         return false;
-    const int waiting = m_pending.readingCount();
+    const QDeadlineTimer deadline(SliceMs);
+    bool stuck = false;
     try {
         if (m_needsReconnect) {
             m_session.reconnect();
             m_needsReconnect = false;
         }
-        while (!m_pending.isEmpty()) {
-            writeReply(m_pending.first(), true);
-            m_pending.removeFirst();
+        if (m_pending.count(deadline) && !m_pending.isEmpty()) {
+            if (!m_replayReady) {
+                // Stored before the table is first read: a new SQLite file has none yet.
+                ReadingTableScripts::ensureSqlite(m_session.database());
+                m_replayReady = true;
+            }
+            const bool progressed = storeSlice(deadline);
+            stuck = !progressed && !m_pending.isEmpty();
         }
     } catch (const AppError& error) {
+        // Whatever was stored in earlier slices stays stored; the rest waits for the next attempt.
+        m_checkStored = true;
+        m_replayReady = false;
         noteFailure(error.text());
         scheduleRetry();
         updateStatus();
         return false;
     }
+    if (stuck) {
+        // A line that can be neither read nor moved aside: the next attempt comes with the back-off.
+        noteFailure(m_pending.problem());
+        scheduleRetry();
+        updateStatus();
+        return false;
+    }
+    if (!m_pending.isEmpty()) {
+        m_nextSlice.start(0);
+        updateStatus();
+        return true;
+    }
+    finishReplay();
+    return true;
+}
+
+void DatabaseReadingStore::finishReplay()
+{
+    m_pending.settle();
     m_retryDelay = FirstRetryMs;
     m_lastError.clear();
     m_fetchFailed = false;
-    updateStatus();
-    if (waiting > 0) {
-        m_status = QStringLiteral("%1 waiting reading(s) stored in the database").arg(waiting);
-        emit statusChanged(m_status);
+    const int stored = m_replayed;
+    m_replayed = 0;
+    if (m_refreshWhenStored && isOpen()) {
+        // They waited when the table was read, so they are not on show: read it again.
+        try {
+            openWith(readFirstPage());
+        } catch (const AppError& error) {
+            m_fetchFailed = true;
+            noteFailure(error.text());
+            scheduleRetry();
+        }
     }
-    return true;
+    m_refreshWhenStored = false;
+    updateStatus(stored > 0 ? QStringLiteral("%1 waiting reading(s) stored in the database").arg(stored)
+                            : QString());
 }
 
 void DatabaseReadingStore::noteFailure(const QString& text)
@@ -427,23 +405,41 @@ void DatabaseReadingStore::scheduleRetry()
     m_retryDelay = std::min(m_retryDelay * 2, LongestRetryMs);
 }
 
-void DatabaseReadingStore::updateStatus()
+void DatabaseReadingStore::updateStatus(const QString& news)
 {
-    QString text;
+    QStringList parts;
+    if (!news.isEmpty())
+        parts << news;
     const int waiting = m_pending.readingCount();
+    const int inMemory = m_pending.memoryReadings();
     if (waiting > 0) {
-        text = QStringLiteral("%1 reading(s) wait for the database, kept in %2")
-                   .arg(waiting)
-                   .arg(m_pending.path());
+        QString text = inMemory == 0
+                           ? QStringLiteral("%1 reading(s) wait for the database, kept in %2")
+                                 .arg(waiting)
+                                 .arg(m_pending.path())
+                           : QStringLiteral("%1 reading(s) wait for the database, %2 of them only in memory "
+                                            "(at most %3 are kept there)")
+                                 .arg(waiting)
+                                 .arg(inMemory)
+                                 .arg(PendingReadings::MemoryLimit);
         if (!m_lastError.isEmpty())
             text += QStringLiteral(": ") + m_lastError;
+        parts << text;
     } else if (m_fetchFailed && !m_lastError.isEmpty()) {
-        text = m_lastError;
+        parts << m_lastError;
     }
+    if (!m_pending.problem().isEmpty() && m_pending.problem() != m_lastError)
+        parts << m_pending.problem();
+    if (m_pending.lostReadings() > 0)
+        parts << QStringLiteral("%1 reading(s) lost: more than %2 waited in memory")
+                     .arg(m_pending.lostReadings())
+                     .arg(PendingReadings::MemoryLimit);
+    QString text = parts.join(QStringLiteral("; "));
     if (m_pending.damagedLines() > 0)
-        text += QStringLiteral(" (%1 damaged line(s) of %2 could not be read)")
+        text += QStringLiteral(" (%1 damaged line(s) of %2 could not be read; kept in %3)")
                     .arg(m_pending.damagedLines())
-                    .arg(m_pending.path());
+                    .arg(m_pending.path(), m_pending.damagedPath());
+    text = text.trimmed();
     if (text == m_status)
         return;
     m_status = text;

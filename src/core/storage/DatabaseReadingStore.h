@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+class QDeadlineTimer;
+
 // The table VAVAVURIR, which keeps every reading ever taken. The grid sees it a
 // page at a time, read as it scrolls (canFetchMore / fetchMore) in the chosen
 // order along an index, so opening costs the same for a table of any size.
@@ -17,23 +19,22 @@ class DatabaseReadingStore : public ReadingStore
 {
     Q_OBJECT
 public:
-    static constexpr int TextWidth = 41;
     static constexpr int PageSize = 256;
     static constexpr int FilterValueLimit = 500;
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LongestRetryMs = 64000;
-    static inline const QString DefaultOrder = QStringLiteral(" ORDER BY VAVAVURIR_ID DESC");
+    // Waiting readings are stored a slice at a time, each in one transaction,
+    // so the event loop turns between them.
+    static constexpr int SliceMs = 20;
+    static constexpr int SliceReplies = 4;
 
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
 
-    const QList<FieldDef>& fields() const override;
     void open() override;
 
-    // The ORDERBY variable. Only an order on one of the eight columns is taken,
-    // so nothing from outside can change what the query does.
-    void setOrderBy(const QString& clause);
-    const QString& orderBy() const { return m_orderBy; }
-    static QString orderClause(const QString& column, const QString& direction);
+    // The order of the next open.
+    void setOrder(const ReadingOrder& order) { m_order = order; }
+    const ReadingOrder& order() const { return m_order; }
 
     // SQL that creates the table for a database kind ("sqlite", "postgresql", "oracle").
     static QStringList tableStatements(const QString& kind);
@@ -43,17 +44,20 @@ public:
 
     bool filtersInStore() const override { return true; }
     // Applied in the query with bound values; an open store reads its first page again.
-    void setFilters(const QMap<int, QVariant>& filters) override;
-    QList<FilterValue> distinctValues(int field, int limit) const override;
+    void setFilters(const QMap<ReadingColumn, QVariant>& filters) override;
+    QList<FilterValue> distinctValues(ReadingColumn column, int limit) const override;
 
-    void appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts = {}) override;
+    // The database assigns the identifiers; a reply it cannot take now waits.
+    void appendReadings(const QList<UnitRecord>& readings) override;
 
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
     const QString& waitingFile() const { return m_pending.path(); }
     // What the back-off would do at its next turn: reconnect if needed and
-    // store what waits. False while the database still refuses.
+    // store a slice of what waits; the next slices follow on a zero timer
+    // until nothing waits. False while the database still refuses.
     bool retryNow();
+    bool storingWaiting() const { return m_nextSlice.isActive(); }
     bool retryScheduled() const { return m_retry.isActive(); }
     int retryDelayMs() const { return m_retryDelay; }
     // For the status line: how many readings wait and why; empty when none.
@@ -62,29 +66,28 @@ public:
 signals:
     void statusChanged(const QString& text);
 
-protected:
-    void storeRecord(const Row& values) override;
-
 private:
     ReadingPageQuery pageQuery() const;
     // The first page in the current order and filter; throws with the driver's text.
-    QList<Row> readFirstPage();
-    QList<Row> readPage(const ReadingPageQuery& query, bool afterLast);
-    void storeRows(const QList<Row>& rows);
-    // Inserts a reply in one transaction; a replayed reply skips readings the
-    // database already holds (committed just before the program stopped).
-    QList<QVariant> writeReply(const PendingReadings::Reply& reply, bool replay);
-    Row toRow(const UnitRecord& record) const;
-    UnitRecord toRecord(const Row& row) const;
+    QList<StoredReading> readFirstPage();
+    QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
+    // Inserts a reply in one transaction.
+    QList<QVariant> writeReply(const PendingReadings::Reply& reply);
+    // Stores waiting replies in one transaction until the deadline; false when
+    // none could be read. Readings the database already holds (committed just
+    // before the program stopped) are not stored again.
+    bool storeSlice(const QDeadlineTimer& deadline);
+    void finishReplay();
     QVariant boundCreated(const QVariant& created) const;
-    bool matchesFilters(const Row& row) const;
+    bool matchesFilters(const StoredReading& reading) const;
     void noteFailure(const QString& text);
     void scheduleRetry();
-    void updateStatus();
+    // `news`: what just happened, said first.
+    void updateStatus(const QString& news = QString());
 
     DatabaseSession& m_session;
-    QString m_orderBy = DefaultOrder;
-    QMap<int, QVariant> m_filters;
+    ReadingOrder m_order;
+    QMap<ReadingColumn, QVariant> m_filters;
     // Where the last page ended.
     QVariant m_lastSortValue;
     QVariant m_lastId;
@@ -94,6 +97,12 @@ private:
 
     PendingReadings m_pending;
     QTimer m_retry;
+    QTimer m_nextSlice;
+    // Whether the replies at the head of the queue may be in the database already.
+    bool m_checkStored = true;
+    bool m_replayReady = false;
+    int m_replayed = 0;
+    bool m_refreshWhenStored = false;
     int m_retryDelay = FirstRetryMs;
     bool m_needsReconnect = false;
     QString m_lastError;

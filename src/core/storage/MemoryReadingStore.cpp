@@ -1,25 +1,9 @@
 #include "MemoryReadingStore.h"
 
+#include "UnitOrder.h"
+#include "ground/AppError.h"
+
 #include <algorithm>
-
-namespace {
-constexpr int UnitField = 2;
-}
-
-const QList<FieldDef>& MemoryReadingStore::fields() const
-{
-    static const QList<FieldDef> list = {
-        {"VAVAVURIR_ID", "ID", false, TextWidth},
-        {"Created", "Date", true, 0},
-        {"Unit", "", false, TextWidth},
-        {"Volt", "", false, TextWidth},
-        {"Volt_State", "", false, TextWidth},
-        {"Temp_State", "", false, TextWidth},
-        {"Coulomb", "Coulomb AH %", false, TextWidth},
-        {"Coulomb_WH", "Coulomb WH %", false, TextWidth},
-    };
-    return list;
-}
 
 void MemoryReadingStore::open()
 {
@@ -33,13 +17,19 @@ void MemoryReadingStore::reset()
     open();
 }
 
-void MemoryReadingStore::storeRecord(const Row& values)
+void MemoryReadingStore::appendReadings(const QList<UnitRecord>& readings)
 {
-    // Text order, equal units after the ones already there.
-    const QString unit = values[UnitField].toString();
-    const auto pos =
-        std::upper_bound(rows().cbegin(), rows().cend(), unit, [](const QString& u, const Row& row) {
-            return QString::compare(u, row[UnitField].toString()) < 0;
-        });
-    insertRow(int(pos - rows().cbegin()), values);
+    for (const UnitRecord& reading : readings) {
+        if (!isOpen())
+            throw AppError(closedError());
+        StoredReading stored{QVariant(), ReadingSchema::cut(reading, StoreKind::Memory)};
+        stored.id = stored.reading.unit;
+        // Equal units after the ones already there: a reply keeps its order.
+        const auto pos = std::upper_bound(rows().cbegin(), rows().cend(), stored.reading.unit,
+                                          [](const QString& unit, const StoredReading& row) {
+                                              return UnitOrder::less(unit, row.reading.unit);
+                                          });
+        insertRow(int(pos - rows().cbegin()), stored);
+        emit readingAdded();
+    }
 }

@@ -2,21 +2,18 @@
 
 #include "ReadingStore.h"
 
-// The in-memory table of the latest "unit" reply, kept in the order of the
-// Unit text (1, 10, 11, 2, ...). Closing it discards its records.
+// The in-memory table of the latest "unit" reply, kept in unit order (1, 2,
+// ..., 10, 11; units that are no number after them). Closing it discards its
+// records.
 class MemoryReadingStore : public ReadingStore
 {
     Q_OBJECT
 public:
-    static constexpr int TextWidth = 20;
+    explicit MemoryReadingStore(QObject* parent = nullptr) : ReadingStore(StoreKind::Memory, parent) {}
 
-    using ReadingStore::ReadingStore;
-
-    const QList<FieldDef>& fields() const override;
     void open() override;
     // Close and open: an open, empty table.
     void reset();
-
-protected:
-    void storeRecord(const Row& values) override;
+    // Each reading's identifier is its unit's text.
+    void appendReadings(const QList<UnitRecord>& readings) override;
 };

@@ -1,42 +1,51 @@
 #include "PendingReadings.h"
 
-#include "ground/AppError.h"
+#include "ReadingSchema.h"
 #include "ground/WholeFileWriter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-const char* const Keys[] = {"unit", "volt", "volt_state", "temp_state", "coulomb", "coulomb_wh"};
+constexpr qint64 ChunkSize = qint64(1) << 20;
 
-QString* fieldOf(UnitRecord& r, int i)
+QString native(const QString& path)
 {
-    QString* fields[] = {&r.unit, &r.volt, &r.voltState, &r.tempState, &r.coulomb, &r.coulombWh};
-    return fields[i];
+    return QDir::toNativeSeparators(path);
+}
+
+QString cannotKeep(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot keep the readings in \"%1\": %2").arg(native(path), reason);
+}
+
+QByteArray readingMark()
+{
+    return '"' + ReadingSchema::column(ReadingColumn::Created).waitingKey.toUtf8() + "\":";
 }
 } // namespace
 
-PendingReadings::PendingReadings(const QString& programDir) : m_path(QDir(programDir).filePath(FileName)) {}
-
-int PendingReadings::readingCount() const
+PendingReadings::PendingReadings(const QString& programDir)
+    : m_path(QDir(programDir).filePath(FileName)), m_readingMark(readingMark())
 {
-    int count = 0;
-    for (const Reply& reply : m_replies)
-        count += int(reply.size());
-    return count;
 }
 
 QByteArray PendingReadings::encode(const Reply& reply)
 {
     QJsonArray readings;
-    for (UnitRecord r : reply) {
+    for (const UnitRecord& r : reply) {
         QJsonObject o;
-        o.insert(QStringLiteral("created"), r.created.toString(Qt::ISODateWithMs));
-        for (int i = 0; i < 6; ++i)
-            o.insert(QLatin1String(Keys[i]), *fieldOf(r, i));
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            if (def.type == ReadingColumnDef::Type::DateTime)
+                o.insert(def.waitingKey, r.created.toString(Qt::ISODateWithMs));
+            else if (def.text)
+                o.insert(def.waitingKey, r.*def.text);
+        }
         readings.append(o);
     }
     return QJsonDocument(readings).toJson(QJsonDocument::Compact);
@@ -52,75 +61,265 @@ bool PendingReadings::decode(const QByteArray& line, Reply* reply)
     for (const QJsonValue& value : doc.array()) {
         const QJsonObject o = value.toObject();
         UnitRecord r;
-        r.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODateWithMs);
+        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+            if (def.type == ReadingColumnDef::Type::DateTime)
+                r.created = QDateTime::fromString(o.value(def.waitingKey).toString(), Qt::ISODateWithMs);
+            else if (def.text)
+                r.*def.text = o.value(def.waitingKey).toString();
+        }
         if (!r.created.isValid())
             return false;
-        for (int i = 0; i < 6; ++i)
-            *fieldOf(r, i) = o.value(QLatin1String(Keys[i])).toString();
         reply->append(r);
     }
     return !reply->isEmpty();
 }
 
-void PendingReadings::load()
+qint64 PendingReadings::readingsIn(const QByteArray& lines) const
 {
-    m_replies.clear();
-    m_damaged = 0;
-    QFile file(m_path);
-    if (!file.exists())
+    qint64 found = 0;
+    for (qsizetype at = m_readingMark.indexIn(lines); at >= 0; at = m_readingMark.indexIn(lines, at + 1))
+        ++found;
+    return found;
+}
+
+void PendingReadings::look()
+{
+    if (m_usable)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Cannot read the waiting readings in \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        Reply reply;
-        if (decode(line, &reply))
-            m_replies.append(reply);
-        else
-            ++m_damaged;
+    const QFileInfo info(m_path);
+    if (info.isDir()) {
+        m_problem = cannotKeep(m_path, QStringLiteral("it is a folder"));
+        return;
     }
+    if (info.exists()) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_problem = QStringLiteral("Cannot read the waiting readings in \"%1\": %2")
+                            .arg(native(m_path), file.errorString());
+            return;
+        }
+        m_size = file.size();
+        // A line cut at the end would swallow the next reply written behind it.
+        char last = '\n';
+        m_endsCut = m_size > 0 && file.seek(m_size - 1) && file.getChar(&last) && last != '\n';
+    }
+    m_usable = true;
+    m_problem.clear();
+    if (!m_looked)
+        countDamagedLines();
+    m_looked = true;
+}
+
+void PendingReadings::countDamagedLines()
+{
+    QFile damaged(damagedPath());
+    if (!damaged.open(QIODevice::ReadOnly))
+        return;
+    char last = '\n';
+    while (!damaged.atEnd()) {
+        const QByteArray chunk = damaged.read(ChunkSize);
+        if (chunk.isEmpty())
+            break;
+        m_damagedLines += int(chunk.count('\n'));
+        last = chunk.back();
+    }
+    if (last != '\n')
+        ++m_damagedLines;
+}
+
+bool PendingReadings::count(const QDeadlineTimer& deadline)
+{
+    look();
+    if (!m_usable || m_counted >= m_size)
+        return true;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_counted)) {
+        m_problem = QStringLiteral("Cannot read the waiting readings in \"%1\": %2")
+                        .arg(native(m_path), file.errorString());
+        return true;
+    }
+    do {
+        const QByteArray chunk = file.read(std::min(ChunkSize, m_size - m_counted));
+        if (chunk.isEmpty()) {
+            m_size = m_counted; // cut short by someone else: what is there counts
+            break;
+        }
+        const QByteArray window = m_countCarry + chunk;
+        m_fileReadings += readingsIn(window);
+        // A mark cut by the chunk's end is found with the next chunk.
+        m_countCarry = window.right(m_readingMark.pattern().size() - 1);
+        m_counted += chunk.size();
+    } while (m_counted < m_size && !deadline.hasExpired());
+    return m_counted >= m_size;
+}
+
+bool PendingReadings::isEmpty()
+{
+    look();
+    const bool fileDone = !m_usable || (m_head >= m_size && m_counted >= m_size);
+    return fileDone && m_memory.isEmpty();
 }
 
 void PendingReadings::append(const Reply& reply)
 {
+    look();
+    if (m_usable && m_memoryRead == 0) {
+        // Replies that waited in memory go first, so the order holds.
+        QByteArray data = m_endsCut ? QByteArray("\n") : QByteArray();
+        for (const Reply& waiting : m_memory)
+            data += encode(waiting) + '\n';
+        data += encode(reply) + '\n';
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            m_problem = cannotKeep(m_path, file.errorString());
+        } else {
+            const qint64 oldSize = file.size();
+            if (const auto reason = WholeFileWriter::writeThrough(file, data)) {
+                // A cut line would glue itself to the next reply's.
+                file.resize(oldSize);
+                m_problem = cannotKeep(m_path, *reason);
+            } else {
+                const bool countedAll = m_counted >= m_size;
+                m_size = oldSize + data.size();
+                if (countedAll) {
+                    m_counted = m_size;
+                    m_fileReadings += readingsIn(data);
+                }
+                m_endsCut = false;
+                m_memory.clear();
+                m_memoryReadings = 0;
+                m_problem.clear();
+                return;
+            }
+        }
+    }
+    keepInMemory(reply);
+}
+
+void PendingReadings::keepInMemory(const Reply& reply)
+{
+    m_memory.append(reply);
+    m_memoryReadings += int(reply.size());
+    while (m_memoryReadings > MemoryLimit && m_memory.size() > 1 && m_memoryRead == 0) {
+        m_lostReadings += int(m_memory.first().size());
+        m_memoryReadings -= int(m_memory.first().size());
+        m_memory.removeFirst();
+    }
+}
+
+bool PendingReadings::fillBuffer(qint64 offset)
+{
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw AppError(QStringLiteral("Cannot keep the readings in \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    const qint64 oldSize = file.size();
-    if (const auto reason = WholeFileWriter::writeThrough(file, encode(reply) + '\n')) {
-        // A cut line would glue itself to the next reply's.
-        file.resize(oldSize);
-        throw AppError(QStringLiteral("Cannot keep the readings in \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(m_path), *reason));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) {
+        m_problem = QStringLiteral("Cannot read the waiting readings in \"%1\": %2")
+                        .arg(native(m_path), file.errorString());
+        return false;
     }
-    m_replies.append(reply);
+    m_bufferStart = offset;
+    m_buffer = file.read(std::min(ChunkSize, m_counted - offset));
+    // A line longer than a chunk is read whole.
+    while (!m_buffer.contains('\n') && offset + m_buffer.size() < m_counted) {
+        const QByteArray more = file.read(std::min(ChunkSize, m_counted - offset - m_buffer.size()));
+        if (more.isEmpty())
+            break;
+        m_buffer += more;
+    }
+    return !m_buffer.isEmpty();
 }
 
-void PendingReadings::removeFirst()
+bool PendingReadings::moveAside(const QByteArray& line, qint64 offset)
 {
-    if (m_replies.isEmpty())
-        return;
-    m_replies.removeFirst();
-    rewrite();
+    QFile damaged(damagedPath());
+    const QString cannot = QStringLiteral("Cannot keep the damaged lines in \"%1\": %2");
+    if (!damaged.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_problem = cannot.arg(native(damagedPath()), damaged.errorString());
+        return false;
+    }
+    const qint64 oldSize = damaged.size();
+    const QByteArray kept = line.endsWith('\n') ? line : line + '\n';
+    if (const auto reason = WholeFileWriter::writeThrough(damaged, kept)) {
+        damaged.resize(oldSize);
+        m_problem = cannot.arg(native(damagedPath()), *reason);
+        return false;
+    }
+    ++m_damagedLines;
+    m_fileReadings -= readingsIn(line);
+    // Blanked where it stood: read again (after a failure or a restart) it is skipped, not kept twice.
+    const QByteArray blanks(line.size() - (line.endsWith('\n') ? 1 : 0), ' ');
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadWrite) && file.seek(offset))
+        file.write(blanks);
+    const qint64 inBuffer = offset - m_bufferStart;
+    if (inBuffer >= 0 && inBuffer + blanks.size() <= m_buffer.size())
+        m_buffer.replace(inBuffer, blanks.size(), blanks);
+    return true;
 }
 
-void PendingReadings::rewrite()
+QList<PendingReadings::Reply> PendingReadings::read(int limit)
 {
-    if (m_replies.isEmpty()) {
-        QFile::remove(m_path);
+    QList<Reply> replies;
+    look();
+    if (m_usable) {
+        while (replies.size() < limit && m_read < m_counted) {
+            qsizetype at = m_read - m_bufferStart;
+            const bool inBuffer = at >= 0 && at < m_buffer.size();
+            const bool lineInBuffer =
+                inBuffer && (m_buffer.indexOf('\n', at) >= 0 || m_bufferStart + m_buffer.size() >= m_counted);
+            if (!lineInBuffer) {
+                if (!fillBuffer(m_read))
+                    break;
+                at = 0;
+            }
+            const qsizetype newline = m_buffer.indexOf('\n', at);
+            const qsizetype end = newline < 0 ? m_buffer.size() : newline + 1;
+            const QByteArray line = m_buffer.mid(at, end - at);
+            const QByteArray content = line.trimmed();
+            Reply reply;
+            if (content.isEmpty()) {
+                // a blank line, or a damaged one moved aside before
+            } else if (decode(content, &reply)) {
+                replies.append(reply);
+                m_readReadings += readingsIn(line);
+            } else if (!moveAside(line, m_read)) {
+                break; // it stays where it is, and what follows waits behind it
+            }
+            m_read += end - at;
+        }
+    }
+    const bool fileDone = !m_usable || (m_read >= m_size && m_counted >= m_size);
+    while (fileDone && replies.size() < limit && m_memoryRead < m_memory.size())
+        replies.append(m_memory[m_memoryRead++]);
+    return replies;
+}
+
+void PendingReadings::forgetRead()
+{
+    m_head = m_read;
+    m_fileReadings -= m_readReadings;
+    m_readReadings = 0;
+    for (int i = 0; i < m_memoryRead; ++i)
+        m_memoryReadings -= int(m_memory[i].size());
+    m_memory.remove(0, m_memoryRead);
+    m_memoryRead = 0;
+}
+
+void PendingReadings::rewind()
+{
+    m_read = m_head;
+    m_readReadings = 0;
+    m_memoryRead = 0;
+}
+
+void PendingReadings::settle()
+{
+    rewind();
+    if (!m_usable || m_head < m_size || m_counted < m_size)
         return;
-    }
-    // Replaced whole, so a crash or a full disk leaves the old list or the new one, never half.
-    QByteArray content;
-    for (const Reply& reply : m_replies)
-        content += encode(reply) + '\n';
-    try {
-        WholeFileWriter(m_path).write(content);
-    } catch (const AppError& error) {
-        throw AppError(QStringLiteral("Cannot update the waiting readings: %1").arg(error.text()));
-    }
+    if (!QFile::remove(m_path) && QFile::exists(m_path))
+        return; // its replies are found stored when it is read again
+    m_size = m_head = m_counted = m_read = 0;
+    m_fileReadings = 0;
+    m_countCarry.clear();
+    m_buffer.clear();
+    m_bufferStart = 0;
 }

@@ -2,39 +2,107 @@
 
 #include "UnitRecord.h"
 
+#include <QByteArray>
+#include <QByteArrayMatcher>
 #include <QList>
 #include <QString>
 
-// Replies whose readings the database could not take yet, kept in a small file
-// beside the settings so that a restart of the program loses none of them. One
-// line per reply; the oldest is stored first and removed once it is stored.
+class QDeadlineTimer;
+
+// Replies whose readings the database could not take yet, kept in a file
+// beside the settings so that a restart loses none of them: one line per
+// reply, the oldest first. Nothing is read before the database store needs
+// it, and then a piece at a time, so a large file costs nothing at start and
+// never holds the window up for long.
+//
+// Replies read for storing leave the queue once the database has them,
+// without the file being rewritten: it is removed once nothing waits. A
+// damaged line is moved to a file beside it, where it stays
+// until the user removes it. A reply the file cannot take waits in memory.
 class PendingReadings
 {
 public:
     static inline const QString FileName = QStringLiteral("VAVAVURIR.PENDING");
+    static inline const QString DamagedSuffix = QStringLiteral(".damaged");
+    // Readings kept in memory at most while the file cannot take them (some
+    // hours of a 16-unit stack polled every 5 s); the oldest give way.
+    static constexpr int MemoryLimit = 50000;
     using Reply = QList<UnitRecord>;
 
     explicit PendingReadings(const QString& programDir);
 
     const QString& path() const { return m_path; }
-    // Reads the file again; lines that cannot be read (a cut-off last line)
-    // are dropped and counted.
-    void load();
-    int damagedLines() const { return m_damaged; }
-    bool isEmpty() const { return m_replies.isEmpty(); }
-    int readingCount() const;
-    const Reply& first() const { return m_replies.first(); }
-    // Throws when the file cannot be written: the caller still holds the reply.
+    QString damagedPath() const { return m_path + DamagedSuffix; }
+
+    // Counts the waiting readings of the file until the deadline; true once
+    // the whole file is counted.
+    bool count(const QDeadlineTimer& deadline);
+    // Readings that wait, in the file (as far as counted) and in memory.
+    int readingCount() const { return int(m_fileReadings) + m_memoryReadings; }
+    int memoryReadings() const { return m_memoryReadings; }
+    // Readings given up because memory was full; said, never silent.
+    int lostReadings() const { return m_lostReadings; }
+    // Lines kept aside in the file of damaged lines, also from earlier runs.
+    int damagedLines() const { return m_damagedLines; }
+    // Why the file cannot be read or written (which file, why); empty while it serves.
+    const QString& problem() const { return m_problem; }
+    bool isEmpty();
+
+    // Keeps a reply behind the others: in the file, or in memory when the
+    // file cannot take it. Never throws.
     void append(const Reply& reply);
-    void removeFirst();
+
+    // The next waiting replies after the ones read before, at most `limit`.
+    // Damaged lines met on the way are moved aside. Empty when nothing more
+    // can be read (see problem()).
+    QList<Reply> read(int limit);
+    // The replies read are in the database: they wait no more.
+    void forgetRead();
+    // They are not: the next read starts again at the first waiting reply.
+    void rewind();
+    // Storing stops: with nothing left the file is removed. Stored replies
+    // otherwise stay in it until then; after a restart they are met again
+    // and found in the database, so they are neither lost nor stored twice.
+    void settle();
 
     static QByteArray encode(const Reply& reply);
     static bool decode(const QByteArray& line, Reply* reply);
 
 private:
-    void rewrite();
+    // The first look at the file, and again while it cannot be used.
+    void look();
+    qint64 readingsIn(const QByteArray& lines) const;
+    // Fills the read-ahead with the bytes from `offset` up to a line's end.
+    bool fillBuffer(qint64 offset);
+    // Copies a damaged line to the file beside and blanks it in place, so no
+    // later read meets it again. False when it cannot be copied.
+    bool moveAside(const QByteArray& line, qint64 offset);
+    void keepInMemory(const Reply& reply);
+    void countDamagedLines();
 
     QString m_path;
-    QList<Reply> m_replies;
-    int m_damaged = 0;
+    // Each reading of a line names its time once.
+    QByteArrayMatcher m_readingMark;
+    bool m_looked = false;
+    bool m_usable = false;
+    QString m_problem;
+    // The file's bytes: [m_head, m_size) wait; [0, m_counted) are counted;
+    // reading goes on at m_read.
+    qint64 m_size = 0;
+    qint64 m_head = 0;
+    qint64 m_counted = 0;
+    qint64 m_read = 0;
+    bool m_endsCut = false;
+    // The end of the bytes counted, where a mark may begin.
+    QByteArray m_countCarry;
+    qint64 m_fileReadings = 0;
+    qint64 m_readReadings = 0;
+    QByteArray m_buffer;
+    qint64 m_bufferStart = 0;
+
+    QList<Reply> m_memory;
+    int m_memoryReadings = 0;
+    int m_memoryRead = 0;
+    int m_lostReadings = 0;
+    int m_damagedLines = 0;
 };

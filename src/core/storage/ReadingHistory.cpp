@@ -1,8 +1,9 @@
 #include "ReadingHistory.h"
 
+#include "UnitOrder.h"
+
 #include <QRegularExpression>
 #include <algorithm>
-#include <tuple>
 
 bool ReadingHistory::readCharge(const QString& text, double* value)
 {
@@ -17,12 +18,7 @@ bool ReadingHistory::readCharge(const QString& text, double* value)
 
 void ReadingHistory::sortByUnit(QList<UnitHistory>& units)
 {
-    const auto key = [](const QString& unit) {
-        bool ok = false;
-        const int number = unit.toInt(&ok);
-        return std::make_tuple(!ok, ok ? number : 0, unit);
-    };
-    std::stable_sort(units.begin(), units.end(), [&key](const UnitHistory& a, const UnitHistory& b) {
-        return key(a.unit) < key(b.unit);
+    std::stable_sort(units.begin(), units.end(), [](const UnitHistory& a, const UnitHistory& b) {
+        return UnitOrder::less(a.unit, b.unit);
     });
 }

@@ -20,19 +20,13 @@ ReadingPageQuery::Dialect ReadingPageQuery::Dialect::forDriver(const QString& dr
     return d;
 }
 
-const QStringList& ReadingPageQuery::columns()
-{
-    static const QStringList list = {"VAVAVURIR_ID", "CREATED",    "UNIT",    "VOLT",
-                                     "VOLT_STATE",   "TEMP_STATE", "COULOMB", "COULOMB_WH"};
-    return list;
-}
-
 ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterValue, const QVariant& afterId,
                                              bool afterRow) const
 {
     Sql sql;
     QStringList where;
-    for (const auto& [column, value] : filters) {
+    for (const auto& [filtered, value] : filters) {
+        const QString column = ReadingSchema::sqlName(filtered);
         if (value.isNull()) {
             where << column + QStringLiteral(" IS NULL");
         } else {
@@ -40,10 +34,12 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
             sql.values << value;
         }
     }
-    const QString id = QString::fromLatin1(IdColumn);
+    const QString id = ReadingSchema::sqlName(ReadingColumn::Id);
+    const bool descending = order.descending();
     const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
-    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    const bool byId = sortColumn == id;
+    const QString dir = QLatin1Char(' ') + order.directionWord();
+    const QString sortColumn = ReadingSchema::sqlName(order.column);
+    const bool byId = order.column == ReadingColumn::Id;
     if (afterRow) {
         if (byId) {
             where << id + QLatin1Char(' ') + op + QStringLiteral(" ?");
@@ -72,8 +68,11 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
             where << key;
         }
     }
-    sql.text =
-        QStringLiteral("SELECT ") + columns().join(QStringLiteral(", ")) + QStringLiteral(" FROM VAVAVURIR");
+    QStringList columns;
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        columns << def.sqlName;
+    sql.text = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+               ReadingSchema::Table;
     if (!where.isEmpty())
         sql.text += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql.text +=
@@ -84,23 +83,25 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
 
 ReadingPageQuery::Sql ReadingPageQuery::nullProbe() const
 {
-    return {QStringLiteral("SELECT 1 FROM VAVAVURIR WHERE %1 IS NULL").arg(sortColumn) +
+    return {QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL")
+                    .arg(ReadingSchema::Table, ReadingSchema::sqlName(order.column)) +
                 limitText(dialect, 1),
             {}};
 }
 
-ReadingPageQuery::Sql ReadingPageQuery::distinctValues(const QString& column, int limit,
+ReadingPageQuery::Sql ReadingPageQuery::distinctValues(ReadingColumn column, int limit,
                                                        bool newestFirst) const
 {
     // One index probe per value (a loose index scan) rather than a walk
     // through every row: a million readings of sixteen units give sixteen probes.
     const QString pick = newestFirst ? QStringLiteral("MAX") : QStringLiteral("MIN");
     const QString beyond = newestFirst ? QStringLiteral("<") : QStringLiteral(">");
-    QString text =
-        QStringLiteral("WITH %1V (X, N) AS (SELECT %2(%3), 1 FROM VAVAVURIR UNION ALL "
-                       "SELECT (SELECT %2(%3) FROM VAVAVURIR WHERE %3 %4 V.X), N + 1 FROM V "
-                       "WHERE V.X IS NOT NULL AND N < %5) SELECT X FROM V WHERE X IS NOT NULL")
-            .arg(dialect.recursiveKeyword ? QStringLiteral("RECURSIVE ") : QString(), pick, column, beyond)
-            .arg(limit);
+    QString text = QStringLiteral("WITH %1V (X, N) AS (SELECT %2(%3), 1 FROM %6 UNION ALL "
+                                  "SELECT (SELECT %2(%3) FROM %6 WHERE %3 %4 V.X), N + 1 FROM V "
+                                  "WHERE V.X IS NOT NULL AND N < %5) SELECT X FROM V WHERE X IS NOT NULL")
+                       .arg(dialect.recursiveKeyword ? QStringLiteral("RECURSIVE ") : QString(), pick,
+                            ReadingSchema::sqlName(column), beyond)
+                       .arg(limit)
+                       .arg(ReadingSchema::Table);
     return {text, {}};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadingOrder.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -7,7 +9,7 @@
 
 // The SQL that reads VAVAVURIR a page at a time: the rows after a key in the
 // order (sort column, identifier), so each page is a short range of an index
-// however deep into the table it lies.
+// however deep into the table it lies. The one place that writes the order.
 struct ReadingPageQuery
 {
     // How the database at hand treats what the SQL relies on.
@@ -25,22 +27,19 @@ struct ReadingPageQuery
         QList<QVariant> values;
     };
 
-    static const QStringList& columns();
-    static constexpr const char* IdColumn = "VAVAVURIR_ID";
-
     Dialect dialect;
-    QString sortColumn = QString::fromLatin1(IdColumn);
-    bool descending = true;
+    ReadingOrder order;
     // Rows whose column equals the value; all must hold.
-    QList<QPair<QString, QVariant>> filters;
+    QList<QPair<ReadingColumn, QVariant>> filters;
     // Whether the sort column holds NULLs (then the key range takes them in too).
     bool sortHasNulls = false;
 
-    // The first page, or the page after the row with this sort value and identifier.
+    // The first page, or the page after the row with this sort value and
+    // identifier. Its columns come in the schema's order.
     Sql page(int limit, const QVariant& afterValue = QVariant(), const QVariant& afterId = QVariant(),
              bool afterRow = false) const;
     // Whether any row has NULL in the sort column.
     Sql nullProbe() const;
     // Up to `limit` distinct values of a column, walked along its index.
-    Sql distinctValues(const QString& column, int limit, bool newestFirst) const;
+    Sql distinctValues(ReadingColumn column, int limit, bool newestFirst) const;
 };

@@ -1,34 +1,14 @@
 #include "ReadingStore.h"
 
-#include "ground/AppError.h"
 #include "DateTimeText.h"
 
 #include <QSet>
 
-int ReadingStore::fieldIndex(const QString& name) const
-{
-    const auto& list = fields();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
+ReadingStore::ReadingStore(StoreKind kind, QObject* parent) : QAbstractTableModel(parent), m_kind(kind) {}
 
-QString ReadingStore::valueText(int row, int field) const
+QString ReadingStore::columnName(ReadingColumn column) const
 {
-    const QVariant v = value(row, field);
-    if (!v.isValid() || v.isNull())
-        return QString();
-    if (fields()[field].dateTime)
-        return formatCreated(v.toDateTime());
-    return v.toString();
-}
-
-QString ReadingStore::valueText(int row, const QString& fieldName) const
-{
-    const int field = fieldIndex(fieldName);
-    return field < 0 ? QString() : valueText(row, field);
+    return ReadingSchema::column(column).name(m_kind);
 }
 
 QString ReadingStore::closedError()
@@ -36,70 +16,49 @@ QString ReadingStore::closedError()
     return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
-void ReadingStore::insert()
+QVariant ReadingStore::value(int row, ReadingColumn column) const
 {
-    if (!isOpen())
-        throw AppError(closedError());
-    m_pending = QList<QVariant>(fields().size());
-    m_inserting = true;
+    return row < 0 || row >= m_rows.size() ? QVariant() : valueOf(m_rows[row], column);
 }
 
-void ReadingStore::setFieldValue(const QString& name, const QVariant& value)
+QVariant ReadingStore::valueOf(const StoredReading& stored, ReadingColumn column)
 {
-    if (!m_inserting)
-        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
-    const int field = fieldIndex(name);
-    if (field < 0)
-        throw AppError(QStringLiteral("Field '%1' not found").arg(name));
-    const FieldDef& def = fields()[field];
-    if (def.dateTime)
-        m_pending[field] = value.toDateTime();
-    else
-        m_pending[field] = value.toString().left(def.width); // cut silently, as the column allows
-}
-
-void ReadingStore::post()
-{
-    if (!m_inserting)
-        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (!isOpen()) {
-        m_inserting = false;
-        throw AppError(closedError());
+    const ReadingColumnDef& def = ReadingSchema::column(column);
+    switch (def.type) {
+    case ReadingColumnDef::Type::Identifier:
+        return stored.id;
+    case ReadingColumnDef::Type::DateTime:
+        return stored.reading.created.isValid() ? QVariant(stored.reading.created) : QVariant();
+    case ReadingColumnDef::Type::Text:
+        break;
     }
-    const QList<QVariant> values = m_pending;
-    m_inserting = false;
-    m_pending.clear();
-    storeRecord(values);
-    emit afterPost();
+    const QString& text = stored.reading.*def.text;
+    return text.isNull() ? QVariant() : QVariant(text);
 }
 
-void ReadingStore::append(const UnitRecord& record, const QString& idText)
+QString ReadingStore::valueText(int row, ReadingColumn column) const
 {
-    insert();
-    if (!idText.isNull())
-        setFieldValue(QStringLiteral("VAVAVURIR_ID"), idText);
-    setFieldValue(QStringLiteral("Created"), record.created);
-    setFieldValue(QStringLiteral("Unit"), record.unit);
-    setFieldValue(QStringLiteral("Volt"), record.volt);
-    setFieldValue(QStringLiteral("Volt_State"), record.voltState);
-    setFieldValue(QStringLiteral("Temp_State"), record.tempState);
-    setFieldValue(QStringLiteral("Coulomb"), record.coulomb);
-    setFieldValue(QStringLiteral("Coulomb_WH"), record.coulombWh);
-    post();
+    if (row < 0 || row >= m_rows.size())
+        return QString();
+    const StoredReading& stored = m_rows[row];
+    const ReadingColumnDef& def = ReadingSchema::column(column);
+    switch (def.type) {
+    case ReadingColumnDef::Type::Identifier:
+        return stored.id.isNull() ? QString() : stored.id.toString();
+    case ReadingColumnDef::Type::DateTime:
+        return formatCreated(stored.reading.created);
+    case ReadingColumnDef::Type::Text:
+        break;
+    }
+    return stored.reading.*def.text;
 }
 
-void ReadingStore::appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts)
-{
-    for (qsizetype i = 0; i < records.size(); ++i)
-        append(records[i], i < idTexts.size() ? idTexts[i] : QString());
-}
-
-QList<FilterValue> ReadingStore::distinctValues(int field, int limit) const
+QList<FilterValue> ReadingStore::distinctValues(ReadingColumn column, int limit) const
 {
     QStringList texts;
     QSet<QString> seen;
     for (int row = 0; row < rowCount(); ++row) {
-        const QString v = valueText(row, field);
+        const QString v = valueText(row, column);
         if (!seen.contains(v)) {
             seen.insert(v);
             texts << v;
@@ -123,7 +82,7 @@ void ReadingStore::close()
     endResetModel();
 }
 
-void ReadingStore::openWith(QList<Row>&& rows)
+void ReadingStore::openWith(QList<StoredReading>&& rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -133,24 +92,24 @@ void ReadingStore::openWith(QList<Row>&& rows)
     m_resetting = false;
 }
 
-void ReadingStore::insertRow(int position, const Row& row)
+void ReadingStore::insertRow(int position, const StoredReading& row)
 {
     beginInsertRows(QModelIndex(), position, position);
     m_rows.insert(position, row);
     endInsertRows();
 }
 
-void ReadingStore::prependRows(const QList<Row>& rows)
+void ReadingStore::prependRows(const QList<StoredReading>& rows)
 {
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
-    m_rows.insert(0, rows.size(), Row());
+    m_rows.insert(0, rows.size(), StoredReading());
     std::copy(rows.cbegin(), rows.cend(), m_rows.begin());
     endInsertRows();
 }
 
-void ReadingStore::appendLoadedRows(QList<Row>&& rows)
+void ReadingStore::appendLoadedRows(QList<StoredReading>&& rows)
 {
     if (rows.isEmpty())
         return;
@@ -160,13 +119,6 @@ void ReadingStore::appendLoadedRows(QList<Row>&& rows)
     endInsertRows();
 }
 
-QVariant ReadingStore::value(int row, int field) const
-{
-    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows[row].size())
-        return QVariant();
-    return m_rows[row][field];
-}
-
 int ReadingStore::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -174,17 +126,18 @@ int ReadingStore::rowCount(const QModelIndex& parent) const
 
 int ReadingStore::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(fields().size());
+    return parent.isValid() ? 0 : ReadingSchema::ColumnCount;
 }
 
 QVariant ReadingStore::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
+    const ReadingColumn column = ReadingSchema::at(index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return valueText(index.row(), index.column());
+        return valueText(index.row(), column);
     if (role == Qt::EditRole)
-        return value(index.row(), index.column());
+        return value(index.row(), column);
     return QVariant();
 }
 
@@ -194,8 +147,7 @@ QVariant ReadingStore::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
-    if (section < 0 || section >= fields().size())
+    if (section < 0 || section >= ReadingSchema::ColumnCount)
         return QVariant();
-    const FieldDef& def = fields()[section];
-    return def.label.isEmpty() ? def.name : def.label;
+    return ReadingSchema::columns()[section].title(m_kind);
 }

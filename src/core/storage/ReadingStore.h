@@ -1,23 +1,21 @@
 #pragma once
 
-#include "UnitRecord.h"
+#include "ReadingSchema.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
 #include <QVariant>
 
-struct FieldDef
+// A reading as a store holds it, with the identifier the store gave it: the
+// unit's text in the memory store, the database's number there (null until
+// the table is read again).
+struct StoredReading
 {
-    QString name;
-    QString label; // empty: shown under its name
-    bool dateTime = false;
-    int width = 0; // characters a text keeps; 0 for the time
+    QVariant id;
+    UnitRecord reading;
 };
 
-// A table of readings the grid, the chart and the interpreter share: opened and
-// closed, appended to with insert / set field by name / post, read row by row.
-// Field names are matched without regard to letter case.
 // One entry of a filter list: the text shown and the value compared.
 struct FilterValue
 {
@@ -25,43 +23,41 @@ struct FilterValue
     QVariant value;
 };
 
+// A table of readings the grid, the chart and the interpreter share: opened
+// and closed, given the readings of a reply, read row by row. Its columns are
+// the reading's columns, named and titled as its kind of store does.
 class ReadingStore : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ReadingStore(StoreKind kind, QObject* parent = nullptr);
 
-    virtual const QList<FieldDef>& fields() const = 0;
+    StoreKind kind() const { return m_kind; }
+    QString columnName(ReadingColumn column) const;
     bool isOpen() const { return m_open; }
     virtual void open() = 0;
     // Discards the records; bound views see the close.
     void close();
 
-    int fieldIndex(const QString& name) const;
-    // Value of a field as the grid and the export show it.
-    QString valueText(int row, int field) const;
-    QString valueText(int row, const QString& fieldName) const;
-    QVariant value(int row, int field) const;
+    // The readings of one reply, in their order. A closed store refuses them
+    // and keeps nothing; a store with a database behind writes them together.
+    // readingAdded follows every reading once it has its place.
+    virtual void appendReadings(const QList<UnitRecord>& readings) = 0;
 
-    // Starts a new record; fails on a closed store.
-    void insert();
-    void setFieldValue(const QString& name, const QVariant& value);
-    // Stores the record, then raises afterPost. An error of an afterPost
-    // handler reaches the caller; the record stays stored.
-    void post();
-    // insert, the fields in the order the readings are written, post.
-    void append(const UnitRecord& record, const QString& idText = QString());
-    // The readings of one reply; a store with a database behind writes them
-    // together, all or none. `idTexts` as for append, one per record or none.
-    virtual void appendReadings(const QList<UnitRecord>& records, const QStringList& idTexts = {});
+    const StoredReading& at(int row) const { return m_rows[row]; }
+    // Null where the reading holds no value.
+    QVariant value(int row, ReadingColumn column) const;
+    static QVariant valueOf(const StoredReading& stored, ReadingColumn column);
+    // As the grid and the export show it.
+    QString valueText(int row, ReadingColumn column) const;
 
     // Whether the store filters its rows itself (in the database) rather than
     // leaving it to the view.
     virtual bool filtersInStore() const { return false; }
-    // Field index to the value rows must hold there; empty: all rows.
-    virtual void setFilters(const QMap<int, QVariant>& filters) { Q_UNUSED(filters); }
-    // The distinct values of a field, sorted, at most `limit`.
-    virtual QList<FilterValue> distinctValues(int field, int limit) const;
+    // The value rows must hold in a column; empty: all rows.
+    virtual void setFilters(const QMap<ReadingColumn, QVariant>& filters) { Q_UNUSED(filters); }
+    // The distinct values of a column, sorted, at most `limit`.
+    virtual QList<FilterValue> distinctValues(ReadingColumn column, int limit) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -69,28 +65,26 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
-    void afterPost();
+    // One reading is stored and in its place. An error of a handler reaches
+    // the caller of appendReadings; the reading stays stored.
+    void readingAdded();
 
 protected:
-    using Row = QList<QVariant>;
-    // Stores a posted record in the database behind, if any, and in the rows.
-    virtual void storeRecord(const Row& values) = 0;
     static QString closedError();
-    const QList<Row>& rows() const { return m_rows; }
+    const QList<StoredReading>& rows() const { return m_rows; }
     // Opens with these records (bound views see one reset).
-    void openWith(QList<Row>&& rows);
+    void openWith(QList<StoredReading>&& rows);
     // While views hear of a reset: reading more rows then would nest changes.
     bool resetting() const { return m_resetting; }
-    void insertRow(int position, const Row& row);
+    void insertRow(int position, const StoredReading& row);
     // Rows for the top, in the order they are to stand.
-    void prependRows(const QList<Row>& rows);
+    void prependRows(const QList<StoredReading>& rows);
     // Rows read on demand, after the ones there.
-    void appendLoadedRows(QList<Row>&& rows);
+    void appendLoadedRows(QList<StoredReading>&& rows);
 
 private:
-    QList<Row> m_rows;
+    StoreKind m_kind;
+    QList<StoredReading> m_rows;
     bool m_open = false;
-    Row m_pending;
-    bool m_inserting = false;
     bool m_resetting = false;
 };

@@ -21,7 +21,7 @@ void ReadingStoreSwitch::update(bool useDatabase)
     if (useDatabase) {
         if (m_loggedOn) {
             m_database.close();
-            m_database.setOrderBy(DatabaseReadingStore::DefaultOrder);
+            m_database.setOrder(ReadingOrder::newestFirst());
             m_database.open();
         }
     } else {
@@ -35,12 +35,9 @@ void ReadingStoreSwitch::setLoggedOn(bool useDatabase)
     update(useDatabase);
 }
 
-QString ReadingStoreSwitch::sortDatabaseBy(const QString& fieldName, const QString& currentTitle)
+void ReadingStoreSwitch::sortDatabaseBy(const ReadingOrder& order)
 {
-    const QString direction =
-        currentTitle.contains(QLatin1String(" \r DESC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     m_database.close();
-    m_database.setOrderBy(DatabaseReadingStore::orderClause(fieldName, direction));
+    m_database.setOrder(order);
     m_database.open();
-    return direction;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ReadingOrder.h"
+
 #include <QObject>
-#include <QString>
 
 class DatabaseReadingStore;
 class MemoryReadingStore;
@@ -25,9 +26,8 @@ public:
     // A logon succeeded; never undone during the run.
     void setLoggedOn(bool useDatabase);
 
-    // Re-reads the database table ordered by a column; the direction turns
-    // from the one the column's title carries. Returns the new direction.
-    QString sortDatabaseBy(const QString& fieldName, const QString& currentTitle);
+    // Reads the database table again in this order, whichever store is active.
+    void sortDatabaseBy(const ReadingOrder& order);
 
 signals:
     void activeChanged(ReadingStore* store);

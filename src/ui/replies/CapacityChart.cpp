@@ -155,9 +155,6 @@ void CapacityChart::build()
     QString title;
     m_unreadable.clear();
     if (m_store && m_store->isOpen()) {
-        const int unitField = m_store->fieldIndex(QStringLiteral("Unit"));
-        const int ahField = m_store->fieldIndex(QStringLiteral("Coulomb"));
-        const int whField = m_store->fieldIndex(QStringLiteral("Coulomb_WH"));
         const int total = m_store->rowCount();
         const int rows = std::min(total, MaxBars);
         // A store that reads on demand does not know its total without counting the table.
@@ -170,15 +167,16 @@ void CapacityChart::build()
         wh.reserve(rows);
         labels.reserve(rows);
         for (int row = 0; row < rows; ++row) {
+            const UnitRecord& reading = m_store->at(row).reading;
             double a = 0;
             double w = 0;
-            const QString whText = m_store->valueText(row, whField);
+            const QString& whText = reading.coulombWh;
             // Tables without a WH column leave it empty: no bar, nothing wrong.
             const bool hasWh = !whText.trimmed().isEmpty();
             anyWh = anyWh || hasWh;
-            const bool okA = readPercentage(m_store->valueText(row, ahField), &a);
+            const bool okA = readPercentage(reading.coulomb, &a);
             const bool okW = !hasWh || readPercentage(whText, &w);
-            const QString unit = m_store->valueText(row, unitField);
+            const QString& unit = reading.unit;
             if (!okA || !okW)
                 m_unreadable.append(unit);
             ah.append(a);

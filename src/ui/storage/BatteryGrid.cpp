@@ -68,9 +68,12 @@ private:
 
 namespace {
 const QString AllValues = QStringLiteral("(all)");
-const char* const FieldNames[BatteryGrid::ColumnCount] = {
-    "VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE", "TEMP_STATE", "COULOMB", "COULOMB_WH"};
-const int Widths[BatteryGrid::ColumnCount] = {54, 142, 44, 66, 66, 66, 66, 66};
+
+void setWidths(QTableView& grid)
+{
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        grid.setColumnWidth(ReadingSchema::position(def.column), def.gridWidth);
+}
 } // namespace
 
 BatteryGridHeader::BatteryGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
@@ -191,8 +194,7 @@ void BatteryGrid::setStore(ReadingStore* store)
     applyFilters();
     applyModel();
     nameFilterBoxes();
-    for (int column = 0; column < ColumnCount; ++column)
-        setColumnWidth(column, Widths[column]);
+    setWidths(*this);
     horizontalHeader()->viewport()->update();
 }
 
@@ -206,19 +208,13 @@ void BatteryGrid::nameFilterBoxes()
     }
 }
 
-QString BatteryGrid::columnFieldName(int column)
-{
-    return column >= 0 && column < ColumnCount ? QString::fromLatin1(FieldNames[column]) : QString();
-}
-
+// The grid's own title, else the shown store's; without a store, the table's column name.
 QString BatteryGrid::defaultTitle(int column) const
 {
-    if (column == 0)
-        return QStringLiteral("ID");
-    if (!m_store)
-        return columnFieldName(column);
-    const int field = m_store->fieldIndex(columnFieldName(column));
-    return field < 0 ? columnFieldName(column) : m_store->headerData(field, Qt::Horizontal).toString();
+    const ReadingColumnDef& def = ReadingSchema::columns()[column];
+    if (!def.gridTitle.isEmpty())
+        return def.gridTitle;
+    return m_store ? def.title(m_store->kind()) : def.sqlName;
 }
 
 QString BatteryGrid::columnTitle(int column) const
@@ -290,7 +286,7 @@ void BatteryGrid::fillFilterBox(int column)
     QList<FilterValue> values;
     if (m_store) {
         try {
-            values = m_store->distinctValues(m_store->fieldIndex(columnFieldName(column)), FilterValueLimit);
+            values = m_store->distinctValues(ReadingSchema::at(column), FilterValueLimit);
         } catch (const std::exception& error) {
             const auto* app = dynamic_cast<const AppError*>(&error);
             emit filterProblem(app ? app->text() : QString::fromLocal8Bit(error.what()));
@@ -314,21 +310,19 @@ void BatteryGrid::applyModel()
         QItemSelectionModel* old = selectionModel();
         setModel(wanted);
         delete old;
-        for (int column = 0; column < ColumnCount; ++column)
-            setColumnWidth(column, Widths[column]);
+        setWidths(*this);
     }
 }
 
 void BatteryGrid::applyFilters()
 {
     const bool inStore = m_store && m_store->filtersInStore();
-    QMap<int, QVariant> storeFilters;
+    QMap<ReadingColumn, QVariant> storeFilters;
     for (int column = 0; column < ColumnCount; ++column) {
         const bool set = !m_filterTexts[column].isEmpty();
         m_proxy->setFilter(column, set && !inStore ? m_filterTexts[column] : QString());
-        const int field = m_store ? m_store->fieldIndex(columnFieldName(column)) : -1;
-        if (set && inStore && field >= 0)
-            storeFilters[field] = m_filterValues[column];
+        if (set && inStore)
+            storeFilters[ReadingSchema::at(column)] = m_filterValues[column];
     }
     if (inStore)
         m_store->setFilters(storeFilters);
@@ -358,11 +352,6 @@ void BatteryGrid::setColumnFilter(int column, const QString& text, const QVarian
             box->addItem(text, m_filterValues[column]);
         box->setCurrentIndex(box->findText(text));
     }
-}
-
-QString BatteryGrid::columnFilter(int column) const
-{
-    return column >= 0 && column < ColumnCount ? m_filterTexts[column] : QString();
 }
 
 void BatteryGrid::copySelection() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/ReadingSchema.h"
+
 #include <QHeaderView>
 #include <QTableView>
 
@@ -23,21 +25,20 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
-// Read-only grid over the active reading store with the eight reading columns.
+// Read-only grid over the active reading store, one grid column per column of
+// a reading, in the schema's order.
 class BatteryGrid : public QTableView
 {
     Q_OBJECT
 public:
     enum class SortType { None, Ascending, Descending };
-    static constexpr int ColumnCount = 8;
+    static constexpr int ColumnCount = ReadingSchema::ColumnCount;
 
     explicit BatteryGrid(QWidget* parent = nullptr);
 
     void setStore(ReadingStore* store);
     ReadingStore* store() const { return m_store; }
 
-    // Field name of a grid column, as the columns are defined (upper case).
-    static QString columnFieldName(int column);
     QString columnTitle(int column) const;
     void setColumnTitle(int column, const QString& title);
     SortType sortType(int column) const { return m_sort[column]; }
@@ -50,7 +51,6 @@ public:
     // compares (a time for the date); by default the text. A store that filters
     // itself (the database) is asked to; the others are filtered here.
     void setColumnFilter(int column, const QString& text, const QVariant& value = QVariant());
-    QString columnFilter(int column) const;
     QComboBox* filterBox(int column) const { return m_filterBoxes[column]; }
     static constexpr int FilterBarHeight = 22;
     static constexpr int FilterValueLimit = 500;

@@ -2,7 +2,7 @@
 
 #include "BatteryGrid.h"
 
-void setGridSortMarker(const QString& fieldName, const QString& direction, BatteryGrid& grid)
+void setGridSortMarker(const ReadingOrder& order, BatteryGrid& grid)
 {
     for (int column = 0; column < BatteryGrid::ColumnCount; ++column) {
         grid.setSortType(column, BatteryGrid::SortType::None);
@@ -11,10 +11,16 @@ void setGridSortMarker(const QString& fieldName, const QString& direction, Batte
             title = title.left(title.indexOf(QLatin1String(" \r")));
             grid.setColumnTitle(column, title);
         }
-        if (BatteryGrid::columnFieldName(column).toUpper() == fieldName) {
-            grid.setColumnTitle(column, title + QStringLiteral(" \r ") + direction);
-            grid.setSortType(column, direction == QLatin1String("ASC") ? BatteryGrid::SortType::Ascending
-                                                                       : BatteryGrid::SortType::Descending);
+        if (ReadingSchema::at(column) == order.column) {
+            grid.setColumnTitle(column, title + QStringLiteral(" \r ") + order.directionWord());
+            grid.setSortType(column, order.descending() ? BatteryGrid::SortType::Descending
+                                                        : BatteryGrid::SortType::Ascending);
         }
     }
+}
+
+ReadingOrder::Direction nextSortDirection(const QString& title)
+{
+    return title.contains(QLatin1String(" \r DESC")) ? ReadingOrder::Direction::Ascending
+                                                     : ReadingOrder::Direction::Descending;
 }

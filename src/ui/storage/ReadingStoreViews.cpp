@@ -22,8 +22,8 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
 {
     ui.capacityChart->bindTo(&memory);
     connect(&stores, &ReadingStoreSwitch::activeChanged, ui.batteryGrid, &BatteryGrid::setStore);
-    connect(&memory, &ReadingStore::afterPost, this, &ReadingStoreViews::updateGraphData);
-    connect(&database, &ReadingStore::afterPost, this, &ReadingStoreViews::updateGraphData);
+    connect(&memory, &ReadingStore::readingAdded, this, &ReadingStoreViews::updateGraphData);
+    connect(&database, &ReadingStore::readingAdded, this, &ReadingStoreViews::updateGraphData);
     connect(ui.batteryGrid, &BatteryGrid::valueViewRequested, this,
             [&dialogs](const QString& title, const QString& value) {
                 dialogs.message(title, value, UserDialogs::Icon::None);
@@ -88,7 +88,8 @@ bool ReadingStoreViews::startupLogon()
 
 void ReadingStoreViews::sortByColumn(int column)
 {
-    const QString fieldName = BatteryGrid::columnFieldName(column).toUpper();
-    const QString direction = m_stores.sortDatabaseBy(fieldName, m_ui.batteryGrid->columnTitle(column));
-    setGridSortMarker(fieldName, direction, *m_ui.batteryGrid);
+    const ReadingOrder order{ReadingSchema::at(column),
+                             nextSortDirection(m_ui.batteryGrid->columnTitle(column))};
+    m_stores.sortDatabaseBy(order);
+    setGridSortMarker(order, *m_ui.batteryGrid);
 }

@@ -1,4 +1,4 @@
-#include "ReadingTableSchema.h"
+#include "ReadingTableScripts.h"
 
 #include "DatabaseSession.h"
 
@@ -6,7 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-QStringList ReadingTableSchema::statements(const QString& kind)
+QStringList ReadingTableScripts::statements(const QString& kind)
 {
     QFile file(QStringLiteral(":/sql/%1.sql").arg(kind));
     if (!file.open(QIODevice::ReadOnly))
@@ -30,7 +30,7 @@ QStringList ReadingTableSchema::statements(const QString& kind)
     return result;
 }
 
-void ReadingTableSchema::ensureSqlite(QSqlDatabase db)
+void ReadingTableScripts::ensureSqlite(QSqlDatabase db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return;

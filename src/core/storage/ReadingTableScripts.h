@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The table VAVAVURIR and its indexes, as the scripts in sql/ define them.
-class ReadingTableSchema
+class ReadingTableScripts
 {
 public:
     // The statements of the script for a database kind ("sqlite", "postgresql",

@@ -1,0 +1,126 @@
+#include "ReadingWriter.h"
+
+#include "DatabaseSession.h"
+#include "ReadingSchema.h"
+
+#include <QSqlError>
+
+namespace {
+DatabaseError failure(const QString& what, const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    return DatabaseError(what + QStringLiteral(": ") +
+                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
+}
+} // namespace
+
+ReadingWriter::ReadingWriter(QSqlDatabase db, const QString& what)
+    : m_db(db), m_what(what), m_driver(db.driverName()), m_returning(m_driver == QLatin1String("QPSQL")),
+      m_insert(db), m_seen(db)
+{
+    QString text = insertText(1);
+    if (m_returning)
+        text += QStringLiteral(" RETURNING ") + ReadingSchema::sqlName(ReadingColumn::Id);
+    if (!m_insert.prepare(text))
+        throw failure(m_what, m_insert.lastError());
+}
+
+QString ReadingWriter::insertText(int rows) const
+{
+    QStringList columns;
+    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+        if (def.type != ReadingColumnDef::Type::Identifier)
+            columns << def.sqlName;
+    }
+    const QString row = QLatin1Char('(') +
+                        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                        QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(ReadingSchema::Table, columns.join(QStringLiteral(", ")),
+             QStringList(rows, row).join(QStringLiteral(", ")));
+}
+
+void ReadingWriter::bind(QSqlQuery& query, const UnitRecord& reading)
+{
+    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
+        if (def.type == ReadingColumnDef::Type::DateTime)
+            query.addBindValue(boundTime(m_driver, reading.created));
+        else if (def.type == ReadingColumnDef::Type::Text)
+            query.addBindValue(reading.*def.text);
+    }
+}
+
+QSqlQuery& ReadingWriter::insertOf(int rows)
+{
+    auto found = m_inserts.find(rows);
+    if (found == m_inserts.end()) {
+        found = m_inserts.emplace(rows, QSqlQuery(m_db)).first;
+        if (!found->second.prepare(insertText(rows)))
+            throw failure(m_what, found->second.lastError());
+    }
+    return found->second;
+}
+
+void ReadingWriter::writeAll(const QList<UnitRecord>& readings)
+{
+    // Several rows to a VALUES list where the database is known to take them.
+    const bool manyRows = m_driver == QLatin1String("QSQLITE") || m_driver == QLatin1String("QPSQL");
+    const int perStatement = manyRows ? RowsPerStatement : 1;
+    for (qsizetype first = 0; first < readings.size(); first += perStatement) {
+        const int rows = int(std::min<qsizetype>(perStatement, readings.size() - first));
+        QSqlQuery& query = insertOf(rows);
+        for (qsizetype i = first; i < first + rows; ++i)
+            bind(query, ReadingSchema::cut(readings[i], StoreKind::Database));
+        if (!query.exec())
+            throw failure(m_what, query.lastError());
+        query.finish();
+    }
+}
+
+QVariant ReadingWriter::boundTime(const QString& driverName, const QVariant& time)
+{
+    if (driverName == QLatin1String("QSQLITE") && !time.isNull())
+        return time.toDateTime().toString(Qt::ISODateWithMs);
+    return time;
+}
+
+bool ReadingWriter::isStored(const UnitRecord& reading, const QVariant& time)
+{
+    if (!m_seenPrepared) {
+        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
+                                .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
+                                     ReadingSchema::sqlName(ReadingColumn::Unit))))
+            throw failure(m_what, m_seen.lastError());
+        m_seenPrepared = true;
+    }
+    m_seen.addBindValue(time);
+    m_seen.addBindValue(reading.unit);
+    if (!m_seen.exec())
+        throw failure(m_what, m_seen.lastError());
+    const bool there = m_seen.next();
+    m_seen.finish();
+    return there;
+}
+
+QList<QVariant> ReadingWriter::write(const QList<UnitRecord>& reply, bool skipStored, bool* written)
+{
+    QList<QVariant> ids;
+    ids.reserve(reply.size());
+    for (const UnitRecord& given : reply) {
+        const UnitRecord reading = ReadingSchema::cut(given, StoreKind::Database);
+        const QVariant time = boundTime(m_driver, reading.created);
+        if (skipStored && isStored(reading, time)) {
+            ids.append(QVariant());
+            continue;
+        }
+        bind(m_insert, reading);
+        if (!m_insert.exec())
+            throw failure(m_what, m_insert.lastError());
+        ids.append(m_returning ? (m_insert.next() ? m_insert.value(0) : QVariant())
+                               : m_insert.lastInsertId());
+        m_insert.finish();
+        if (written)
+            *written = true;
+    }
+    return ids;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "UnitRecord.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <map>
+
+// Writes replies into the readings table inside a transaction its caller
+// holds: every column but the identifier, which is the database's. Made once
+// per transaction, so its statements are prepared once for many replies.
+class ReadingWriter
+{
+public:
+    // `what` begins the text of every error. Throws DatabaseError.
+    ReadingWriter(QSqlDatabase db, const QString& what);
+
+    // One reply; the identifiers the database gave, one per reading (null
+    // where the driver does not tell, or where the reading was there already).
+    // With `skipStored`, readings the table holds (same time and unit) are
+    // left out; `written` tells whether any was not.
+    QList<QVariant> write(const QList<UnitRecord>& reply, bool skipStored = false, bool* written = nullptr);
+
+    // Many readings whose identifiers nobody waits for, several rows to a
+    // statement where the database takes that.
+    void writeAll(const QList<UnitRecord>& readings);
+
+    // A reading's time as the driver keeps it: SQLite as ISO text, which sorts
+    // and compares as time does.
+    static QVariant boundTime(const QString& driverName, const QVariant& time);
+
+private:
+    static constexpr int RowsPerStatement = 64;
+
+    bool isStored(const UnitRecord& reading, const QVariant& time);
+    QString insertText(int rows) const;
+    // Prepared once per transaction for each number of rows met.
+    QSqlQuery& insertOf(int rows);
+    void bind(QSqlQuery& query, const UnitRecord& reading);
+
+    QSqlDatabase m_db;
+    QString m_what;
+    QString m_driver;
+    bool m_returning;
+    QSqlQuery m_insert;
+    // Kept until the transaction is over: freed inside a failed one they would fail too.
+    std::map<int, QSqlQuery> m_inserts;
+    QSqlQuery m_seen;
+    bool m_seenPrepared = false;
+};

@@ -1,0 +1,263 @@
+#include "FileSizeLimit.h"
+#include "ReadOnlyFolder.h"
+#include "TestFiles.h"
+#include "core/storage/PendingReadings.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+PendingReadings::Reply reply(const QStringList& units, int msec)
+{
+    PendingReadings::Reply readings;
+    for (const QString& unit : units)
+        readings.append({unit, "49871", "Normal", "Normal", "87", "85",
+                         QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec))});
+    return readings;
+}
+
+// "unit@msec" per reading, in the order read.
+QStringList readAll(PendingReadings& pending)
+{
+    QStringList seen;
+    for (;;) {
+        const QList<PendingReadings::Reply> replies = pending.read(2);
+        if (replies.isEmpty())
+            return seen;
+        for (const PendingReadings::Reply& r : replies) {
+            for (const UnitRecord& reading : r)
+                seen << reading.unit + "@" + QString::number(reading.created.time().msec());
+        }
+    }
+}
+
+bool countAll(PendingReadings& pending)
+{
+    for (int turn = 0; turn < 1000; ++turn) {
+        if (pending.count(QDeadlineTimer(0)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestPendingReadings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void repliesComeBackInOrderAndLeaveOnceStored();
+    void aLargeFileIsCountedInSteps();
+    void damagedLinesAreMovedAsideNeverDeleted_data();
+    void damagedLinesAreMovedAsideNeverDeleted();
+    void aCutLastLineDoesNotSwallowTheNextReply();
+    void aFolderInItsPlaceIsSaidAndRepliesWaitInMemory();
+    void aFolderWithoutRightsIsSaid();
+    void anUnreadableFileIsSaid();
+    void memoryIsBoundedAndTheLossIsSaid();
+    void aFullDiskKeepsTheReplyInMemoryAndTheFileWhole();
+};
+
+void TestPendingReadings::repliesComeBackInOrderAndLeaveOnceStored()
+{
+    QTemporaryDir dir;
+    {
+        PendingReadings writer(dir.path());
+        writer.append(reply({"1", "2"}, 1));
+        writer.append(reply({"1"}, 2));
+        writer.append(reply({"3"}, 3));
+        QCOMPARE(writer.readingCount(), 4);
+    }
+    PendingReadings pending(dir.path()); // the program started again
+    QCOMPARE(pending.readingCount(), 0); // nothing read before it is needed
+    QVERIFY(countAll(pending));
+    QCOMPARE(pending.readingCount(), 4);
+    QCOMPARE(pending.read(2).size(), 2);
+    pending.forgetRead();
+    QCOMPARE(pending.readingCount(), 1);
+    const QByteArray before = readFile(pending.path());
+    QCOMPARE(readAll(pending), QStringList({"3@3"}));
+    pending.rewind(); // the database did not take it
+    QCOMPARE(readAll(pending), QStringList({"3@3"}));
+    QCOMPARE(readFile(pending.path()), before); // never rewritten for a stored reply
+    pending.forgetRead();
+    QVERIFY(pending.isEmpty());
+    pending.settle();
+    QVERIFY(!QFile::exists(pending.path()));
+    QVERIFY(pending.problem().isEmpty());
+}
+
+void TestPendingReadings::aLargeFileIsCountedInSteps()
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    PendingReadings::Reply sixteen;
+    for (int unit = 1; unit <= 16; ++unit)
+        sixteen += reply({QString::number(unit)}, 7);
+    const QByteArray line = PendingReadings::encode(sixteen) + '\n';
+    const int replies = int((3 << 20) / line.size()) + 1; // more than one step
+    for (int i = 0; i < replies; ++i)
+        content += line;
+    writeFile(dir.filePath(PendingReadings::FileName), content);
+    PendingReadings pending(dir.path());
+    QVERIFY(!pending.count(QDeadlineTimer(0)));
+    QVERIFY(pending.readingCount() > 0);
+    QVERIFY(pending.readingCount() < replies * 16);
+    QVERIFY(!pending.isEmpty());
+    QVERIFY(countAll(pending));
+    QCOMPARE(pending.readingCount(), replies * 16);
+    pending.append(reply({"1"}, 8)); // counted as it is written
+    QCOMPARE(pending.readingCount(), replies * 16 + 1);
+}
+
+void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted_data()
+{
+    const QByteArray good = PendingReadings::encode(reply({"5"}, 5));
+    QByteArray flipped = good;
+    flipped[flipped.indexOf("unit") + 2] ^= 0x80;
+    QByteArray badTime = good;
+    badTime.replace("14:05:33.005", "14:65:33.005");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("cut short") << good.left(good.size() / 2);
+    QTest::newRow("flipped byte") << flipped;
+    QTest::newRow("bad time") << badTime;
+    QTest::newRow("no reading") << QByteArray("[]");
+    QTest::newRow("not a reply") << QByteArray("{\"unit\":\"1\"}");
+}
+
+void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted()
+{
+    QFETCH(QByteArray, damaged);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(PendingReadings::FileName);
+    writeFile(path, PendingReadings::encode(reply({"1"}, 1)) + '\n' + damaged + '\n' +
+                        PendingReadings::encode(reply({"2"}, 2)) + '\n');
+    {
+        PendingReadings pending(dir.path());
+        QVERIFY(countAll(pending));
+        QCOMPARE(readAll(pending), QStringList({"1@1", "2@2"}));
+        QCOMPARE(pending.damagedLines(), 1);
+        QCOMPARE(readFile(pending.damagedPath()), damaged + '\n');
+        pending.rewind(); // read again, the damaged line is not moved twice
+        QCOMPARE(readAll(pending), QStringList({"1@1", "2@2"}));
+        QCOMPARE(pending.damagedLines(), 1);
+    } // stopped before the replies were stored
+    PendingReadings again(dir.path());
+    QVERIFY(countAll(again));
+    QCOMPARE(again.damagedLines(), 1); // still said: the file beside still holds it
+    QCOMPARE(readAll(again), QStringList({"1@1", "2@2"}));
+    again.forgetRead();
+    again.settle();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(readFile(again.damagedPath()), damaged + '\n'); // stays until the user removes it
+}
+
+void TestPendingReadings::aCutLastLineDoesNotSwallowTheNextReply()
+{
+    QTemporaryDir dir;
+    const QByteArray cut = PendingReadings::encode(reply({"2"}, 2)).left(20);
+    writeFile(dir.filePath(PendingReadings::FileName), PendingReadings::encode(reply({"1"}, 1)) + '\n' + cut);
+    PendingReadings pending(dir.path());
+    pending.append(reply({"3"}, 3));
+    QVERIFY(countAll(pending));
+    QCOMPARE(readAll(pending), QStringList({"1@1", "3@3"}));
+    QCOMPARE(readFile(pending.damagedPath()), cut + '\n');
+}
+
+void TestPendingReadings::aFolderInItsPlaceIsSaidAndRepliesWaitInMemory()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(PendingReadings::FileName));
+    PendingReadings pending(dir.path());
+    QVERIFY(pending.isEmpty());
+    QVERIFY2(pending.problem().contains(pending.path()) && pending.problem().contains("folder"),
+             qPrintable(pending.problem()));
+    pending.append(reply({"1", "2"}, 1));
+    QCOMPARE(pending.readingCount(), 2);
+    QCOMPARE(pending.memoryReadings(), 2);
+    QVERIFY(!pending.isEmpty());
+    // Once the file serves again, what waited in memory goes first.
+    QVERIFY(QDir(dir.path()).rmdir(PendingReadings::FileName));
+    pending.append(reply({"3"}, 2));
+    QCOMPARE(pending.memoryReadings(), 0);
+    QVERIFY(pending.problem().isEmpty());
+    PendingReadings again(dir.path());
+    QVERIFY(countAll(again));
+    QCOMPARE(readAll(again), QStringList({"1@1", "2@1", "3@2"}));
+}
+
+void TestPendingReadings::aFolderWithoutRightsIsSaid()
+{
+    QTemporaryDir dir;
+    PendingReadings pending(dir.path());
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        pending.append(reply({"1"}, 1));
+    }
+    QVERIFY2(pending.problem().contains(pending.path()) && pending.problem().contains("ermission"),
+             qPrintable(pending.problem()));
+    QCOMPARE(pending.memoryReadings(), 1);
+    QCOMPARE(readAll(pending), QStringList({"1@1"}));
+}
+
+void TestPendingReadings::anUnreadableFileIsSaid()
+{
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir.filePath(PendingReadings::FileName), PendingReadings::encode(reply({"1"}, 1)) + '\n');
+    QFile::setPermissions(path, QFile::WriteOwner);
+    PendingReadings pending(dir.path());
+    {
+        ReadOnlyFolder readOnly(dir.path());
+        QVERIFY(pending.count(QDeadlineTimer(0)));
+        pending.append(reply({"2"}, 2));
+    }
+    QVERIFY2(pending.problem().startsWith("Cannot read the waiting readings in") &&
+                 pending.problem().contains(path),
+             qPrintable(pending.problem()));
+    QCOMPARE(pending.memoryReadings(), 1);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(readFile(path), PendingReadings::encode(reply({"1"}, 1)) + '\n'); // untouched
+}
+
+void TestPendingReadings::memoryIsBoundedAndTheLossIsSaid()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(PendingReadings::FileName));
+    PendingReadings pending(dir.path());
+    QStringList thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand << QString::number(i);
+    const int replies = PendingReadings::MemoryLimit / 1000 + 3;
+    for (int i = 0; i < replies; ++i)
+        pending.append(reply(thousand, i));
+    QCOMPARE(pending.lostReadings(), 3000);
+    QCOMPARE(pending.readingCount(), PendingReadings::MemoryLimit);
+    const QList<PendingReadings::Reply> first = pending.read(1);
+    QCOMPARE(first.first().first().created.time().msec(), 3); // the oldest gave way
+}
+
+void TestPendingReadings::aFullDiskKeepsTheReplyInMemoryAndTheFileWhole()
+{
+    QTemporaryDir dir;
+    PendingReadings pending(dir.path());
+    pending.append(reply({"1"}, 1));
+    const QByteArray before = readFile(pending.path());
+    {
+        FileSizeLimit limit(before.size() + 10);
+        pending.append(reply({"2", "3"}, 2));
+    }
+    QVERIFY2(pending.problem().contains("File too large"), qPrintable(pending.problem()));
+    QCOMPARE(readFile(pending.path()), before); // no cut line left behind
+    QCOMPARE(pending.memoryReadings(), 2);
+    pending.append(reply({"4"}, 3));
+    QCOMPARE(pending.memoryReadings(), 0);
+    PendingReadings again(dir.path());
+    QVERIFY(countAll(again));
+    QCOMPARE(readAll(again), QStringList({"1@1", "2@2", "3@2", "4@3"}));
+}
+
+QTEST_GUILESS_MAIN(TestPendingReadings)
+#include "tst_pendingreadings.moc"
