@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     MemoryReadingStore store;
     store.open();
-    store.append({QStringLiteral("1"), volt, QStringLiteral("V3"), QStringLiteral("T3"), QStringLiteral("87"),
-                  QStringLiteral("85"), QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))},
-                 QStringLiteral("1"));
+    store.appendReadings({{QStringLiteral("1"), volt, QStringLiteral("V3"), QStringLiteral("T3"), QStringLiteral("87"),
+                           QStringLiteral("85"), QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))}});
     const TextFileFormat oldFormat = TextFileFormat::detect(old.left(64 * 1024));
     try {
         CsvExporter::exportTo(path, store, quote);

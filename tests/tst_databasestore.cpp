@@ -498,7 +498,7 @@ void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     {
         DatabaseReadingStore maker(session);
         maker.open();
@@ -530,7 +530,7 @@ void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     const int replies = 3000;
     writeWaiting(env.programDir(), replies, 4);
     {
@@ -552,7 +552,7 @@ void TestDatabaseStore::damagedWaitingLinesAreKeptAsideAndSaid()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     const QString file = env.programDir() + "/" + PendingReadings::FileName;
     const QByteArray damaged = PendingReadings::encode(reply({"9"}, 9)).left(30);
     writeFile(file, PendingReadings::encode(reply({"1"}, 1)) + "\n" + damaged + "\n" +
@@ -578,7 +578,7 @@ void TestDatabaseStore::aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     QVERIFY(QDir(env.programDir()).mkdir(PendingReadings::FileName));
     const QString file = env.programDir() + "/" + PendingReadings::FileName;
     DatabaseReadingStore store(session);
@@ -603,7 +603,7 @@ void TestDatabaseStore::aFolderWithoutRightsKeepsRepliesInMemory()
 {
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    QVERIFY(connectTo("sqlite", session));
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
     DatabaseReadingStore store(session);
     store.open();
     {

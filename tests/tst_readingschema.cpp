@@ -133,9 +133,7 @@ void TestReadingSchema::sqliteTableHasTheSchemasColumns()
 
 void TestReadingSchema::postgresqlTableHasTheSchemasColumns()
 {
-    if (!TestPostgres::available() ||
-        !TestPostgres::resetTable(DatabaseReadingStore::tableStatements("postgresql")))
-        QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");
+    SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     session.LogonDatabase = TestPostgres::databaseValue();
