@@ -10,6 +10,7 @@
 #include "ui/pictures/PictureIndex.h"
 #include "ui/storage/BatteryGrid.h"
 #include "SessionViews.h"
+#include "ground/Environment.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/widgets/ValueLabel.h"
 
@@ -40,6 +41,9 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_export = std::make_unique<ReadingsExport>(m_ui.exportWidgets(), environment, dialogs, m_memoryStore);
     m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, *m_comPort,
                                                   m_session, this);
+    m_alarmViews = std::make_unique<AlarmViews>(m_alarms, m_alarmLog, m_notifier, *m_settings,
+                                                AlarmViews::Places{m_ui.readingPages, statusBar(), this});
+    wireAlarms(environment);
     wire();
     try {
         setUpInitialState();
@@ -52,6 +56,22 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
 MainWindow::~MainWindow()
 {
     m_comPort->disconnect(this);
+}
+
+void MainWindow::wireAlarms(const Environment& environment)
+{
+    const Environment* clock = &environment;
+    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this, [this, clock](const QList<UnitReading>& rows) {
+        m_alarms.moduleTable(rows, clock->now());
+        m_alarms.pollEnded(true, clock->now());
+    });
+    connect(&m_session, &ConsoleSession::noReply, this, [this, clock] { m_alarms.pollEnded(false, clock->now()); });
+    connect(m_comPort, &ComPort::deviceLost, this,
+            [this, clock](const QString& reason) { m_alarms.portLost(reason, clock->now()); });
+    connect(m_comPort, &ComPort::afterOpen, this, [this, clock] { m_alarms.portOpened(clock->now()); });
+    connect(&m_notifier, &DesktopNotifier::unavailable, this, [this](const QString& reason) {
+        showDeviceProblem(QStringLiteral("Desktop notifications are not available: %1").arg(reason));
+    });
 }
 
 void MainWindow::wire()

@@ -14,6 +14,11 @@
 #include "ui/dialogs/ErrorReport.h"
 #include "MainWindowUi.h"
 
+#include "core/alarms/AlarmLog.h"
+#include "core/alarms/AlarmTracker.h"
+#include "core/alarms/DesktopNotifier.h"
+#include "ui/alarms/AlarmViews.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -45,6 +50,8 @@ public:
     ComPort& comPort() { return *m_comPort; }
     ConsoleSession& session() { return m_session; }
     ReplyInterpreter& interpreter() { return m_interpreter; }
+    AlarmTracker& alarms() { return m_alarms; }
+    AlarmViews& alarmViews() { return *m_alarmViews; }
     Poller& poller() { return m_poller; }
     QTimer& firstPollDelay() { return m_poller.firstPollDelay(); }
     const ReplyAssembler& receiveBuffer() const { return m_session.receiveBuffer(); }
@@ -105,6 +112,7 @@ private:
     // Runs an operator's action; an error goes to the error report.
     void guarded(const std::function<void()>& action);
     void wire();
+    void wireAlarms(const Environment& environment);
 
     UserDialogs& m_dialogs;
     ErrorReport m_errorReport;
@@ -122,6 +130,10 @@ private:
     std::unique_ptr<ReadingStoreViews> m_storeViews;
     std::unique_ptr<ReadingsExport> m_export;
     std::unique_ptr<WindowSettings> m_settings;
+    AlarmTracker m_alarms;
+    AlarmLog m_alarmLog;
+    DesktopNotifier m_notifier;
+    std::unique_ptr<AlarmViews> m_alarmViews;
 
     QStringList m_unitNumbers;
 };

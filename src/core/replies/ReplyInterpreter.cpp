@@ -102,6 +102,7 @@ void ReplyInterpreter::storeModuleTable(const QStringList& lines, TableKind kind
         emit problem(warning);
     for (const QString& notice : table.notices)
         emit problem(notice);
+    emit moduleTableRead(table.readings);
     // One reply goes in together: the database store writes it in one transaction.
     QList<UnitRecord> records;
     for (const UnitReading& reading : table.readings) {

@@ -34,6 +34,8 @@ signals:
     void commandAnswered(const QString& command);
     // The console answered that it does not know `command` ("unit" or "pwr").
     void commandUnknown(const QString& command);
+    // The rows of a unit (or pwr) table, every column by name, as read.
+    void moduleTableRead(const QList<UnitReading>& rows);
     // A unit (or pwr) reply is about to fill the active store.
     void unitReplyStarted();
     // One reading is stored in the active store.

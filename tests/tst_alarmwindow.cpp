@@ -1,0 +1,100 @@
+#include "PtyPair.h"
+#include "TestFiles.h"
+#include "TestWindow.h"
+#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmPage.h"
+#include "ui/alarms/AlarmViews.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+struct Fixture : TestWindow
+{
+    PtyPair device;
+
+    Fixture()
+    {
+        usePort(device.slavePath());
+        window.connectPort();
+        window.firstPollDelay().stop();
+    }
+    void unitReply(const QByteArray& voltState)
+    {
+        answerCommand(window, device, "unit",
+                      "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  Temp.St  "
+                      "CoulombAH                CoulombWH               Time\r\n"
+                      "1      48996  0      27000  20000  20000  3230   3288    Idle     Normal   " +
+                          voltState +
+                          "   Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n"
+                          "2      48996  0      27000  20000  20000  3230   3288    Idle     Normal   Normal   "
+                          "Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n");
+    }
+    QString cell(int row, int column)
+    {
+        QAbstractItemModel* model = window.alarmViews().page()->table()->model();
+        return model->index(row, column).data().toString();
+    }
+};
+} // namespace
+
+class TestAlarmWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aLowModuleIsShownOnThePageTheStatusBarAndTheTitle();
+    void alarmOptionsAreSavedOnlyOnceChanged();
+};
+
+void TestAlarmWindow::aLowModuleIsShownOnThePageTheStatusBarAndTheTitle()
+{
+    Fixture f;
+    const QString title = f.window.windowTitle();
+    QTabWidget* pages = f.ui().readingPages;
+    QCOMPARE(pages->tabText(pages->indexOf(f.window.alarmViews().page())), QString("Alarms"));
+    QVERIFY(f.window.alarmViews().countLabel()->isHidden());
+
+    f.unitReply("Low");
+    QCOMPARE(f.window.alarms().activeCount(), 1);
+    QCOMPARE(f.cell(0, AlarmLog::Module), QString("1"));
+    QCOMPARE(f.cell(0, AlarmLog::What), QString("Volt.St is Low"));
+    QCOMPARE(f.cell(0, AlarmLog::Cleared), QString("active"));
+    QVERIFY(!f.window.alarmViews().countLabel()->isHidden());
+    QCOMPARE(f.window.alarmViews().countLabel()->text(), QString("\u26A0 1 alarm active"));
+    QCOMPARE(f.window.windowTitle(), "(1 alarm) " + title);
+    QVERIFY(f.dialogs.messages.isEmpty()); // nothing modal
+
+    f.unitReply("Low"); // a condition that stays raises nothing new
+    QCOMPARE(f.window.alarmViews().page()->table()->model()->rowCount(), 1);
+
+    f.unitReply("Normal");
+    QCOMPARE(f.window.alarms().activeCount(), 0);
+    QVERIFY(f.cell(0, AlarmLog::Cleared) != "active");
+    QVERIFY(!f.cell(0, AlarmLog::Cleared).isEmpty());
+    QVERIFY(f.window.alarmViews().countLabel()->isHidden());
+    QCOMPARE(f.window.windowTitle(), title);
+}
+
+void TestAlarmWindow::alarmOptionsAreSavedOnlyOnceChanged()
+{
+    Fixture f;
+    f.window.saveSettings();
+    QVERIFY(!QString::fromLatin1(readFile(f.settingsPath())).contains("[Alarms]"));
+    f.window.alarmViews().page()->notifyBox()->setChecked(true);
+    f.window.alarmViews().page()->spreadBox()->setValue(80);
+    f.window.saveSettings();
+    const QString saved = QString::fromLatin1(readFile(f.settingsPath()));
+    QVERIFY2(saved.contains("[Alarms]") && saved.contains("cellSpreadMv=80") && saved.contains("notify=1"),
+             qPrintable(saved));
+    // Load shows what the file holds.
+    f.window.alarmViews().page()->spreadBox()->setValue(120);
+    f.window.loadSettings();
+    QCOMPARE(f.window.alarmViews().page()->spreadBox()->value(), 80);
+    QVERIFY(f.window.alarmViews().page()->notifyBox()->isChecked());
+}
+
+QTEST_MAIN(TestAlarmWindow)
+#include "tst_alarmwindow.moc"
