@@ -167,7 +167,7 @@ void TestImages::everyControlHasAnAccessibleName()
 {
     TestWindow f;
     QVERIFY(f.showOnScreen());
-    QCOMPARE(unnamed(&f.window), QStringList());
+    QCOMPARE(unnamed(&f.window).join(", "), QString());
     LineConfigDialog dialog;
     QCOMPARE(unnamed(&dialog), QStringList());
 }

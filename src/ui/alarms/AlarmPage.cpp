@@ -4,6 +4,7 @@
 #include "core/alarms/AlarmLog.h"
 #include "core/settings/AlarmSettings.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +46,10 @@ AlarmPage::AlarmPage(AlarmLog& log, QWidget* parent) : QWidget(parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setAccessibleName(QStringLiteral("Alarm column titles"));
+    m_table->verticalHeader()->setAccessibleName(QStringLiteral("Alarm row numbers"));
+    if (auto* corner = m_table->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Select all alarms"));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(AlarmLog::What, QHeaderView::Stretch);
     layout->addWidget(m_table, 1);
