@@ -228,7 +228,7 @@ void TestNetworkPort::lineSettingsReachTheDeviceBehindAComPortServer()
     port.setSettings(s);
     port.open();
     QTRY_VERIFY_WITH_TIMEOUT(speedOf(device) == B9600, 5000);
-    QVERIFY(device.lineSettings().c_cflag & CSTOPB);
+    QTRY_VERIFY_WITH_TIMEOUT(device.lineSettings().c_cflag & CSTOPB, 5000); // each setting is its own command
     // Changed on the open port: applied at once, as on a serial port.
     s.baudRate = 0;
     s.customBaudRate = 19200;
