@@ -5,6 +5,7 @@
 #include "core/console/ConsoleSession.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreSwitch.h"
+#include "CellTableParser.h"
 #include "ConsoleText.h"
 
 namespace {
@@ -78,6 +79,16 @@ void ReplyInterpreter::interpret(const ConsoleReply& reply)
         emit infoReceived(lines);
     } else if (reply.command == QLatin1String("stat")) {
         emit statReceived(StatParser::parse(lines));
+        emit commandAnswered(reply.command);
+    } else if (const std::optional<int> module = CellTableParser::moduleOf(reply.command)) {
+        const CellTable table = CellTableParser::parse(lines, *module);
+        for (const QString& warning : table.warnings)
+            emit problem(warning);
+        if (table.commandUnknown) {
+            emit commandUnknown(reply.command);
+            return;
+        }
+        emit cellTableRead(table, m_environment.now());
         emit commandAnswered(reply.command);
     }
 }

@@ -2,9 +2,11 @@
 
 #include "core/console/ConsoleReply.h"
 #include "core/storage/UnitRecord.h"
+#include "CellTable.h"
 #include "StatParser.h"
 #include "UnitTableParser.h"
 
+#include <QDateTime>
 #include <QObject>
 
 class ConsoleSession;
@@ -13,8 +15,8 @@ class MemoryReadingStore;
 class ReadingStoreSwitch;
 
 // Interprets the replies to "unit", "info" and "stat", chosen by the command
-// each answers (exactly, no trimming), and "pwr", the module table of
-// low-voltage stacks; others are only shown. Readings go to the active store;
+// each answers (exactly, no trimming), "pwr", the module table of low-voltage
+// stacks, and the cell tables "bat" and "bat N"; others are only shown. Readings go to the active store;
 // the views follow its signals, and the poller learns from them what the
 // console answered and what it does not know.
 class ReplyInterpreter : public QObject
@@ -44,6 +46,9 @@ signals:
     void unitReplyStored();
     void infoReceived(const QStringList& lines);
     void statReceived(const StatValues& values);
+    // A cell table ("bat" or "bat N") as read; its warnings go to problem().
+    // Also the answer to the command, or its commandUnknown.
+    void cellTableRead(const CellTable& table, const QDateTime& readAt);
     // A part of a reply could not be used; shown without blocking.
     void problem(const QString& text);
 
