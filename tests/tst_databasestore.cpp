@@ -117,6 +117,7 @@ private slots:
     void aReplyIsStoredWholeOrWaits_data() { backends_data(); }
     void aReplyIsStoredWholeOrWaits();
     void existingSqliteFileGetsItsIndexes();
+    void aLargeOldFileGetsItsIndexesWhileItsRowsShow();
     void readingsCommittedBeforeAStopAreNotStoredTwice();
     void serverRestartBetweenPollsLosesNothing();
     void readingsWaitAcrossARestartOfTheProgram();
@@ -374,6 +375,53 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
     while (q.next())
         plan += q.value(3).toString() + "\n";
     QVERIFY2(plan.contains("VAVAVURIR_VOLT_STATE_IX") && !plan.contains("TEMP B-TREE"), qPrintable(plan));
+}
+
+void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
+    exec(session, "CREATE TABLE VAVAVURIR (VAVAVURIR_ID INTEGER PRIMARY KEY AUTOINCREMENT, CREATED TEXT, "
+                  "UNIT VARCHAR(41), VOLT VARCHAR(41), VOLT_STATE VARCHAR(41), TEMP_STATE VARCHAR(41), "
+                  "COULOMB VARCHAR(41), COULOMB_WH VARCHAR(41))");
+    const int rows = int(DatabaseReadingStore::BackgroundIndexRows) + 20000;
+    exec(session, QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE) "
+                          "SELECT '2025-03-16T14:05:33.000', i % 16 + 1, 40000 + i % 9973, 'Normal' FROM n")
+                      .arg(rows));
+    DatabaseReadingStore store(session);
+    QSignalSpy built(&store, &DatabaseReadingStore::indexesBuilt);
+    QSignalSpy statuses(&store, &DatabaseReadingStore::statusChanged);
+    store.open();
+    // The rows show at once, newest first, while the indexes are made beside.
+    QVERIFY(store.indexBuild().running());
+    QCOMPARE(store.valueText(0, ReadingColumn::Id), QString::number(rows));
+    QVERIFY2(store.statusText().contains("Building the indexes of VAVAVURIR"), qPrintable(store.statusText()));
+
+    // A sort asked for meanwhile waits; a reply meanwhile waits in the file.
+    store.close();
+    store.setOrder({ReadingColumn::Volt, ReadingOrder::Direction::Ascending});
+    store.open();
+    QCOMPARE(store.order(), ReadingOrder::newestFirst());
+    store.appendReadings(reply({"1", "2"}, 900));
+    QCOMPARE(store.waitingReadings(), 2);
+
+    QVERIFY(built.wait(60000));
+    QVERIFY(!store.indexBuild().running());
+    QCOMPARE(store.order(), ReadingOrder({ReadingColumn::Volt, ReadingOrder::Direction::Ascending}));
+    QCOMPARE(store.valueText(0, ReadingColumn::Volt), QString("40000"));
+    QCOMPARE(store.waitingReadings(), 0);
+    QCOMPARE(rowsAndMostRepeated(session).first, rows + 2);
+    QVERIFY2(!store.statusText().contains("Building"), qPrintable(store.statusText()));
+    QStringList said;
+    for (const QList<QVariant>& status : statuses)
+        said << status.at(0).toString();
+    QVERIFY2(said.filter("The indexes of VAVAVURIR are built").size() == 1, qPrintable(said.join('\n')));
+    QSqlQuery q(session.database());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR_%_IX'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 8);
 }
 
 void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()

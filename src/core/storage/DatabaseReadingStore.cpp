@@ -41,6 +41,57 @@ DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* pa
     connect(&m_retry, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
     m_nextSlice.setSingleShot(true);
     connect(&m_nextSlice, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
+    connect(&m_indexBuild, &SqliteIndexBuild::progress, this, [this] { updateStatus(); });
+    connect(&m_indexBuild, &SqliteIndexBuild::finished, this, &DatabaseReadingStore::onIndexesBuilt);
+}
+
+void DatabaseReadingStore::prepareTables()
+{
+    QSqlDatabase db = m_session.database();
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return;
+    ReadingTableScripts::ensureSqliteTables(db);
+    if (m_indexBuild.running())
+        return;
+    const QStringList missing = SqliteIndexBuild::missing(db, ReadingTableScripts::statements(QStringLiteral("sqlite")));
+    if (missing.isEmpty())
+        return;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const bool large = query.exec(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                      .arg(ReadingSchema::sqlName(ReadingColumn::Id), ReadingSchema::Table)) &&
+                       query.next() && query.value(0).toLongLong() > BackgroundIndexRows;
+    query.finish();
+    if (!large) {
+        ReadingTableScripts::ensureSqlite(db);
+        return;
+    }
+    m_indexBuild.start(db.databaseName(), missing);
+}
+
+void DatabaseReadingStore::onIndexesBuilt(const QString& error)
+{
+    updateStatus(error.isEmpty()
+                     ? QStringLiteral("The indexes of %1 are built").arg(ReadingSchema::Table)
+                     : QStringLiteral("The indexes of %1 could not be built: %2").arg(ReadingSchema::Table, error));
+    if (m_orderAfterIndexes && isOpen()) {
+        const ReadingOrder order = *m_orderAfterIndexes;
+        m_orderAfterIndexes.reset();
+        close();
+        m_order = order;
+        try {
+            open();
+        } catch (const AppError& failure) {
+            m_fetchFailed = true;
+            noteFailure(failure.text());
+            scheduleRetry();
+            updateStatus();
+        }
+    }
+    m_orderAfterIndexes.reset();
+    if (!m_pending.isEmpty())
+        retryNow();
+    emit indexesBuilt();
 }
 
 QStringList DatabaseReadingStore::tableStatements(const QString& kind)
@@ -100,7 +151,12 @@ QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, 
 
 QList<StoredReading> DatabaseReadingStore::readFirstPage()
 {
-    ReadingTableScripts::ensureSqlite(m_session.database());
+    prepareTables();
+    // Sorting a large table without its index would hold the window: the order waits.
+    if (m_indexBuild.running() && m_order.column != ReadingColumn::Id) {
+        m_orderAfterIndexes = m_order;
+        m_order = ReadingOrder::newestFirst();
+    }
     ReadingPageQuery pq = pageQuery();
     m_sortHasNulls = false;
     if (pq.order.column != ReadingColumn::Id) {
@@ -228,8 +284,9 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
         reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
     bool stored = false;
-    // Behind readings that wait, a new one waits too: the order is kept.
-    if (m_pending.isEmpty()) {
+    // Behind readings that wait, a new one waits too: the order is kept. While
+    // indexes are built the file is locked for writing: the reply waits then.
+    if (m_pending.isEmpty() && !m_indexBuild.running()) {
         try {
             ids = writeReply(reply);
             stored = true;
@@ -324,7 +381,7 @@ bool DatabaseReadingStore::retryNow()
 {
     m_retry.stop();
     m_nextSlice.stop();
-    if (!m_session.connected())
+    if (!m_session.connected() || m_indexBuild.running())
         return false;
     const QDeadlineTimer deadline(SliceMs);
     bool stuck = false;
@@ -336,7 +393,7 @@ bool DatabaseReadingStore::retryNow()
         if (m_pending.count(deadline) && !m_pending.isEmpty()) {
             if (!m_replayReady) {
                 // Stored before the table is first read: a new SQLite file has none yet.
-                ReadingTableScripts::ensureSqlite(m_session.database());
+                ReadingTableScripts::ensureSqliteTables(m_session.database());
                 m_replayReady = true;
             }
             const bool progressed = storeSlice(deadline);
@@ -399,7 +456,8 @@ void DatabaseReadingStore::noteFailure(const QString& text)
 
 void DatabaseReadingStore::scheduleRetry()
 {
-    if (m_retry.isActive() || !m_session.connected())
+    // A finished index build retries by itself.
+    if (m_retry.isActive() || !m_session.connected() || m_indexBuild.running())
         return;
     m_retry.start(m_retryDelay);
     m_retryDelay = std::min(m_retryDelay * 2, LongestRetryMs);
@@ -410,6 +468,11 @@ void DatabaseReadingStore::updateStatus(const QString& news)
     QStringList parts;
     if (!news.isEmpty())
         parts << news;
+    if (m_indexBuild.running())
+        parts << QStringLiteral("Building the indexes of %1 (%2 of %3 done); sorting waits for them")
+                     .arg(ReadingSchema::Table)
+                     .arg(m_indexBuild.done())
+                     .arg(m_indexBuild.total());
     const int waiting = m_pending.readingCount();
     const int inMemory = m_pending.memoryReadings();
     if (waiting > 0) {

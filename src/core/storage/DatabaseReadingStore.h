@@ -4,8 +4,11 @@
 #include "PendingReadings.h"
 #include "ReadingPageQuery.h"
 #include "ReadingStore.h"
+#include "SqliteIndexBuild.h"
 
 #include <QTimer>
+
+#include <optional>
 
 class QDeadlineTimer;
 
@@ -27,6 +30,9 @@ public:
     // so the event loop turns between them.
     static constexpr int SliceMs = 20;
     static constexpr int SliceReplies = 4;
+    // An SQLite file with more readings than this that lacks indexes (made by an
+    // older version) gets them built beside the window rather than before it.
+    static constexpr qint64 BackgroundIndexRows = 100000;
 
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
 
@@ -60,13 +66,21 @@ public:
     bool storingWaiting() const { return m_nextSlice.isActive(); }
     bool retryScheduled() const { return m_retry.isActive(); }
     int retryDelayMs() const { return m_retryDelay; }
+    // Indexes of an older file being built: new readings wait in the file
+    // meanwhile, and an order other than the newest first waits for them.
+    const SqliteIndexBuild& indexBuild() const { return m_indexBuild; }
     // For the status line: how many readings wait and why; empty when none.
     const QString& statusText() const { return m_status; }
 
 signals:
     void statusChanged(const QString& text);
+    // The indexes an older file lacked are built (or could not be).
+    void indexesBuilt();
 
 private:
+    // The tables on first use; indexes a large file lacks are built beside.
+    void prepareTables();
+    void onIndexesBuilt(const QString& error);
     ReadingPageQuery pageQuery() const;
     // The first page in the current order and filter; throws with the driver's text.
     QList<StoredReading> readFirstPage();
@@ -87,6 +101,8 @@ private:
 
     DatabaseSession& m_session;
     ReadingOrder m_order;
+    SqliteIndexBuild m_indexBuild;
+    std::optional<ReadingOrder> m_orderAfterIndexes;
     QMap<ReadingColumn, QVariant> m_filters;
     // Where the last page ended.
     QVariant m_lastSortValue;

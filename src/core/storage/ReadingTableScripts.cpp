@@ -1,6 +1,7 @@
 #include "ReadingTableScripts.h"
 
 #include "DatabaseSession.h"
+#include "SqliteIndexBuild.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -30,15 +31,29 @@ QStringList ReadingTableScripts::statements(const QString& kind)
     return result;
 }
 
-void ReadingTableScripts::ensureSqlite(QSqlDatabase db)
+namespace {
+void runSqlite(QSqlDatabase db, bool withIndexes)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return;
     // Every statement is "IF NOT EXISTS": a no-op once the file has them all.
-    for (const QString& statement : statements(QStringLiteral("sqlite"))) {
+    for (const QString& statement : ReadingTableScripts::statements(QStringLiteral("sqlite"))) {
+        if (!withIndexes && !SqliteIndexBuild::indexName(statement).isEmpty())
+            continue;
         QSqlQuery query(db);
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("Cannot set up the table VAVAVURIR: ") +
                                 query.lastError().text().trimmed());
     }
+}
+} // namespace
+
+void ReadingTableScripts::ensureSqlite(QSqlDatabase db)
+{
+    runSqlite(db, true);
+}
+
+void ReadingTableScripts::ensureSqliteTables(QSqlDatabase db)
+{
+    runSqlite(db, false);
 }

@@ -13,4 +13,6 @@ public:
     // Makes an SQLite table on first use and adds the indexes a file made
     // without them lacks. Other databases are set up by their scripts.
     static void ensureSqlite(QSqlDatabase db);
+    // As ensureSqlite, without the indexes: what storing and reading need.
+    static void ensureSqliteTables(QSqlDatabase db);
 };
