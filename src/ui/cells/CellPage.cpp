@@ -64,9 +64,14 @@ CellPage::CellPage(const LastCellSweep& sweep, QWidget* parent) : QWidget(parent
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    m_stack = new ValueLabel(QStringLiteral("Stack cells"), QString(), content);
+    auto* stackCaption = new QLabel(QStringLiteral("Stack:"), content);
+    stackCaption->setObjectName(QStringLiteral("StackCellsCaption"));
+    stackCaption->setTextFormat(Qt::PlainText);
+    m_stack = new ValueLabel(QStringLiteral("Stack"), QString(), content);
     m_stack->setObjectName(QStringLiteral("StackCellsLabel"));
     m_stack->setTextFormat(Qt::PlainText);
+    stackCaption->setBuddy(m_stack);
+    top->addWidget(stackCaption);
     m_export = new QToolButton(content);
     m_export->setObjectName(QStringLiteral("exportCellsButton"));
     m_export->setText(QStringLiteral("Export cells (csv)"));
@@ -107,7 +112,7 @@ void CellPage::update()
 {
     const bool any = !m_sweep.isEmpty();
     m_export->setEnabled(any);
-    m_stack->setText(QStringLiteral("Stack: ") + stackText(*m_summary));
+    m_stack->setText(stackText(*m_summary));
     if (any == showsCells())
         return;
     m_stackedPages->setCurrentIndex(any ? 1 : 0);
