@@ -1,5 +1,6 @@
 #include "core/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
+#include "core/replies/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QAbstractItemModelTester>
@@ -40,6 +41,26 @@ struct Events
 
 const QDateTime T0(QDate(2026, 12, 16), QTime(12, 0));
 
+// A cell table: "module" (0 the whole string), then per cell "mV" or
+// "mV/voltage state/temperature state".
+CellTable cells(int module, const QStringList& spec)
+{
+    CellTable table;
+    table.module = module;
+    table.hasHeader = true;
+    for (qsizetype i = 0; i < spec.size(); ++i) {
+        const QStringList parts = spec[i].split('/');
+        CellReading r;
+        r.module = module;
+        r.cell = int(i);
+        r.voltageMv = parts[0].toInt();
+        r.voltageState = parts.value(1, "Normal");
+        r.temperatureState = parts.value(2, "Normal");
+        table.readings.append(r);
+    }
+    return table;
+}
+
 } // namespace
 
 class TestAlarms : public QObject
@@ -51,6 +72,9 @@ private slots:
     void repliesRaiseAndClear_data();
     void repliesRaiseAndClear();
     void modulesMissingFromAReplyKeepTheirAlarms();
+    void cellTablesRaiseAndClear_data();
+    void cellTablesRaiseAndClear();
+    void spreadThresholdIsJudgedByTheNextTable();
     void threeSilentPollsRaiseOneAlarm();
     void lostPortRaisesUntilOpenedAgain();
     void logListsNewestFirstAndMarksCleared();
@@ -131,6 +155,69 @@ void TestAlarms::modulesMissingFromAReplyKeepTheirAlarms()
     QCOMPARE(tracker.active().first().module, QString("1"));
     QCOMPARE(counts.size(), 1);
     QCOMPARE(counts.first().first().toInt(), 1);
+}
+
+void TestAlarms::cellTablesRaiseAndClear_data()
+{
+    QTest::addColumn<QList<CellTable>>("tables");
+    QTest::addColumn<QList<QStringList>>("events"); // per table
+    const QString spread = "Cells differ by more than 100 mV (weakest: cell %1)";
+    QTest::newRow("all normal and close raises nothing")
+        << QList<CellTable>{cells(1, {"3300", "3310", "3290"})} << QList<QStringList>{{}};
+    QTest::newRow("a low cell raises once and clears when normal again")
+        << QList<CellTable>{cells(2, {"3300", "3290/Low"}), cells(2, {"3300", "3280/Low"}), cells(2, {"3300", "3290"})}
+        << QList<QStringList>{{"+2 Cell 1 Volt. State is Low"}, {}, {"-2 Cell 1 Volt. State is Low"}};
+    QTest::newRow("a hot cell of the string")
+        << QList<CellTable>{cells(CellReading::WholeString, {"3300", "3300/Normal/High"})}
+        << QList<QStringList>{{"+ Cell 1 Temp. State is High"}};
+    QTest::newRow("a drifting cell: spread over the threshold, then back")
+        << QList<CellTable>{cells(3, {"3300", "3250", "3300"}), cells(3, {"3300", "3190", "3300"}),
+                            cells(3, {"3300", "3150", "3300"}), cells(3, {"3300", "3280", "3300"})}
+        << QList<QStringList>{{}, {"+3 " + spread.arg(1)}, {}, {"-3 " + spread.arg(1)}};
+    QTest::newRow("exactly the threshold is no alarm")
+        << QList<CellTable>{cells(4, {"3300", "3200"})} << QList<QStringList>{{}};
+    QTest::newRow("another module's table leaves an alarm alone")
+        << QList<CellTable>{cells(1, {"3300", "3000/Low"}), cells(2, {"3300", "3300"})}
+        << QList<QStringList>{{"+1 Cell 1 Volt. State is Low", "+1 " + spread.arg(1)}, {}};
+    QTest::newRow("a cell the table skipped keeps its alarm")
+        << QList<CellTable>{cells(1, {"3300", "3290/Low"}), cells(1, {"3300"})}
+        << QList<QStringList>{{"+1 Cell 1 Volt. State is Low"}, {}};
+    QTest::newRow("a table without readings tells nothing")
+        << QList<CellTable>{cells(1, {"3300", "3100"}), cells(1, {})}
+        << QList<QStringList>{{"+1 " + spread.arg(1)}, {}};
+}
+
+void TestAlarms::cellTablesRaiseAndClear()
+{
+    QFETCH(QList<CellTable>, tables);
+    QFETCH(QList<QStringList>, events);
+    AlarmTracker tracker;
+    Events seen(tracker);
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        tracker.cellTable(tables[i], T0.addSecs(i * 60));
+        QStringList got = seen.take();
+        QStringList want = events[i];
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+    }
+}
+
+void TestAlarms::spreadThresholdIsJudgedByTheNextTable()
+{
+    AlarmTracker tracker;
+    Events seen(tracker);
+    tracker.cellTable(cells(1, {"3300", "3240"}), T0);
+    QCOMPARE(seen.take(), QStringList());
+    tracker.setCellSpreadMv(50);
+    QCOMPARE(seen.take(), QStringList());
+    tracker.cellTable(cells(1, {"3300", "3240"}), T0.addSecs(60));
+    QCOMPARE(seen.take(), QStringList({"+1 Cells differ by more than 50 mV (weakest: cell 1)"}));
+    QCOMPARE(tracker.active().first().value, QString("60 mV"));
+    QCOMPARE(tracker.active().first().kind, AlarmKind::CellSpread);
+    tracker.setCellSpreadMv(80);
+    tracker.cellTable(cells(1, {"3300", "3240"}), T0.addSecs(120));
+    QCOMPARE(seen.take(), QStringList({"-1 Cells differ by more than 50 mV (weakest: cell 1)"}));
 }
 
 void TestAlarms::threeSilentPollsRaiseOneAlarm()

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "core/console/CellSweepPlan.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/MonitorSettings.h"
 
@@ -37,6 +38,8 @@ private slots:
     void readsValuesAndFallsBack();
     void alarmSectionOnlyOnceChanged_data();
     void alarmSectionOnlyOnceChanged();
+    void cellIntervalOnlyOnceSet_data();
+    void cellIntervalOnlyOnceSet();
 };
 
 void TestMonitorSettings::defaultsLeaveTheFileAsItWas()
@@ -141,6 +144,41 @@ void TestMonitorSettings::alarmSectionOnlyOnceChanged()
     QVERIFY(!MonitorSettings::read(IniFile(path)).alarms.notify);
     writeFile(path, "[Alarms]\ncellSpreadMv=999999\n");
     QCOMPARE(MonitorSettings::read(IniFile(path)).alarms.cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
+}
+
+void TestMonitorSettings::cellIntervalOnlyOnceSet_data()
+{
+    QTest::addColumn<int>("poll");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("off") << 0 << 0 << QByteArray();
+    QTest::newRow("cells alone") << 0 << 15 << QByteArray("[Monitor]\r\ncellInterval=15\r\n");
+    QTest::newRow("with polling") << 5 << 10
+                                  << QByteArray("[Monitor]\r\npollInterval=5\r\nreconnect=0\r\ncellInterval=10\r\n");
+}
+
+void TestMonitorSettings::cellIntervalOnlyOnceSet()
+{
+    QFETCH(int, poll);
+    QFETCH(int, cells);
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeFile(path, Saved);
+    MonitorOptions options = monitor(poll, false);
+    options.cellInterval = cells;
+    QCOMPARE(writeAndRead(path, options), Saved + section);
+    QCOMPARE(MonitorSettings::read(IniFile(path)).cellInterval, cells);
+    // Once in the file, switching it off is written too.
+    if (cells > 0) {
+        options.cellInterval = 0;
+        QVERIFY(writeAndRead(path, options).contains("cellInterval=0"));
+        QCOMPARE(MonitorSettings::read(IniFile(path)).cellInterval, 0);
+    }
+    writeFile(path, "[Monitor]\ncellInterval=-3\n");
+    QCOMPARE(MonitorSettings::read(IniFile(path)).cellInterval, 0);
+    writeFile(path, "[Monitor]\ncellInterval=100000\n");
+    QCOMPARE(MonitorSettings::read(IniFile(path)).cellInterval, CellSweepPlan::MaxIntervalMin);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorSettings)

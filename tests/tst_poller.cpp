@@ -89,6 +89,10 @@ private slots:
     void consoleThatWakesLateIsAskedAgain();
     void silentConsoleGetsTheFirstPollOnceMoreOnly();
     void lateReplyIsReadAndThePollGoesOn();
+    void cellSweepAsksBatAfterTheModuleTable();
+    void lowVoltageSweepAsksOneModuleAPoll();
+    void consoleWithoutCellTablesIsNotAskedAgain();
+    void cellSweepOnTheSimulatorNeverOverlaps();
 };
 
 namespace {
@@ -264,6 +268,70 @@ void TestPoller::lateReplyIsReadAndThePollGoesOn()
     QTRY_VERIFY(line.poller.firstPollPending().isEmpty());
     QCOMPARE(device.nextCommand(1500), QString());
     QCOMPARE(line.events, QStringList({"send unit", "reply unit", "send stat", "reply stat"}));
+}
+
+void TestPoller::cellSweepAsksBatAfterTheModuleTable()
+{
+    Polled p;
+    QCOMPARE(p.line.poller.cellInterval(), 0);
+    p.line.poller.setCellInterval(5);
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    // Due with the first poll, then not for five minutes.
+    QCOMPARE(p.device.converse({"unit", "bat", "stat", "unit", "stat", "unit", "stat"}), QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::lowVoltageSweepAsksOneModuleAPoll()
+{
+    Polled p;
+    p.line.poller.setCellInterval(5);
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
+    p.device.answerUnknown("unit");
+    QCOMPARE(p.device.converse({"pwr", "stat"}), QString());
+    // What the interpreter tells from the pwr table: modules 1, 2 and 4 are present.
+    p.line.poller.setCellModules({1, 2, 4});
+    QCOMPARE(p.device.converse({"pwr", "bat 1", "stat", "pwr", "bat 2", "stat", "pwr", "bat 4", "stat", "pwr", "stat"}),
+             QString());
+    Device::settle();
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::consoleWithoutCellTablesIsNotAskedAgain()
+{
+    Polled p;
+    p.line.poller.setCellInterval(5);
+    QCOMPARE(p.device.nextCommand(), QString("unit"));
+    p.device.answerUnknown("unit");
+    QCOMPARE(p.device.converse({"pwr", "stat"}), QString());
+    p.line.poller.setCellModules({1, 2});
+    QCOMPARE(p.device.converse({"pwr"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("bat 1"));
+    p.device.answerUnknown("bat 1");
+    // Not "bat 2": the console has no cell table at all.
+    QCOMPARE(p.device.converse({"stat", "pwr", "stat"}), QString());
+    QVERIFY(p.line.poller.cellSweep().givenUp());
+}
+
+void TestPoller::cellSweepOnTheSimulatorNeverOverlaps()
+{
+    // A low-voltage stack of three whose replies come at the line's pace.
+    SimulatorProcess sim({"--scenario", "slow", "--firmware", "lv", "--units", "3", "--cells", "16"});
+    ConsoleLine line(sim.devicePath());
+    line.poller.setInterval(1);
+    line.poller.setCellInterval(1);
+    line.poller.setCellModules({1, 2, 3});
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(line.count("reply bat 3") == 1 && line.count("reply stat") >= 5, 20000);
+    QCOMPARE(line.overlap(), -1);
+    const QStringList cellSends = line.events.filter("send bat");
+    QCOMPARE(cellSends, QStringList({"send bat 1", "send bat 2", "send bat 3"}));
+    // Each listing right after the module table of its poll.
+    for (const QString& send : cellSends) {
+        const qsizetype at = line.events.indexOf(send);
+        QCOMPARE(line.events.mid(at - 2, 4),
+                 QStringList({"send pwr", "reply pwr", send, "reply " + send.mid(5)}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPoller)

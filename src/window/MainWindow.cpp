@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
+#include "core/cells/CellModuleList.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
+#include "ui/cells/CellPage.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/HistoryPage.h"
 #include "ui/pictures/ImageModule.h"
@@ -41,9 +43,14 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_export = std::make_unique<ReadingsExport>(m_ui.exportWidgets(), environment, dialogs, m_memoryStore);
     m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, *m_comPort,
                                                   m_session, this);
+    m_cellViews = std::make_unique<CellViews>(m_cellSweep, m_ui.readingPages, m_historyFeed->page());
+    m_cellsExport = std::make_unique<CellsExport>(
+        CellsExport::Widgets{m_ui.quoteEdit, m_ui.exportFileLabel, m_ui.exportPreview}, environment, dialogs,
+        m_cellSweep);
     m_alarmViews = std::make_unique<AlarmViews>(m_alarms, m_alarmLog, m_notifier, *m_settings,
                                                 AlarmViews::Places{m_ui.readingPages, statusBar(), this});
     wireAlarms(environment);
+    wireCells();
     wire();
     try {
         setUpInitialState();
@@ -72,6 +79,16 @@ void MainWindow::wireAlarms(const Environment& environment)
     connect(&m_notifier, &DesktopNotifier::unavailable, this, [this](const QString& reason) {
         showDeviceProblem(QStringLiteral("Desktop notifications are not available: %1").arg(reason));
     });
+}
+
+void MainWindow::wireCells()
+{
+    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_cellSweep, &LastCellSweep::take);
+    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_alarms, &AlarmTracker::cellTable);
+    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this,
+            [this](const QList<UnitReading>& rows) { m_poller.setCellModules(CellModuleList::present(rows)); });
+    connect(m_ui.cellIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setCellInterval);
+    connect(cellPage()->exportButton(), &QToolButton::clicked, this, [this] { guarded([this] { exportCells(); }); });
 }
 
 void MainWindow::wire()

@@ -14,6 +14,10 @@
 #include "ui/dialogs/ErrorReport.h"
 #include "MainWindowUi.h"
 
+#include "core/cells/LastCellSweep.h"
+#include "ui/cells/CellViews.h"
+#include "ui/export/CellsExport.h"
+
 #include "core/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/alarms/DesktopNotifier.h"
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+class CellPage;
 class ComPort;
 class Environment;
 class HistoryPage;
@@ -59,6 +64,8 @@ public:
     DatabaseReadingStore& databaseStore() { return m_databaseStore; }
     ReadingStore* activeStore() const { return m_stores.active(); }
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
+    LastCellSweep& cellSweep() { return m_cellSweep; }
+    CellPage* cellPage() const { return m_cellViews->page(); }
     bool unitReceived() const { return m_poller.answered(Poller::UnitCommand); }
     bool statReceived() const { return m_poller.answered(Poller::StatCommand); }
     bool databaseLoggedOn() const { return m_stores.loggedOn(); }
@@ -79,6 +86,7 @@ public:
     // `automatic`: started by an interpreted unit reply rather than the button;
     // its outcome is then shown without blocking.
     void exportReadings(bool automatic = false) { m_export->run(automatic); }
+    void exportCells() { m_cellsExport->run(); }
     void loadSettings();
     void saveSettings() { m_settings->save(); }
     void configureLine() { m_settings->configure(); }
@@ -113,6 +121,7 @@ private:
     void guarded(const std::function<void()>& action);
     void wire();
     void wireAlarms(const Environment& environment);
+    void wireCells();
 
     UserDialogs& m_dialogs;
     ErrorReport m_errorReport;
@@ -134,6 +143,9 @@ private:
     AlarmLog m_alarmLog;
     DesktopNotifier m_notifier;
     std::unique_ptr<AlarmViews> m_alarmViews;
+    LastCellSweep m_cellSweep;
+    std::unique_ptr<CellViews> m_cellViews;
+    std::unique_ptr<CellsExport> m_cellsExport;
 
     QStringList m_unitNumbers;
 };

@@ -2,6 +2,7 @@
 
 #include "core/console/CommandCatalogue.h"
 #include "ui/console/ConsoleView.h"
+#include "core/console/CellSweepPlan.h"
 #include "core/console/Poller.h"
 #include "ui/console/SignalLamp.h"
 #include "ui/pictures/PictureIndex.h"
@@ -216,6 +217,17 @@ void MainWindowUi::setup(QMainWindow* window)
     pollIntervalBox->setSuffix(QStringLiteral(" s"));
     pollIntervalBox->setSpecialValueText(QStringLiteral("Poll once"));
     pollIntervalBox->setKeyboardTracking(false);
+    // Off by default; it rides on the polls.
+    cellIntervalBox = new QSpinBox(commandPanel);
+    cellIntervalBox->setObjectName(QStringLiteral("cellIntervalBox"));
+    cellIntervalBox->setAccessibleName(QStringLiteral("Cells every N min"));
+    cellIntervalBox->setToolTip(QStringLiteral(
+        "with polling on, ask the cell tables (bat) every N minutes, one listing a poll (0: never)"));
+    cellIntervalBox->setRange(0, CellSweepPlan::MaxIntervalMin);
+    cellIntervalBox->setPrefix(QStringLiteral("Cells every "));
+    cellIntervalBox->setSuffix(QStringLiteral(" min"));
+    cellIntervalBox->setSpecialValueText(QStringLiteral("Cells off"));
+    cellIntervalBox->setKeyboardTracking(false);
     reconnectBox = new QCheckBox(QStringLiteral("Reconnect"), commandPanel);
     reconnectBox->setObjectName(QStringLiteral("reconnectBox"));
     reconnectBox->setAccessibleName(QStringLiteral("Reconnect"));
@@ -233,6 +245,7 @@ void MainWindowUi::setup(QMainWindow* window)
     commandLayout->addWidget(statisticsButton);
     commandLayout->addSpacing(12);
     commandLayout->addWidget(pollIntervalBox);
+    commandLayout->addWidget(cellIntervalBox);
     commandLayout->addWidget(reconnectBox);
     commandLayout->addSpacing(12);
     commandLayout->addWidget(useDatabaseBox);
@@ -422,6 +435,7 @@ WindowSettings::Widgets MainWindowUi::settingsWidgets() const
     return {.useDatabaseBox = useDatabaseBox,
             .autoExportBox = autoExportBox,
             .pollIntervalBox = pollIntervalBox,
+            .cellIntervalBox = cellIntervalBox,
             .reconnectBox = reconnectBox,
             .readingSplitter = readingSplitter,
             .consoleSplitter = consoleSplitter,

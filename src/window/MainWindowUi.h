@@ -52,6 +52,7 @@ struct MainWindowUi
     QToolButton* infoButton = nullptr;
     QToolButton* statisticsButton = nullptr;
     QSpinBox* pollIntervalBox = nullptr;
+    QSpinBox* cellIntervalBox = nullptr;
     QCheckBox* reconnectBox = nullptr;
     QCheckBox* useDatabaseBox = nullptr;
 

@@ -1,5 +1,7 @@
 #include "AlarmTracker.h"
 
+#include "core/cells/CellSummary.h"
+#include "core/replies/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QSet>
@@ -53,6 +55,31 @@ QList<Alarm> moduleConditions(const UnitReading& row)
     return found;
 }
 
+// How alarms name a cell table's module: the whole string of a "bat" has none.
+QString moduleName(int module)
+{
+    return module == CellReading::WholeString ? QString() : QString::number(module);
+}
+
+QList<Alarm> cellConditions(const CellReading& reading)
+{
+    QList<Alarm> found;
+    for (const auto& [name, state] : {std::pair{QStringLiteral("Volt. State"), reading.voltageState},
+                                      std::pair{QStringLiteral("Temp. State"), reading.temperatureState}}) {
+        if (!AlarmTracker::isAlarmState(name, state))
+            continue;
+        Alarm alarm;
+        alarm.kind = AlarmKind::CellState;
+        alarm.module = moduleName(reading.module);
+        alarm.cell = QString::number(reading.cell);
+        alarm.subject = name;
+        alarm.what = QStringLiteral("Cell %1 %2 is %3").arg(alarm.cell, name, state.trimmed());
+        alarm.value = state.trimmed();
+        found.append(alarm);
+    }
+    return found;
+}
+
 } // namespace
 
 AlarmTracker::AlarmTracker(QObject* parent) : QObject(parent) {}
@@ -82,6 +109,40 @@ void AlarmTracker::moduleTable(const QList<UnitReading>& rows, const QDateTime& 
         seen,
         [&](const Alarm& a) {
             return (a.kind == AlarmKind::ModuleState || a.kind == AlarmKind::Percentage) && modules.contains(a.module);
+        },
+        now);
+}
+
+void AlarmTracker::cellTable(const CellTable& table, const QDateTime& now)
+{
+    if (table.readings.isEmpty())
+        return;
+    const QString module = moduleName(table.module);
+    QList<Alarm> seen;
+    QSet<QString> cells;
+    for (CellReading reading : table.readings) {
+        reading.module = table.module;
+        cells.insert(QString::number(reading.cell));
+        seen.append(cellConditions(reading));
+    }
+    const std::optional<ModuleCellSummary> summary = CellSummary::ofModule(table.module, table.readings);
+    if (summary && summary->spreadMv > m_cellSpreadMv) {
+        Alarm alarm;
+        alarm.kind = AlarmKind::CellSpread;
+        alarm.module = module;
+        alarm.subject = QStringLiteral("Cell spread");
+        alarm.what = QStringLiteral("Cells differ by more than %1 mV (weakest: cell %2)")
+                         .arg(m_cellSpreadMv)
+                         .arg(summary->weakestCell);
+        alarm.value = QStringLiteral("%1 mV").arg(summary->spreadMv);
+        seen.append(alarm);
+    }
+    settle(
+        seen,
+        [&](const Alarm& a) {
+            if (a.module != module)
+                return false;
+            return a.kind == AlarmKind::CellSpread || (a.kind == AlarmKind::CellState && cells.contains(a.cell));
         },
         now);
 }

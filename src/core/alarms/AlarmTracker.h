@@ -1,16 +1,18 @@
 #pragma once
 
 #include "Alarm.h"
+#include "core/settings/AlarmSettings.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 
+struct CellTable;
 struct UnitReading;
 
 // Decides from each reply what is out of the ordinary: a module state other
-// than Normal, a charge outside 0-100 %, a stack that stopped answering, a lost
-// port. A condition raises its alarm once, when it first appears, and clears it
+// than Normal, a charge outside 0-100 %, a cell state other than Normal, a
+// module whose cells drift apart, a stack that stopped answering, a lost port. A condition raises its alarm once, when it first appears, and clears it
 // when a later reply shows it gone.
 class AlarmTracker : public QObject
 {
@@ -23,6 +25,14 @@ public:
     // The rows of one module table ("unit" or "pwr"). Modules the reply does
     // not list keep their alarms: nothing new is known of them.
     void moduleTable(const QList<UnitReading>& rows, const QDateTime& now);
+    // A cell table ("bat" or "bat N"). Only the cells it lists are judged:
+    // a row it had to skip keeps its cell's alarms, a table without
+    // readings keeps all.
+    void cellTable(const CellTable& table, const QDateTime& now);
+    // A module's cells may differ by this much; more raises an alarm. Judged
+    // anew by the next cell table.
+    void setCellSpreadMv(int millivolts) { m_cellSpreadMv = millivolts; }
+    int cellSpreadMv() const { return m_cellSpreadMv; }
     // A poll ended: answered with a complete reply or not.
     void pollEnded(bool answered, const QDateTime& now);
     void portLost(const QString& reason, const QDateTime& now);
@@ -51,4 +61,5 @@ private:
     QMap<QString, Alarm> m_active; // by key
     qint64 m_nextId = 1;
     int m_unanswered = 0;
+    int m_cellSpreadMv = AlarmOptions::DefaultCellSpreadMv;
 };

@@ -18,6 +18,7 @@ Poller::Poller(ConsoleSession& session, QObject* parent) : QObject(parent), m_se
     m_nextPoll.setSingleShot(true);
     m_busyRecheck.setSingleShot(true);
     m_busyRecheck.setInterval(BusyRecheckMs);
+    m_clock.start();
     connect(&m_firstPollDelay, &QTimer::timeout, this, [this] {
         try {
             continueFirstPoll();
@@ -54,6 +55,11 @@ void Poller::markAnswered(const QString& command)
 void Poller::markUnknown(const QString& command)
 {
     const bool wasPending = !firstPollPending().isEmpty();
+    // Only the listing the sweep asks on this console: a low-voltage console
+    // may lack "bat" and know "bat M".
+    if (CellSweepPlan::isCellCommand(command) &&
+        (command == CellSweepPlan::CellCommand) == (m_moduleTable == UnitCommand))
+        m_cellSweep.giveUp();
     if (command == UnitCommand) {
         // Low-voltage stacks: their module table is "pwr".
         m_moduleTable = PowerCommand;
@@ -151,7 +157,10 @@ void Poller::setInterval(int seconds)
 
 QStringList Poller::pollCommands() const
 {
-    return {m_moduleTable, StatCommand};
+    const QString cells = m_cellSweep.next(m_moduleTable, m_clock.elapsed());
+    if (cells.isEmpty())
+        return {m_moduleTable, StatCommand};
+    return {m_moduleTable, cells, StatCommand};
 }
 
 void Poller::onOpened()
@@ -209,6 +218,8 @@ void Poller::advance()
     if (m_phase == Phase::Due) {
         m_phase = Phase::Asking;
         m_steps = pollCommands();
+        if (m_steps.size() > 2) // the listing counts as asked: the sweep moves on
+            m_cellSweep.take(m_moduleTable, m_clock.elapsed());
         m_step = 0;
         m_stepAnswered = false;
         m_sincePollStart.start();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CellSweepPlan.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
@@ -20,6 +22,9 @@ struct ConsoleReply;
 //   that is answered counts as a poll: the next follows one interval after it.
 // - the choice of module table: "unit", or "pwr" on a console that does not
 //   know "unit".
+// - a cell sweep every N minutes (off by default), riding on the polls: after
+//   the module table, "bat", or on "pwr" consoles "bat M" for one module a
+//   poll (CellSweepPlan). A console that does not know it is not asked again.
 // A console that stays silent is asked again: by the next poll when polling
 // is on, else by the first poll once more after the session's silence notice.
 // It uses the session; the session does not know it. What a reply answered
@@ -54,8 +59,14 @@ public:
     // Seconds between the starts of two polls; 0 switches polling off.
     void setInterval(int seconds);
     int interval() const { return m_intervalS; }
-    // The commands of one poll, in order. A cell sweep will add its one
-    // listing after the module table here (at most one per poll).
+    // Minutes between cell sweeps; 0 switches the sweep off.
+    void setCellInterval(int minutes) { m_cellSweep.setInterval(minutes); }
+    int cellInterval() const { return m_cellSweep.interval(); }
+    // The modules the last module table listed, for "bat M".
+    void setCellModules(const QList<int>& modules) { m_cellSweep.setModules(modules); }
+    const CellSweepPlan& cellSweep() const { return m_cellSweep; }
+    // The commands of the next poll, in order: the module table, at most one
+    // cell listing, "stat".
     QStringList pollCommands() const;
 
     // What the interpreter learned from a reply.
@@ -97,6 +108,8 @@ private:
     // Looks again at a poll that found the line busy; runs only then.
     QTimer m_busyRecheck;
     QElapsedTimer m_sincePollStart;
+    CellSweepPlan m_cellSweep;
+    QElapsedTimer m_clock; // the sweep's times
     QStringList m_steps;
     int m_step = 0;
     bool m_stepAnswered = false;

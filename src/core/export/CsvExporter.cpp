@@ -17,6 +17,12 @@ QString CsvExporter::fileName(const QDate& day)
     return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_QVLVavAvurirSC0500A_export.csv");
 }
 
+QString CsvExporter::cellsFileName(const QDate& day)
+{
+    QString name = fileName(day);
+    return name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("_cells"));
+}
+
 QString CsvExporter::headerLine(const ReadingStore& store)
 {
     QStringList names;
@@ -28,15 +34,18 @@ QString CsvExporter::headerLine(const ReadingStore& store)
 QString CsvExporter::recordLine(const ReadingStore& store, int row, const QString& quote)
 {
     QStringList values;
-    for (const ReadingColumnDef& def : ReadingSchema::columns()) {
-        QString value = store.valueText(row, def.column);
-        if (quote == QLatin1String("\""))
-            value.replace(QLatin1Char('"'), QLatin1Char('\''));
-        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        values << quote + value + quote;
-    }
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        values << quoted(store.valueText(row, def.column), quote);
     return values.join(QLatin1Char(Separator));
+}
+
+QString CsvExporter::quoted(QString value, const QString& quote)
+{
+    if (quote == QLatin1String("\""))
+        value.replace(QLatin1Char('"'), QLatin1Char('\''));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return quote + value + quote;
 }
 
 namespace {
@@ -68,9 +77,18 @@ QStringList previewOf(QFile& file, const TextFileFormat& format, bool* complete)
 CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStore& store,
                                           const QString& quote)
 {
+    QStringList lines;
+    lines.reserve(store.rowCount());
+    for (int row = 0; row < store.rowCount(); ++row)
+        lines << recordLine(store, row, quote);
+    return appendLines(path, headerLine(store), lines);
+}
+
+CsvExporter::Result CsvExporter::appendLines(const QString& path, const QString& header, const QStringList& lines)
+{
     Result result;
     if (!QFile::exists(path)) {
-        WholeFileWriter(path).write(headerLine(store).toUtf8());
+        WholeFileWriter(path).write(header.toUtf8());
         result.created = true;
     }
 
@@ -89,10 +107,10 @@ CsvExporter::Result CsvExporter::exportTo(const QString& path, const ReadingStor
         throw AppError(cannotWrite(path, format.cutEndReason(cut)));
 
     QString added;
-    for (int row = 0; row < store.rowCount(); ++row) {
+    for (qsizetype row = 0; row < lines.size(); ++row) {
         if (!format.empty || row > 0)
             added += format.lineEnd;
-        added += recordLine(store, row, quote);
+        added += lines[row];
     }
     if (!added.isEmpty()) {
         if (!format.canEncode(added))

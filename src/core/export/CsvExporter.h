@@ -24,8 +24,12 @@ public:
 
     static QString folderPath(const QString& documentsDir);
     static QString fileName(const QDate& day);
+    // The day's file of the cells: the readings' name with "_cells" before its extension.
+    static QString cellsFileName(const QDate& day);
     static QString headerLine(const ReadingStore& store);
     static QString recordLine(const ReadingStore& store, int row, const QString& quote);
+    // `value` between the quote character, made safe for one field of one line.
+    static QString quoted(QString value, const QString& quote);
 
     struct Result
     {
@@ -36,4 +40,6 @@ public:
     // Throws AppError naming the file when it cannot be read or written, when
     // its encoding cannot be told for sure, or when it ends inside a character.
     static Result exportTo(const QString& path, const ReadingStore& store, const QString& quote);
+    // The same for any rows: `header` goes in only when the file is new.
+    static Result appendLines(const QString& path, const QString& header, const QStringList& lines);
 };

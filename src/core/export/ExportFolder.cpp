@@ -5,10 +5,22 @@
 
 #include <QDir>
 
-QString ExportFolder::prepareFile(const QString& documentsDir, const QDate& day)
+namespace {
+QString preparedFolder(const QString& documentsDir)
 {
     const QString folder = CsvExporter::folderPath(documentsDir);
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("Error creating directory \"%1\"!").arg(folder));
-    return folder + CsvExporter::fileName(day);
+    return folder;
+}
+} // namespace
+
+QString ExportFolder::prepareFile(const QString& documentsDir, const QDate& day)
+{
+    return preparedFolder(documentsDir) + CsvExporter::fileName(day);
+}
+
+QString ExportFolder::prepareCellsFile(const QString& documentsDir, const QDate& day)
+{
+    return preparedFolder(documentsDir) + CsvExporter::cellsFileName(day);
 }

@@ -1,5 +1,6 @@
 #include "MonitorSettings.h"
 
+#include "core/console/CellSweepPlan.h"
 #include "core/console/Poller.h"
 #include "IniFile.h"
 #include "SettingsFormats.h"
@@ -11,6 +12,7 @@ using namespace SettingsFormats;
 namespace {
 const QString PollKey = QStringLiteral("pollInterval");
 const QString ReconnectKey = QStringLiteral("reconnect");
+const QString CellKey = QStringLiteral("cellInterval");
 } // namespace
 
 MonitorOptions MonitorSettings::read(const IniFile& ini)
@@ -20,6 +22,8 @@ MonitorOptions MonitorSettings::read(const IniFile& ini)
         options.pollInterval = std::clamp(readInteger(*text).value_or(0), 0, Poller::MaxIntervalS);
     if (const auto text = ini.read(Section, ReconnectKey))
         options.reconnect = readOwnFlag(*text).value_or(false);
+    if (const auto text = ini.read(Section, CellKey))
+        options.cellInterval = std::clamp(readInteger(*text).value_or(0), 0, CellSweepPlan::MaxIntervalMin);
     options.alarms = AlarmSettings::read(ini);
     return options;
 }
@@ -28,8 +32,10 @@ void MonitorSettings::write(IniFile& ini, const MonitorOptions& options)
 {
     AlarmSettings::write(ini, options.alarms);
     const bool inFile = ini.read(Section, PollKey) || ini.read(Section, ReconnectKey);
-    if (options.isDefault() && !inFile)
-        return;
-    ini.write(Section, PollKey, QString::number(options.pollInterval));
-    ini.write(Section, ReconnectKey, writeOwnFlag(options.reconnect));
+    if (!options.isDefault() || inFile) {
+        ini.write(Section, PollKey, QString::number(options.pollInterval));
+        ini.write(Section, ReconnectKey, writeOwnFlag(options.reconnect));
+    }
+    if (!options.cellIntervalIsDefault() || ini.read(Section, CellKey))
+        ini.write(Section, CellKey, QString::number(options.cellInterval));
 }

@@ -11,10 +11,14 @@ struct MonitorOptions
     // Seconds between polls after the first one; 0: no polling.
     int pollInterval = 0;
     bool reconnect = false;
+    // Minutes between cell sweeps; 0: none. A key of its own, written only
+    // once it has been set.
+    int cellInterval = 0;
     // Kept in a section of their own.
     AlarmOptions alarms;
 
     bool isDefault() const { return pollInterval == 0 && !reconnect; }
+    bool cellIntervalIsDefault() const { return cellInterval == 0; }
 };
 
 // The section [Monitor] of the settings file. It is written only once an

@@ -55,5 +55,6 @@ void AlarmViews::showCount(int active)
 void AlarmViews::applyOptions(const AlarmOptions& options)
 {
     m_page->showOptions(options);
+    m_tracker.setCellSpreadMv(options.cellSpreadMv);
     m_notifier.setEnabled(options.notify);
 }

@@ -59,6 +59,7 @@ void WindowSettings::readProgram()
     const MonitorOptions monitor = storage.loadMonitor();
     m_ui.pollIntervalBox->setValue(monitor.pollInterval);
     m_ui.reconnectBox->setChecked(monitor.reconnect);
+    m_ui.cellIntervalBox->setValue(monitor.cellInterval);
     setAlarmOptions(monitor.alarms);
 }
 
@@ -80,6 +81,7 @@ void WindowSettings::writeProgram()
     MonitorOptions monitor;
     monitor.pollInterval = m_ui.pollIntervalBox->value();
     monitor.reconnect = m_ui.reconnectBox->isChecked();
+    monitor.cellInterval = m_ui.cellIntervalBox->value();
     monitor.alarms = m_alarms;
     SettingsStorage(m_environment.programDir()).saveProgram(options, monitor);
 }

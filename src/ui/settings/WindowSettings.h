@@ -30,6 +30,7 @@ public:
         QCheckBox* useDatabaseBox = nullptr;
         QCheckBox* autoExportBox = nullptr;
         QSpinBox* pollIntervalBox = nullptr;
+        QSpinBox* cellIntervalBox = nullptr;
         QCheckBox* reconnectBox = nullptr;
         QSplitter* readingSplitter = nullptr; // kept as "TopVertSplitter"
         QSplitter* consoleSplitter = nullptr; // kept as "BottomSplitter"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/cells/CellSummary.h"
+
+#include <QAbstractTableModel>
+
+class LastCellSweep;
+
+// One row a module: its cells' lowest, highest, spread and mean voltage, the
+// weakest cell, and the same for temperature.
+class CellSummaryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        Module,
+        Cells,
+        Lowest,
+        Highest,
+        Spread,
+        Mean,
+        Weakest,
+        LowestTemperature,
+        HighestTemperature,
+        TemperatureSpread,
+        ColumnCount
+    };
+
+    explicit CellSummaryModel(const LastCellSweep& sweep, QObject* parent = nullptr);
+
+    const StackCellSummary& summary() const { return m_summary; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void summaryChanged();
+
+private:
+    void reload();
+
+    const LastCellSweep& m_sweep;
+    StackCellSummary m_summary;
+};

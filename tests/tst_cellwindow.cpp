@@ -1,0 +1,171 @@
+#include "SimulatorProcess.h"
+#include "TestFiles.h"
+#include "TestWindow.h"
+#include "core/cells/LastCellSweep.h"
+#include "core/export/CsvExporter.h"
+#include "ui/cells/CellPage.h"
+#include "ui/cells/CellTableModel.h"
+#include "ui/replies/HistoryPage.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+// The Cells page in the real window over the simulator.
+namespace {
+struct Fixture : TestWindow
+{
+    SimulatorProcess sim;
+    QStringList sent;
+
+    explicit Fixture(const QStringList& simulator, const QByteArray& settings = QByteArray())
+        : TestWindow(settings), sim(simulator)
+    {
+        QObject::connect(&window.session(), &ConsoleSession::sending, [this](const QString& c) { sent << c; });
+        usePort(sim.devicePath());
+    }
+    // Connects and waits for the first poll's replies.
+    void connect()
+    {
+        ui().connectButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.statReceived(), 10000);
+    }
+    void type(const QString& command)
+    {
+        ui().commandEdit->setText(command);
+        ui().sendButton->click();
+    }
+    QString cellText(int row, int column) const
+    {
+        return window.cellPage()->cellTable()->model()->index(row, column).data().toString();
+    }
+};
+} // namespace
+
+class TestCellWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void batTypedFillsTheCellsPage();
+    void sweepSettingAsksBatAfterUnit();
+    void lowVoltageSweepAsksEachModule();
+    void faultyCellsRaiseAlarms();
+    void exportWritesTheDaysCellFile();
+};
+
+void TestCellWindow::batTypedFillsTheCellsPage()
+{
+    Fixture f({"--cells", "8", "--cell-fault", "sink:0:5:40"});
+    QTabWidget* pages = f.ui().readingPages;
+    CellPage* page = f.window.cellPage();
+    // Right after History.
+    QCOMPARE(pages->indexOf(page), pages->indexOf(f.window.historyPage()) + 1);
+    QCOMPARE(pages->tabText(pages->indexOf(page)), QString("Cells"));
+    QVERIFY(!page->showsCells());
+    QCOMPARE(page->nothingReadLabel()->text(), CellPage::NothingReadText);
+    QVERIFY(!page->exportButton()->isEnabled());
+
+    f.connect();
+    f.type("bat");
+    QTRY_VERIFY_WITH_TIMEOUT(page->showsCells(), 5000);
+    QCOMPARE(page->cellTable()->model()->rowCount(), 8);
+    QCOMPARE(page->summaryTable()->model()->rowCount(), 1);
+    QVERIFY(page->exportButton()->isEnabled());
+    // The sinking cell is the weakest, says so in words, and is coloured below the mean.
+    QCOMPARE(f.cellText(5, CellTableModel::Cell), QString("5 (weakest)"));
+    QCOMPARE(f.cellText(0, CellTableModel::Module), QString("String"));
+    QVERIFY(f.cellText(5, CellTableModel::FromMean).startsWith("-"));
+    const QColor colour =
+        page->cellTable()->model()->index(5, CellTableModel::Voltage).data(Qt::BackgroundRole).value<QColor>();
+    QVERIFY(colour.red() > colour.blue());
+    const QString volts = f.cellText(5, CellTableModel::Voltage);
+    QCOMPARE(volts.size(), 5); // "3.xxx"
+    QCOMPARE(volts.indexOf('.'), 1);
+    QCOMPARE(f.cellText(5, CellTableModel::Temperature).split('.').last().size(), 1);
+    QVERIFY(page->stackLabel()->text().contains("lowest cell 5, " + volts + " V"));
+    // Assistive technology reads the values as text.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(page->cellTable());
+    QCOMPARE(table->text(QAccessible::Name), QString("Cells"));
+    QCOMPARE(page->stackLabel()->spokenText(), "Stack: " + page->stackLabel()->text());
+}
+
+void TestCellWindow::sweepSettingAsksBatAfterUnit()
+{
+    Fixture f({"--cells", "60"});
+    f.ui().cellIntervalBox->setValue(5);
+    QCOMPARE(f.window.poller().cellInterval(), 5);
+    f.ui().pollIntervalBox->setValue(1);
+    f.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.cellPage()->showsCells(), 10000);
+    const qsizetype bat = f.sent.indexOf("bat");
+    QVERIFY2(bat >= 3, qPrintable(f.sent.join(", "))); // the first poll's unit and stat, then a poll
+    QCOMPARE(f.sent.mid(bat - 1, 3), QStringList({"unit", "bat", "stat"}));
+    QCOMPARE(f.window.cellSweep().cellCount(), 60);
+    // Saved as set, and read back by the next start.
+    f.window.saveSettings();
+    QVERIFY(readFile(f.settingsPath()).contains("cellInterval=5"));
+    f.ui().cellIntervalBox->setValue(0);
+    f.window.loadSettings();
+    QCOMPARE(f.ui().cellIntervalBox->value(), 5);
+}
+
+void TestCellWindow::lowVoltageSweepAsksEachModule()
+{
+    Fixture f({"--firmware", "lv", "--units", "2", "--cells", "16"});
+    f.ui().cellIntervalBox->setValue(5);
+    f.ui().pollIntervalBox->setValue(1);
+    f.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.cellSweep().modules() == QList<int>({1, 2}), 10000);
+    QCOMPARE(f.window.cellSweep().cellCount(), 32);
+    QCOMPARE(f.sent.filter("bat"), QStringList({"bat 1", "bat 2"}));
+    QCOMPARE(f.window.cellPage()->summaryTable()->model()->rowCount(), 2);
+}
+
+void TestCellWindow::faultyCellsRaiseAlarms()
+{
+    Fixture f({"--cells", "10", "--cell-fault", "sink:0:3:150", "--cell-fault", "state:0:7"});
+    f.connect();
+    f.type("bat");
+    const auto cellAlarms = [&f] {
+        QStringList kinds;
+        for (const Alarm& alarm : f.window.alarms().active()) {
+            if (alarm.kind == AlarmKind::CellState || alarm.kind == AlarmKind::CellSpread)
+                kinds << Alarm::kindName(alarm.kind) + " " + alarm.cell;
+        }
+        return kinds;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cellAlarms().size(), 2, 5000);
+    QStringList kinds = cellAlarms();
+    kinds.sort();
+    QCOMPARE(kinds, QStringList({"Cell spread ", "Cell state 7"}));
+}
+
+void TestCellWindow::exportWritesTheDaysCellFile()
+{
+    Fixture f({"--cells", "4", "--page", "0"});
+    f.connect();
+    f.type("bat");
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.cellPage()->showsCells(), 5000);
+    f.ui().quoteEdit->setText("\"");
+    f.window.cellPage()->exportButton()->click();
+    f.window.cellPage()->exportButton()->click();
+    const QString path = f.environment.documentsDir() + "/QVLVavAvurir/" +
+                         CsvExporter::cellsFileName(f.environment.now().date());
+    QCOMPARE(f.ui().exportFileLabel->text(), path);
+    const QString text = QString::fromUtf8(readFile(path));
+    QCOMPARE(text.count("Time;Module;Cell"), 1);
+    QCOMPARE(text.count("\"String\";"), 8);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages.last().text, QString("Export to file \"%1\" completed!").arg(path));
+    // The readings' own day file is another one.
+    QVERIFY(!QFile::exists(f.environment.documentsDir() + "/QVLVavAvurir/" +
+                           CsvExporter::fileName(f.environment.now().date())));
+}
+
+QTEST_MAIN(TestCellWindow)
+#include "tst_cellwindow.moc"
