@@ -24,11 +24,11 @@ QStringList readAll(PendingReadings& pending)
 {
     QStringList seen;
     for (;;) {
-        const QList<PendingReadings::Reply> replies = pending.read(2);
+        const QList<PendingReadings::Entry> replies = pending.read(2);
         if (replies.isEmpty())
             return seen;
-        for (const PendingReadings::Reply& r : replies) {
-            for (const UnitRecord& reading : r)
+        for (const PendingReadings::Entry& r : replies) {
+            for (const UnitRecord& reading : r.readings)
                 seen << reading.unit + "@" + QString::number(reading.created.time().msec());
         }
     }

@@ -3,6 +3,7 @@
 #include "DatabaseSession.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -40,5 +41,34 @@ void ReadingTableScripts::ensureSqlite(QSqlDatabase db)
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("Cannot set up the table VAVAVURIR: ") +
                                 query.lastError().text().trimmed());
+    }
+}
+
+QStringList ReadingTableScripts::statementsFor(const QString& kind, const QString& table)
+{
+    const QRegularExpression names(QStringLiteral("^CREATE (TABLE (IF NOT EXISTS )?|INDEX [^(]* ON )%1\\s*\\(")
+                                       .arg(QRegularExpression::escape(table)),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QStringList result;
+    for (const QString& statement : statements(kind)) {
+        if (names.match(statement).hasMatch())
+            result << statement;
+    }
+    return result;
+}
+
+void ReadingTableScripts::ensureTable(QSqlDatabase db, const QString& table)
+{
+    const QString driver = db.driverName();
+    const QString kind = driver == QLatin1String("QSQLITE")  ? QStringLiteral("sqlite")
+                         : driver == QLatin1String("QPSQL") ? QStringLiteral("postgresql")
+                                                            : QString();
+    if (kind.isEmpty() || db.tables().contains(table, Qt::CaseInsensitive))
+        return;
+    for (const QString& statement : statementsFor(kind, table)) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            throw DatabaseError(QStringLiteral("Cannot set up the table %1: %2")
+                                    .arg(table, query.lastError().text().trimmed()));
     }
 }
