@@ -235,8 +235,8 @@ void TestPendingReadings::memoryIsBoundedAndTheLossIsSaid()
         pending.append(reply(thousand, i));
     QCOMPARE(pending.lostReadings(), 3000);
     QCOMPARE(pending.readingCount(), PendingReadings::MemoryLimit);
-    const QList<PendingReadings::Reply> first = pending.read(1);
-    QCOMPARE(first.first().first().created.time().msec(), 3); // the oldest gave way
+    const QList<PendingReadings::Entry> first = pending.read(1);
+    QCOMPARE(first.first().readings.first().created.time().msec(), 3); // the oldest gave way
 }
 
 void TestPendingReadings::aFullDiskKeepsTheReplyInMemoryAndTheFileWhole()

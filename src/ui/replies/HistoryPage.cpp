@@ -147,6 +147,11 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     showCellChoices();
 }
 
+HistoryPage::Show HistoryPage::showing() const
+{
+    return Show(m_show->currentData().toInt());
+}
+
 void HistoryPage::showCellChoices()
 {
     const Show show = showing();

@@ -38,7 +38,7 @@ public:
     QComboBox* moduleBox() const { return m_module; }
     QComboBox* cellBox() const { return m_cell; }
     void setCellSource(CellSource source) { m_cellSource = std::move(source); }
-    Show showing() const { return Show(m_show->currentData().toInt()); }
+    Show showing() const;
     QChartView* chartView() const { return m_view; }
     QLabel* statusLabel() const { return m_status; }
     HistoryLegend* legend() const { return m_legend; }
