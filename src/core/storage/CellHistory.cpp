@@ -125,7 +125,18 @@ HistoryResult CellHistory::spread(int module, HistoryRange range, const QDateTim
     const QList<int> moduleCells = cells(module);
     if (moduleCells.isEmpty())
         return result;
-    result.window = windowOf(module, moduleCells, range, now, columns);
+    return spread(module, windowOf(module, moduleCells, range, now, columns));
+}
+
+HistoryResult CellHistory::spread(int module, const HistoryWindow& window)
+{
+    HistoryResult result;
+    result.window = window;
+    if (!ready())
+        return result;
+    const QList<int> moduleCells = cells(module);
+    if (moduleCells.isEmpty())
+        return result;
     const HistoryWindow& w = result.window;
     // The cells of one reading share its time; the cells named one by one keep
     // every seek on the index.
@@ -161,7 +172,15 @@ HistoryResult CellHistory::voltage(int module, int cell, HistoryRange range, con
     result.window = HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
     if (!ready())
         return result;
-    result.window = windowOf(module, {cell}, range, now, columns);
+    return voltage(module, cell, windowOf(module, {cell}, range, now, columns));
+}
+
+HistoryResult CellHistory::voltage(int module, int cell, const HistoryWindow& window)
+{
+    HistoryResult result;
+    result.window = window;
+    if (!ready())
+        return result;
     const HistoryWindow& w = result.window;
     const HistorySql& d = HistorySql::of(m_dialect);
     const QString sql =

@@ -25,6 +25,9 @@ public:
     // Per column the cell's lowest and highest voltage, in V: the series
     // LowestSeries and HighestSeries.
     HistoryResult voltage(int module, int cell, HistoryRange range, const QDateTime& now, int columns);
+    // The same over a window of any span.
+    HistoryResult spread(int module, const HistoryWindow& window);
+    HistoryResult voltage(int module, int cell, const HistoryWindow& window);
 
 private:
     // Empty when the table is not there (nothing was stored yet).
