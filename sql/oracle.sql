@@ -19,3 +19,35 @@ CREATE INDEX VAVAVURIR_COULOMB_IX ON VAVAVURIR (COULOMB, VAVAVURIR_ID);
 CREATE INDEX VAVAVURIR_COULOMB_WH_IX ON VAVAVURIR (COULOMB_WH, VAVAVURIR_ID);
 -- The history chart seeks each unit's readings by time.
 CREATE INDEX VAVAVURIR_UNIT_CREATED_IX ON VAVAVURIR (UNIT, CREATED);
+-- Every cell of every cell table read, one row per cell and reading.
+CREATE TABLE VAVAVURIR_CELLS (
+    CREATED           TIMESTAMP(3),
+    MODULE            NUMBER(5),
+    CELL              NUMBER(5),
+    VOLTAGE_MV        NUMBER(6),
+    CURRENT_MA        NUMBER(9),
+    TEMPERATURE_MC    NUMBER(7),
+    VOLTAGE_STATE     VARCHAR2(41 CHAR),
+    TEMPERATURE_STATE VARCHAR2(41 CHAR),
+    CHARGE_PERCENT    NUMBER(5),
+    BALANCING         NUMBER(1)
+);
+-- Both cell histories (one cell over time; a module's cells at each time) and
+-- the check for rows already stored walk this one index without the table.
+CREATE INDEX VAVAVURIR_CELLS_CELL_IX ON VAVAVURIR_CELLS (MODULE, CELL, CREATED, VOLTAGE_MV);
+-- Alarms from when they were raised until they cleared.
+CREATE TABLE VAVAVURIR_ALARMS (
+    ALARM_ID    NUMBER GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    RAISED      TIMESTAMP(3),
+    CLEARED     TIMESTAMP(3),
+    KIND        VARCHAR2(41 CHAR),
+    MODULE      VARCHAR2(41 CHAR),
+    CELL        VARCHAR2(41 CHAR),
+    SUBJECT     VARCHAR2(41 CHAR),
+    WHAT        VARCHAR2(200 CHAR),
+    ALARM_VALUE VARCHAR2(200 CHAR),
+    ALARM_KEY   VARCHAR2(400 CHAR)
+);
+-- An alarm is found again, to be cleared, by its condition and when it was raised.
+CREATE INDEX VAVAVURIR_ALARMS_KEY_IX ON VAVAVURIR_ALARMS (ALARM_KEY, RAISED);
+CREATE INDEX VAVAVURIR_ALARMS_RAISED_IX ON VAVAVURIR_ALARMS (RAISED, ALARM_ID);

@@ -19,3 +19,35 @@ CREATE INDEX IF NOT EXISTS VAVAVURIR_COULOMB_IX ON VAVAVURIR (COULOMB, VAVAVURIR
 CREATE INDEX IF NOT EXISTS VAVAVURIR_COULOMB_WH_IX ON VAVAVURIR (COULOMB_WH, VAVAVURIR_ID);
 -- The history chart seeks each unit's readings by time.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_UNIT_CREATED_IX ON VAVAVURIR (UNIT, CREATED);
+-- Every cell of every cell table read, one row per cell and reading.
+CREATE TABLE IF NOT EXISTS VAVAVURIR_CELLS (
+    CREATED           TEXT,
+    MODULE            INTEGER,
+    CELL              INTEGER,
+    VOLTAGE_MV        INTEGER,
+    CURRENT_MA        INTEGER,
+    TEMPERATURE_MC    INTEGER,
+    VOLTAGE_STATE     VARCHAR(41),
+    TEMPERATURE_STATE VARCHAR(41),
+    CHARGE_PERCENT    INTEGER,
+    BALANCING         INTEGER
+);
+-- Both cell histories (one cell over time; a module's cells at each time) and
+-- the check for rows already stored walk this one index without the table.
+CREATE INDEX IF NOT EXISTS VAVAVURIR_CELLS_CELL_IX ON VAVAVURIR_CELLS (MODULE, CELL, CREATED, VOLTAGE_MV);
+-- Alarms from when they were raised until they cleared.
+CREATE TABLE IF NOT EXISTS VAVAVURIR_ALARMS (
+    ALARM_ID    INTEGER PRIMARY KEY AUTOINCREMENT,
+    RAISED      TEXT,
+    CLEARED     TEXT,
+    KIND        VARCHAR(41),
+    MODULE      VARCHAR(41),
+    CELL        VARCHAR(41),
+    SUBJECT     VARCHAR(41),
+    WHAT        VARCHAR(200),
+    ALARM_VALUE VARCHAR(200),
+    ALARM_KEY   VARCHAR(400)
+);
+-- An alarm is found again, to be cleared, by its condition and when it was raised.
+CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_KEY_IX ON VAVAVURIR_ALARMS (ALARM_KEY, RAISED);
+CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_RAISED_IX ON VAVAVURIR_ALARMS (RAISED, ALARM_ID);

@@ -19,16 +19,46 @@ PendingReadings::Reply reply(const QStringList& units, int msec)
     return readings;
 }
 
+PendingEntry cellTable(int msec)
+{
+    CellTableRecord table{QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec)), {}};
+    for (int i = 0; i < 3; ++i) {
+        CellReading cell;
+        cell.module = 2;
+        cell.cell = i;
+        cell.voltageMv = 3300 + i;
+        cell.temperatureMilliC = 21000;
+        cell.voltageState = "Normal";
+        cell.balancing = i == 1;
+        table.cells.append(cell);
+    }
+    return PendingEntry::cellTable(table);
+}
+
+PendingEntry alarmChange(PendingEntry::Kind kind, int msec)
+{
+    Alarm alarm;
+    alarm.kind = AlarmKind::ModuleState;
+    alarm.module = "2";
+    alarm.subject = "Volt.St";
+    alarm.what = "Volt.St is \"Low\"";
+    alarm.value = "Low";
+    alarm.raised = QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec));
+    if (kind == PendingEntry::Kind::AlarmCleared)
+        alarm.cleared = alarm.raised.addSecs(60);
+    return PendingEntry::alarmChange(kind, alarm);
+}
+
 // "unit@msec" per reading, in the order read.
 QStringList readAll(PendingReadings& pending)
 {
     QStringList seen;
     for (;;) {
-        const QList<PendingReadings::Reply> replies = pending.read(2);
+        const QList<PendingReadings::Entry> replies = pending.read(2);
         if (replies.isEmpty())
             return seen;
-        for (const PendingReadings::Reply& r : replies) {
-            for (const UnitRecord& reading : r)
+        for (const PendingReadings::Entry& r : replies) {
+            for (const UnitRecord& reading : r.readings)
                 seen << reading.unit + "@" + QString::number(reading.created.time().msec());
         }
     }
@@ -49,6 +79,7 @@ class TestPendingReadings : public QObject
     Q_OBJECT
 private slots:
     void repliesComeBackInOrderAndLeaveOnceStored();
+    void cellTablesAndAlarmsWaitInOrderBesideReplies();
     void aLargeFileIsCountedInSteps();
     void damagedLinesAreMovedAsideNeverDeleted_data();
     void damagedLinesAreMovedAsideNeverDeleted();
@@ -89,6 +120,45 @@ void TestPendingReadings::repliesComeBackInOrderAndLeaveOnceStored()
     QVERIFY(pending.problem().isEmpty());
 }
 
+void TestPendingReadings::cellTablesAndAlarmsWaitInOrderBesideReplies()
+{
+    QTemporaryDir dir;
+    const QList<PendingEntry> entries = {reply({"1", "2"}, 1), cellTable(2),
+                                         alarmChange(PendingEntry::Kind::AlarmRaised, 3),
+                                         alarmChange(PendingEntry::Kind::AlarmCleared, 3), reply({"3"}, 4)};
+    {
+        PendingReadings writer(dir.path());
+        for (const PendingEntry& entry : entries)
+            writer.append(entry);
+        // A cell counts as a reading, an alarm change as one.
+        QCOMPARE(writer.readingCount(), 2 + 3 + 1 + 1 + 1);
+    }
+    PendingReadings pending(dir.path());
+    QVERIFY(countAll(pending));
+    QCOMPARE(pending.readingCount(), 8);
+    const QList<PendingEntry> read = pending.read(10);
+    QCOMPARE(read.size(), entries.size());
+    QCOMPARE(pending.damagedLines(), 0);
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(int(read[i].kind), int(entries[i].kind));
+        QCOMPARE(read[i].readings.size(), entries[i].readings.size());
+        for (int r = 0; r < read[i].readings.size(); ++r) {
+            QCOMPARE(read[i].readings[r].unit, entries[i].readings[r].unit);
+            QCOMPARE(read[i].readings[r].created, entries[i].readings[r].created);
+        }
+    }
+    QCOMPARE(read[1].cells.readAt, entries[1].cells.readAt);
+    QCOMPARE(read[1].cells.cells, entries[1].cells.cells);
+    for (const int i : {2, 3}) {
+        QCOMPARE(read[i].alarm.key(), entries[i].alarm.key());
+        QCOMPARE(read[i].alarm.what, entries[i].alarm.what);
+        QCOMPARE(read[i].alarm.raised, entries[i].alarm.raised);
+        QCOMPARE(read[i].alarm.cleared, entries[i].alarm.cleared);
+    }
+    pending.forgetRead();
+    QCOMPARE(pending.readingCount(), 0);
+}
+
 void TestPendingReadings::aLargeFileIsCountedInSteps()
 {
     QTemporaryDir dir;
@@ -125,6 +195,16 @@ void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted_data()
     QTest::newRow("bad time") << badTime;
     QTest::newRow("no reading") << QByteArray("[]");
     QTest::newRow("not a reply") << QByteArray("{\"unit\":\"1\"}");
+    const QByteArray cells = cellTable(7).encode();
+    QTest::newRow("cell table cut short") << cells.left(cells.size() - 3);
+    QTest::newRow("cell table without voltage") << QByteArray(cells).replace("voltage_mv", "voltage_xx");
+    QTest::newRow("cell table without cells")
+        << QByteArray("{\"cell_table\":{\"read_at\":\"2025-03-16T14:05:33.007\",\"cells\":[]}}");
+    const QByteArray raised = alarmChange(PendingEntry::Kind::AlarmRaised, 8).encode();
+    QTest::newRow("alarm of no kind") << QByteArray(raised).replace("Module state", "Moon phase");
+    QTest::newRow("alarm neither raised nor cleared") << QByteArray(raised).replace("\"event\":\"raised\"", "\"event\":\"gone\"");
+    QTest::newRow("cleared alarm without its time")
+        << alarmChange(PendingEntry::Kind::AlarmCleared, 8).encode().replace("\"cleared\":\"2025", "\"cleared\":\"x");
 }
 
 void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted()
@@ -235,8 +315,8 @@ void TestPendingReadings::memoryIsBoundedAndTheLossIsSaid()
         pending.append(reply(thousand, i));
     QCOMPARE(pending.lostReadings(), 3000);
     QCOMPARE(pending.readingCount(), PendingReadings::MemoryLimit);
-    const QList<PendingReadings::Reply> first = pending.read(1);
-    QCOMPARE(first.first().first().created.time().msec(), 3); // the oldest gave way
+    const QList<PendingReadings::Entry> first = pending.read(1);
+    QCOMPARE(first.first().readings.first().created.time().msec(), 3); // the oldest gave way
 }
 
 void TestPendingReadings::aFullDiskKeepsTheReplyInMemoryAndTheFileWhole()

@@ -1,21 +1,35 @@
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
+#include "core/storage/AlarmSchema.h"
+#include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingSchema.h"
+#include "core/storage/ReadingTableScripts.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
 namespace {
-QStringList schemaColumns()
+QStringList schemaColumns(const QString& table = ReadingSchema::Table)
 {
     QStringList names;
-    for (const ReadingColumnDef& def : ReadingSchema::columns())
-        names << def.sqlName;
+    if (table == CellSchema::Table) {
+        for (const CellColumnDef& def : CellSchema::columns())
+            names << def.sqlName;
+    } else if (table == AlarmSchema::Table) {
+        for (const AlarmColumnDef& def : AlarmSchema::columns())
+            names << def.sqlName;
+    } else {
+        for (const ReadingColumnDef& def : ReadingSchema::columns())
+            names << def.sqlName;
+    }
     return names;
 }
+
+const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
 
 // The column names of a CREATE TABLE statement, in their order.
 QStringList createdColumns(const QString& statement)
@@ -37,12 +51,12 @@ QStringList createdColumns(const QString& statement)
     return names;
 }
 
-QStringList tableColumns(QSqlDatabase db)
+QStringList tableColumns(QSqlDatabase db, const QString& wanted = ReadingSchema::Table)
 {
     // PostgreSQL folds unquoted names to lower case.
     QString table;
     for (const QString& name : db.tables()) {
-        if (name.compare("VAVAVURIR", Qt::CaseInsensitive) == 0)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
             table = name;
     }
     const QSqlRecord record = db.record(table);
@@ -61,8 +75,14 @@ private slots:
     void storesNameTheSameColumnsApartFromLetterCase();
     void scriptsMakeTheSchemasColumns_data();
     void scriptsMakeTheSchemasColumns();
+    void scriptsMakeNothingButTheTables_data();
+    void scriptsMakeNothingButTheTables();
+    void tables_data();
+    void sqliteTableHasTheSchemasColumns_data() { tables_data(); }
     void sqliteTableHasTheSchemasColumns();
+    void postgresqlTableHasTheSchemasColumns_data() { tables_data(); }
     void postgresqlTableHasTheSchemasColumns();
+    void postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables();
 };
 
 void TestReadingSchema::columnsStandInTheirPlaces()
@@ -98,41 +118,76 @@ void TestReadingSchema::storesNameTheSameColumnsApartFromLetterCase()
 void TestReadingSchema::scriptsMakeTheSchemasColumns_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("SQLite") << "sqlite";
-    QTest::newRow("PostgreSQL") << "postgresql";
-    QTest::newRow("Oracle") << "oracle";
+    QTest::addColumn<QString>("table");
+    for (const char* kind : {"sqlite", "postgresql", "oracle"}) {
+        for (const QString& table : Tables)
+            QTest::addRow("%s %s", kind, qPrintable(table)) << kind << table;
+    }
 }
 
 void TestReadingSchema::scriptsMakeTheSchemasColumns()
 {
     QFETCH(QString, kind);
-    const QStringList statements = DatabaseReadingStore::tableStatements(kind);
-    QVERIFY(!statements.isEmpty());
+    QFETCH(QString, table);
+    const QStringList statements = ReadingTableScripts::statementsFor(kind, table);
+    QVERIFY(statements.size() > 1);
     QVERIFY2(statements.first().startsWith("CREATE TABLE"), qPrintable(statements.first()));
-    QCOMPARE(createdColumns(statements.first()), schemaColumns());
+    QCOMPARE(createdColumns(statements.first()), schemaColumns(table));
     // The indexes cover columns of the table and nothing else.
-    static const QRegularExpression indexed("ON VAVAVURIR \\(([^)]*)\\)");
+    const QRegularExpression indexed("ON " + table + " \\(([^)]*)\\)( INCLUDE \\(([^)]*)\\))?$");
     for (const QString& statement : statements.mid(1)) {
         const QRegularExpressionMatch match = indexed.match(statement);
         QVERIFY2(match.hasMatch(), qPrintable(statement));
-        for (const QString& column : match.captured(1).split(','))
-            QVERIFY2(schemaColumns().contains(column.trimmed()), qPrintable(statement));
+        QStringList columns = match.captured(1).split(',');
+        if (!match.captured(3).isEmpty())
+            columns += match.captured(3).split(',');
+        for (const QString& column : columns)
+            QVERIFY2(schemaColumns(table).contains(column.trimmed()), qPrintable(statement));
     }
+}
+
+void TestReadingSchema::scriptsMakeNothingButTheTables_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgresql";
+    QTest::newRow("Oracle") << "oracle";
+}
+
+void TestReadingSchema::scriptsMakeNothingButTheTables()
+{
+    QFETCH(QString, kind);
+    const QStringList statements = DatabaseReadingStore::tableStatements(kind);
+    QStringList ofTables;
+    for (const QString& table : Tables)
+        ofTables += ReadingTableScripts::statementsFor(kind, table);
+    QCOMPARE(ofTables.size(), statements.size());
+    // VAVAVURIR comes first: a tool that runs the first statement makes the readings table.
+    QCOMPARE(statements.first(), ReadingTableScripts::statementsFor(kind, ReadingSchema::Table).first());
+}
+
+void TestReadingSchema::tables_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const QString& table : Tables)
+        QTest::newRow(qPrintable(table)) << table;
 }
 
 void TestReadingSchema::sqliteTableHasTheSchemasColumns()
 {
+    QFETCH(QString, table);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     session.LogonDatabase = "sqlite:readings.db";
     session.connect();
     DatabaseReadingStore store(session);
-    store.open(); // makes the table from the script
-    QCOMPARE(tableColumns(session.database()), schemaColumns());
+    store.open(); // makes the tables from the script
+    QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
 }
 
 void TestReadingSchema::postgresqlTableHasTheSchemasColumns()
 {
+    QFETCH(QString, table);
     SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     TestEnvironment env;
     DatabaseSession session(env.programDir());
@@ -140,7 +195,25 @@ void TestReadingSchema::postgresqlTableHasTheSchemasColumns()
     session.LogonUsername = TestPostgres::user();
     session.LogonPassword = TestPostgres::password();
     session.connect();
-    QCOMPARE(tableColumns(session.database()), schemaColumns());
+    QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
+}
+
+void TestReadingSchema::postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables()
+{
+    SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    TestPostgres::logOn(session);
+    QSqlQuery(session.database()).exec("DROP TABLE VAVAVURIR_CELLS, VAVAVURIR_ALARMS");
+    QVERIFY(tableColumns(session.database(), CellSchema::Table).isEmpty());
+    for (const QString& table : {CellSchema::Table, AlarmSchema::Table}) {
+        ReadingTableScripts::ensureTable(session.database(), table);
+        QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
+    }
+    // With its index, which the cell history walks.
+    QSqlQuery index(session.database());
+    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_cell_ix'"));
+    QVERIFY(index.next());
 }
 
 QTEST_GUILESS_MAIN(TestReadingSchema)

@@ -76,6 +76,9 @@ void MainWindow::wireAlarms(const Environment& environment)
     connect(m_comPort, &ComPort::deviceLost, this,
             [this, clock](const QString& reason) { m_alarms.portLost(reason, clock->now()); });
     connect(m_comPort, &ComPort::afterOpen, this, [this, clock] { m_alarms.portOpened(clock->now()); });
+    // Kept in the database while it is the active store; the store does nothing while closed.
+    connect(&m_alarms, &AlarmTracker::raised, &m_databaseStore, &DatabaseReadingStore::alarmRaised);
+    connect(&m_alarms, &AlarmTracker::cleared, &m_databaseStore, &DatabaseReadingStore::alarmCleared);
     connect(&m_notifier, &DesktopNotifier::unavailable, this, [this](const QString& reason) {
         showDeviceProblem(QStringLiteral("Desktop notifications are not available: %1").arg(reason));
     });
@@ -98,6 +101,7 @@ void MainWindow::wire()
             [this](const QString& text) { m_errorReport.report(text); });
     connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
+    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_databaseStore, &DatabaseReadingStore::appendCells);
     // What the interpreter learns steers the poll.
     connect(&m_interpreter, &ReplyInterpreter::commandAnswered, &m_poller, &Poller::markAnswered);
     connect(&m_interpreter, &ReplyInterpreter::commandUnknown, &m_poller, &Poller::markUnknown);

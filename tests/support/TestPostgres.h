@@ -29,7 +29,8 @@ struct TestPostgres
     static QString user() { return qEnvironmentVariable("QVL_TEST_PG_USER"); }
     static QString password() { return qEnvironmentVariable("QVL_TEST_PG_PASSWORD"); }
 
-    // A fresh, empty VAVAVURIR; false when the server cannot be reached.
+    // A fresh, empty VAVAVURIR (and the tables of cells and alarms beside it);
+    // false when the server cannot be reached.
     static bool resetTable()
     {
         if (!available())
@@ -43,7 +44,7 @@ struct TestPostgres
             db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
             if (db.open(user(), password())) {
                 QSqlQuery q(db);
-                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR");
+                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS");
                 for (const QString& statement : statements)
                     ok = ok && q.exec(statement);
             }

@@ -1,40 +1,12 @@
 #include "DatabaseHistory.h"
 
+#include "HistorySql.h"
 #include "ReadingSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
-struct SqlDialect
-{
-    // Wall-clock milliseconds (the text %1) as a value comparable with the reading's time.
-    const char* timeOf;
-    // The reading's time (the text %1) as wall-clock milliseconds.
-    const char* msOf;
-    // True when the charge text %1 is a number, and that number.
-    const char* isNumber;
-    const char* number;
-    // Where the index is listed.
-    const char* indexLookup;
-};
-
-const SqlDialect Sqlite = {
-    "strftime('%Y-%m-%dT%H:%M:%f', (%1) / 1000.0, 'unixepoch')",
-    "CAST(ROUND((julianday(%1) - 2440587.5) * 86400000.0) AS INTEGER)",
-    "TRIM(%1) GLOB '[0-9]*' AND TRIM(%1) NOT GLOB '*[^0-9.,]*' AND TRIM(%1) NOT GLOB '*[.,]*[.,]*'",
-    "CAST(REPLACE(TRIM(%1), ',', '.') AS REAL)",
-    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
-};
-
-const SqlDialect Postgres = {
-    "TIMESTAMP '1970-01-01 00:00:00' + (%1) * INTERVAL '1 millisecond'",
-    "CAST(ROUND(date_part('epoch', %1) * 1000) AS BIGINT)",
-    "TRIM(%1) ~ '^[0-9]+([.,][0-9]*)?$'",
-    "CAST(REPLACE(TRIM(%1), ',', '.') AS DOUBLE PRECISION)",
-    "SELECT 1 FROM pg_indexes WHERE tablename = 'vavavurir' AND indexname = LOWER(?)",
-};
-
 // SQL with the names of the readings table in place of {table}, {unit},
 // {created} and {coulomb}.
 QString withNames(const char* sql)
@@ -61,7 +33,7 @@ DatabaseError historyError(const QSqlError& error)
 
 QString sql(const char* pattern, const QString& argument)
 {
-    return QString::fromLatin1(pattern).arg(argument);
+    return HistorySql::sql(pattern, argument);
 }
 } // namespace
 
@@ -69,12 +41,7 @@ DatabaseHistory::DatabaseHistory(DatabaseSession& session) : m_session(session) 
 
 DatabaseHistory::Dialect DatabaseHistory::dialect() const
 {
-    const QString driver = m_session.driverName();
-    if (driver == QLatin1String("QSQLITE"))
-        return Dialect::SQLite;
-    if (driver == QLatin1String("QPSQL"))
-        return Dialect::PostgreSQL;
-    throw DatabaseError(QStringLiteral("The history chart needs an SQLite or PostgreSQL database"));
+    return HistorySql::dialectOf(m_session.driverName());
 }
 
 bool DatabaseHistory::tableExists() const
@@ -85,7 +52,7 @@ bool DatabaseHistory::tableExists() const
 void DatabaseHistory::ensureIndex(Dialect kind) const
 {
     QSqlQuery query(m_session.database());
-    query.prepare(QLatin1String(kind == Dialect::SQLite ? Sqlite.indexLookup : Postgres.indexLookup));
+    query.prepare(QLatin1String(HistorySql::of(kind).indexLookup));
     query.addBindValue(IndexName);
     if (!query.exec())
         throw historyError(query.lastError());
@@ -130,7 +97,7 @@ HistoryResult DatabaseHistory::query(HistoryRange range, const QDateTime& now, i
 bool DatabaseHistory::firstAndLast(Dialect kind, qint64* first, qint64* last) const
 {
     // Per unit, so that both come from the same index as the points.
-    const SqlDialect& d = kind == Dialect::SQLite ? Sqlite : Postgres;
+    const HistorySql& d = HistorySql::of(kind);
     QSqlQuery query(m_session.database());
     query.setForwardOnly(true);
     const QString text = withNames("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
@@ -150,7 +117,7 @@ bool DatabaseHistory::firstAndLast(Dialect kind, qint64* first, qint64* last) co
 
 QList<UnitHistory> DatabaseHistory::reduce(Dialect kind, const HistoryWindow& window) const
 {
-    const SqlDialect& d = kind == Dialect::SQLite ? Sqlite : Postgres;
+    const HistorySql& d = HistorySql::of(kind);
     // Columns and their edges are made by the database, so the statement has
     // three bound values whatever the width. Empty columns come back as NULL:
     // filtering them there would make the databases seek twice per point.

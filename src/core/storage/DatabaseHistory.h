@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseSession.h"
+#include "HistorySql.h"
 #include "ReadingHistory.h"
 
 // The history of the readings table, reduced by the database itself: per unit
@@ -18,7 +19,7 @@ public:
     HistoryResult query(HistoryRange range, const QDateTime& now, int columns) override;
 
 private:
-    enum class Dialect { SQLite, PostgreSQL };
+    using Dialect = HistorySql::Dialect;
     Dialect dialect() const;
     bool tableExists() const;
     // Without the index every point would read the whole table.

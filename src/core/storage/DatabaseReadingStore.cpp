@@ -1,8 +1,10 @@
 #include "DatabaseReadingStore.h"
 
 #include "DateTimeText.h"
+#include "EntryWriter.h"
 #include "ReadingTableScripts.h"
 #include "ReadingWriter.h"
+#include "core/replies/CellTable.h"
 
 #include <QDeadlineTimer>
 #include <QSqlError>
@@ -283,23 +285,7 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
     for (const UnitRecord& reading : readings)
         reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
-    bool stored = false;
-    // Behind readings that wait, a new one waits too: the order is kept. While
-    // indexes are built the file is locked for writing: the reply waits then.
-    if (m_pending.isEmpty() && !m_indexBuild.running()) {
-        try {
-            ids = writeReply(reply);
-            stored = true;
-        } catch (const AppError& error) {
-            noteFailure(error.text());
-        }
-    }
-    if (!stored) {
-        m_pending.append(reply);
-        scheduleRetry();
-    }
-    if (!stored || !m_pending.problem().isEmpty())
-        updateStatus();
+    store(reply, &ids);
     // At the top, newest first, as the default order shows them.
     QList<StoredReading> shown;
     for (qsizetype i = reply.size() - 1; i >= 0; --i) {
@@ -312,20 +298,65 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
         emit readingAdded();
 }
 
-QList<QVariant> DatabaseReadingStore::writeReply(const PendingReadings::Reply& reply)
+void DatabaseReadingStore::appendCells(const CellTable& table, const QDateTime& readAt)
+{
+    if (!isOpen() || table.readings.isEmpty())
+        return;
+    CellTableRecord record{readAt, {}};
+    for (const CellReading& cell : table.readings)
+        record.cells.append(CellSchema::cut(cell));
+    store(PendingEntry::cellTable(record));
+}
+
+void DatabaseReadingStore::alarmRaised(const Alarm& alarm)
+{
+    if (isOpen())
+        store(PendingEntry::alarmChange(PendingEntry::Kind::AlarmRaised, alarm));
+}
+
+void DatabaseReadingStore::alarmCleared(const Alarm& alarm)
+{
+    if (isOpen())
+        store(PendingEntry::alarmChange(PendingEntry::Kind::AlarmCleared, alarm));
+}
+
+bool DatabaseReadingStore::store(const PendingEntry& entry, QList<QVariant>* ids)
+{
+    bool stored = false;
+    // Behind what waits, a new entry waits too: the order is kept. While
+    // indexes are built the file is locked for writing: the entry waits then.
+    if (m_pending.isEmpty() && !m_indexBuild.running()) {
+        try {
+            const QList<QVariant> given = writeEntry(entry);
+            if (ids)
+                *ids = given;
+            stored = true;
+        } catch (const AppError& error) {
+            noteFailure(error.text());
+        }
+    }
+    if (!stored) {
+        m_pending.append(entry);
+        scheduleRetry();
+    }
+    if (!stored || !m_pending.problem().isEmpty())
+        updateStatus();
+    return stored;
+}
+
+QList<QVariant> DatabaseReadingStore::writeEntry(const PendingEntry& entry)
 {
     QSqlDatabase db = m_session.database();
-    const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
-        throw queryError(what, db.lastError());
+        throw queryError(EntryWriter::failureText(entry.kind), db.lastError());
     // Outside the try: its statements are freed after the rollback, not inside the failed transaction.
-    std::optional<ReadingWriter> writer;
+    std::optional<EntryWriter> writer;
     QList<QVariant> ids;
     try {
-        writer.emplace(db, what);
-        ids = writer->write(reply);
+        writer.emplace(db);
+        ids = writer->write(entry);
         if (!db.commit())
-            throw queryError(what, db.lastError());
+            throw queryError(EntryWriter::failureText(entry.kind), db.lastError());
     } catch (...) {
         db.rollback();
         throw;
@@ -339,26 +370,31 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
     const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
         throw queryError(what, db.lastError());
-    std::optional<ReadingWriter> writer;
+    std::optional<EntryWriter> writer;
     bool progressed = false;
     bool checking = m_checkStored;
     try {
-        writer.emplace(db, what);
+        writer.emplace(db);
         do {
-            const QList<PendingReadings::Reply> replies = m_pending.read(SliceReplies);
-            if (replies.isEmpty())
+            const QList<PendingEntry> entries = m_pending.read(SliceReplies);
+            if (entries.isEmpty())
                 break;
             progressed = true;
+            // Readings of several replies go in together; the tables of cells and
+            // alarms are apart from them, so the order that matters holds.
             QList<UnitRecord> unchecked;
-            for (const PendingReadings::Reply& reply : replies) {
+            for (const PendingEntry& entry : entries) {
                 if (!checking) {
-                    unchecked += reply;
+                    if (entry.kind == PendingEntry::Kind::Readings)
+                        unchecked += entry.readings;
+                    else
+                        writer->write(entry);
                     continue;
                 }
-                // The database holds a beginning of the queue, each reply whole or not at
-                // all: once a reply is missing there, none after it can be there.
+                // The database holds a beginning of the queue, each entry whole or not at
+                // all: once an entry is missing there, none after it can be there.
                 bool written = false;
-                writer->write(reply, true, &written);
+                writer->write(entry, true, &written);
                 checking = !written;
             }
             writer->writeAll(unchecked);

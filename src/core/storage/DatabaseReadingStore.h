@@ -11,13 +11,17 @@
 #include <optional>
 
 class QDeadlineTimer;
+struct Alarm;
+struct CellTable;
 
 // The table VAVAVURIR, which keeps every reading ever taken. The grid sees it a
 // page at a time, read as it scrolls (canFetchMore / fetchMore) in the chosen
 // order along an index, so opening costs the same for a table of any size.
 // The readings of a reply are written in one transaction. What the database
 // cannot take is kept in a file beside the settings and stored, in order and
-// once each, when the connection is back; retries back off.
+// once each, when the connection is back; retries back off. Cell tables and
+// alarms go the same way into the tables beside VAVAVURIR, while the store is
+// open (the database is the active store).
 class DatabaseReadingStore : public ReadingStore
 {
     Q_OBJECT
@@ -56,6 +60,14 @@ public:
     // The database assigns the identifiers; a reply it cannot take now waits.
     void appendReadings(const QList<UnitRecord>& readings) override;
 
+    // The cells of a cell table, in one transaction. Nothing while the store
+    // is closed: the memory side keeps the last sweep.
+    void appendCells(const CellTable& table, const QDateTime& readAt);
+    // An alarm's row, and later its cleared time. Nothing while the store is
+    // closed: the alarms of a run with the memory store last for the run.
+    void alarmRaised(const Alarm& alarm);
+    void alarmCleared(const Alarm& alarm);
+
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
     const QString& waitingFile() const { return m_pending.path(); }
@@ -85,8 +97,10 @@ private:
     // The first page in the current order and filter; throws with the driver's text.
     QList<StoredReading> readFirstPage();
     QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
-    // Inserts a reply in one transaction.
-    QList<QVariant> writeReply(const PendingReadings::Reply& reply);
+    // Stores an entry now, or behind what waits (kept in order); false when it waits.
+    bool store(const PendingEntry& entry, QList<QVariant>* ids = nullptr);
+    // Writes an entry in one transaction.
+    QList<QVariant> writeEntry(const PendingEntry& entry);
     // Stores waiting replies in one transaction until the deadline; false when
     // none could be read. Readings the database already holds (committed just
     // before the program stopped) are not stored again.

@@ -7,9 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 constexpr qint64 ChunkSize = qint64(1) << 20;
@@ -23,62 +20,33 @@ QString cannotKeep(const QString& path, const QString& reason)
 {
     return QStringLiteral("Cannot keep the readings in \"%1\": %2").arg(native(path), reason);
 }
-
-QByteArray readingMark()
-{
-    return '"' + ReadingSchema::column(ReadingColumn::Created).waitingKey.toUtf8() + "\":";
-}
 } // namespace
 
 PendingReadings::PendingReadings(const QString& programDir)
-    : m_path(QDir(programDir).filePath(FileName)), m_readingMark(readingMark())
+    : m_path(QDir(programDir).filePath(FileName))
 {
-}
-
-QByteArray PendingReadings::encode(const Reply& reply)
-{
-    QJsonArray readings;
-    for (const UnitRecord& r : reply) {
-        QJsonObject o;
-        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
-            if (def.type == ReadingColumnDef::Type::DateTime)
-                o.insert(def.waitingKey, r.created.toString(Qt::ISODateWithMs));
-            else if (def.text)
-                o.insert(def.waitingKey, r.*def.text);
-        }
-        readings.append(o);
+    for (const QByteArray& mark : PendingEntry::countMarks()) {
+        m_readingMarks.append(QByteArrayMatcher(mark));
+        m_longestMark = std::max(m_longestMark, mark.size());
     }
-    return QJsonDocument(readings).toJson(QJsonDocument::Compact);
 }
 
 bool PendingReadings::decode(const QByteArray& line, Reply* reply)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
+    PendingEntry entry;
+    if (!PendingEntry::decode(line, &entry) || entry.kind != PendingEntry::Kind::Readings)
         return false;
-    reply->clear();
-    for (const QJsonValue& value : doc.array()) {
-        const QJsonObject o = value.toObject();
-        UnitRecord r;
-        for (const ReadingColumnDef& def : ReadingSchema::columns()) {
-            if (def.type == ReadingColumnDef::Type::DateTime)
-                r.created = QDateTime::fromString(o.value(def.waitingKey).toString(), Qt::ISODateWithMs);
-            else if (def.text)
-                r.*def.text = o.value(def.waitingKey).toString();
-        }
-        if (!r.created.isValid())
-            return false;
-        reply->append(r);
-    }
-    return !reply->isEmpty();
+    *reply = entry.readings;
+    return true;
 }
 
 qint64 PendingReadings::readingsIn(const QByteArray& lines) const
 {
     qint64 found = 0;
-    for (qsizetype at = m_readingMark.indexIn(lines); at >= 0; at = m_readingMark.indexIn(lines, at + 1))
-        ++found;
+    for (const QByteArrayMatcher& mark : m_readingMarks) {
+        for (qsizetype at = mark.indexIn(lines); at >= 0; at = mark.indexIn(lines, at + 1))
+            ++found;
+    }
     return found;
 }
 
@@ -147,7 +115,7 @@ bool PendingReadings::count(const QDeadlineTimer& deadline)
         const QByteArray window = m_countCarry + chunk;
         m_fileReadings += readingsIn(window);
         // A mark cut by the chunk's end is found with the next chunk.
-        m_countCarry = window.right(m_readingMark.pattern().size() - 1);
+        m_countCarry = window.right(m_longestMark - 1);
         m_counted += chunk.size();
     } while (m_counted < m_size && !deadline.hasExpired());
     return m_counted >= m_size;
@@ -160,15 +128,15 @@ bool PendingReadings::isEmpty()
     return fileDone && m_memory.isEmpty();
 }
 
-void PendingReadings::append(const Reply& reply)
+void PendingReadings::append(const Entry& reply)
 {
     look();
     if (m_usable && m_memoryRead == 0) {
         // Replies that waited in memory go first, so the order holds.
         QByteArray data = m_endsCut ? QByteArray("\n") : QByteArray();
-        for (const Reply& waiting : m_memory)
-            data += encode(waiting) + '\n';
-        data += encode(reply) + '\n';
+        for (const Entry& waiting : m_memory)
+            data += waiting.encode() + '\n';
+        data += reply.encode() + '\n';
         QFile file(m_path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             m_problem = cannotKeep(m_path, file.errorString());
@@ -196,10 +164,10 @@ void PendingReadings::append(const Reply& reply)
     keepInMemory(reply);
 }
 
-void PendingReadings::keepInMemory(const Reply& reply)
+void PendingReadings::keepInMemory(const Entry& reply)
 {
     m_memory.append(reply);
-    m_memoryReadings += int(reply.size());
+    m_memoryReadings += reply.size();
     while (m_memoryReadings > MemoryLimit && m_memory.size() > 1 && m_memoryRead == 0) {
         m_lostReadings += int(m_memory.first().size());
         m_memoryReadings -= int(m_memory.first().size());
@@ -255,9 +223,9 @@ bool PendingReadings::moveAside(const QByteArray& line, qint64 offset)
     return true;
 }
 
-QList<PendingReadings::Reply> PendingReadings::read(int limit)
+QList<PendingReadings::Entry> PendingReadings::read(int limit)
 {
-    QList<Reply> replies;
+    QList<Entry> replies;
     look();
     if (m_usable) {
         while (replies.size() < limit && m_read < m_counted) {
@@ -274,10 +242,10 @@ QList<PendingReadings::Reply> PendingReadings::read(int limit)
             const qsizetype end = newline < 0 ? m_buffer.size() : newline + 1;
             const QByteArray line = m_buffer.mid(at, end - at);
             const QByteArray content = line.trimmed();
-            Reply reply;
+            Entry reply;
             if (content.isEmpty()) {
                 // a blank line, or a damaged one moved aside before
-            } else if (decode(content, &reply)) {
+            } else if (PendingEntry::decode(content, &reply)) {
                 replies.append(reply);
                 m_readReadings += readingsIn(line);
             } else if (!moveAside(line, m_read)) {

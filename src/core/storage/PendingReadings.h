@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingEntry.h"
 #include "UnitRecord.h"
 
 #include <QByteArray>
@@ -9,9 +10,10 @@
 
 class QDeadlineTimer;
 
-// Replies whose readings the database could not take yet, kept in a file
-// beside the settings so that a restart loses none of them: one line per
-// reply, the oldest first. Nothing is read before the database store needs
+// Replies whose readings the database could not take yet (and the cell
+// tables and alarm changes queued with them), kept in a file beside the
+// settings so that a restart loses none of them: one line per reply, the
+// oldest first. Nothing is read before the database store needs
 // it, and then a piece at a time, so a large file costs nothing at start and
 // never holds the window up for long.
 //
@@ -28,6 +30,7 @@ public:
     // hours of a 16-unit stack polled every 5 s); the oldest give way.
     static constexpr int MemoryLimit = 50000;
     using Reply = QList<UnitRecord>;
+    using Entry = PendingEntry;
 
     explicit PendingReadings(const QString& programDir);
 
@@ -48,14 +51,14 @@ public:
     const QString& problem() const { return m_problem; }
     bool isEmpty();
 
-    // Keeps a reply behind the others: in the file, or in memory when the
-    // file cannot take it. Never throws.
-    void append(const Reply& reply);
+    // Keeps a reply (or another entry) behind the others: in the file, or in
+    // memory when the file cannot take it. Never throws.
+    void append(const Entry& entry);
 
-    // The next waiting replies after the ones read before, at most `limit`.
+    // The next waiting entries after the ones read before, at most `limit`.
     // Damaged lines met on the way are moved aside. Empty when nothing more
     // can be read (see problem()).
-    QList<Reply> read(int limit);
+    QList<Entry> read(int limit);
     // The replies read are in the database: they wait no more.
     void forgetRead();
     // They are not: the next read starts again at the first waiting reply.
@@ -65,7 +68,8 @@ public:
     // and found in the database, so they are neither lost nor stored twice.
     void settle();
 
-    static QByteArray encode(const Reply& reply);
+    static QByteArray encode(const Entry& entry) { return entry.encode(); }
+    // False also for a line that holds no readings of a reply.
     static bool decode(const QByteArray& line, Reply* reply);
 
 private:
@@ -77,12 +81,13 @@ private:
     // Copies a damaged line to the file beside and blanks it in place, so no
     // later read meets it again. False when it cannot be copied.
     bool moveAside(const QByteArray& line, qint64 offset);
-    void keepInMemory(const Reply& reply);
+    void keepInMemory(const Entry& entry);
     void countDamagedLines();
 
     QString m_path;
-    // Each reading of a line names its time once.
-    QByteArrayMatcher m_readingMark;
+    // Each reading (or cell, or alarm) of a line names one of them once.
+    QList<QByteArrayMatcher> m_readingMarks;
+    qsizetype m_longestMark = 0;
     bool m_looked = false;
     bool m_usable = false;
     QString m_problem;
@@ -100,7 +105,7 @@ private:
     QByteArray m_buffer;
     qint64 m_bufferStart = 0;
 
-    QList<Reply> m_memory;
+    QList<Entry> m_memory;
     int m_memoryReadings = 0;
     int m_memoryRead = 0;
     int m_lostReadings = 0;

@@ -4,6 +4,7 @@
 #include "SqliteIndexBuild.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -56,4 +57,33 @@ void ReadingTableScripts::ensureSqlite(QSqlDatabase db)
 void ReadingTableScripts::ensureSqliteTables(QSqlDatabase db)
 {
     runSqlite(db, false);
+}
+
+QStringList ReadingTableScripts::statementsFor(const QString& kind, const QString& table)
+{
+    const QRegularExpression names(QStringLiteral("^CREATE (TABLE (IF NOT EXISTS )?|INDEX [^(]* ON )%1\\s*\\(")
+                                       .arg(QRegularExpression::escape(table)),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QStringList result;
+    for (const QString& statement : statements(kind)) {
+        if (names.match(statement).hasMatch())
+            result << statement;
+    }
+    return result;
+}
+
+void ReadingTableScripts::ensureTable(QSqlDatabase db, const QString& table)
+{
+    const QString driver = db.driverName();
+    const QString kind = driver == QLatin1String("QSQLITE")  ? QStringLiteral("sqlite")
+                         : driver == QLatin1String("QPSQL") ? QStringLiteral("postgresql")
+                                                            : QString();
+    if (kind.isEmpty() || db.tables().contains(table, Qt::CaseInsensitive))
+        return;
+    for (const QString& statement : statementsFor(kind, table)) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            throw DatabaseError(QStringLiteral("Cannot set up the table %1: %2")
+                                    .arg(table, query.lastError().text().trimmed()));
+    }
 }

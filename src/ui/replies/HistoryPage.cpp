@@ -3,6 +3,7 @@
 #include "ground/AppError.h"
 #include "ground/Environment.h"
 #include "HistoryLegend.h"
+#include "core/replies/CellReading.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QChart>
@@ -30,6 +31,16 @@ QString unitCaption(const QString& unit)
     return QStringLiteral("Unit %1").arg(unit);
 }
 
+QString moduleCaption(int module)
+{
+    return module == CellReading::WholeString ? QStringLiteral("String") : QStringLiteral("Module %1").arg(module);
+}
+
+QString cellCaption(int cell)
+{
+    return QStringLiteral("Cell %1").arg(cell);
+}
+
 // The colour of the n-th unit of a range: hues a golden angle apart, in two
 // shades, so neighbours differ however many units there are, and a unit keeps
 // its colour when it is charted alone.
@@ -42,7 +53,9 @@ QColor unitColour(int n)
 
 HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_environment(environment), m_range(new QComboBox(this)),
-      m_unit(new QComboBox(this)),
+      m_show(new QComboBox(this)), m_unit(new QComboBox(this)), m_module(new QComboBox(this)),
+      m_cell(new QComboBox(this)), m_unitLabel(new QLabel(QStringLiteral("Unit"), this)),
+      m_moduleLabel(new QLabel(QStringLiteral("Module"), this)), m_cellLabel(new QLabel(QStringLiteral("Cell"), this)),
       m_status(new ValueLabel(QStringLiteral("History status"), QString(), this)),
       m_view(new QChartView(this)), m_legend(new HistoryLegend(this))
 {
@@ -54,6 +67,18 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     m_range->addItem(QStringLiteral("Last week"), int(HistoryRange::LastWeek));
     m_range->addItem(QStringLiteral("All"), int(HistoryRange::All));
     m_range->setCurrentIndex(1);
+    m_show->setObjectName(QStringLiteral("HistoryShowCB"));
+    m_show->setAccessibleName(QStringLiteral("History of"));
+    m_show->addItem(QStringLiteral("Charge"), int(Show::Charge));
+    m_show->addItem(QStringLiteral("Cell spread"), int(Show::CellSpread));
+    m_show->addItem(QStringLiteral("Cell voltage"), int(Show::CellVoltage));
+    m_show->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_module->setObjectName(QStringLiteral("HistoryModuleCB"));
+    m_module->setAccessibleName(QStringLiteral("History module"));
+    m_module->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cell->setObjectName(QStringLiteral("HistoryCellCB"));
+    m_cell->setAccessibleName(QStringLiteral("History cell"));
+    m_cell->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_unit->setObjectName(QStringLiteral("HistoryUnitCB"));
     m_unit->setAccessibleName(QStringLiteral("History unit"));
     m_unit->addItem(QStringLiteral("All units"));
@@ -86,13 +111,23 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     auto* bar = new QHBoxLayout;
     auto* rangeLabel = new QLabel(QStringLiteral("Range"), this);
     rangeLabel->setBuddy(m_range);
-    auto* unitLabel = new QLabel(QStringLiteral("Unit"), this);
-    unitLabel->setBuddy(m_unit);
+    auto* showLabel = new QLabel(QStringLiteral("Show"), this);
+    showLabel->setBuddy(m_show);
+    m_unitLabel->setBuddy(m_unit);
+    m_moduleLabel->setBuddy(m_module);
+    m_cellLabel->setBuddy(m_cell);
+    bar->addWidget(showLabel);
+    bar->addWidget(m_show);
+    bar->addSpacing(12);
     bar->addWidget(rangeLabel);
     bar->addWidget(m_range);
     bar->addSpacing(12);
-    bar->addWidget(unitLabel);
+    bar->addWidget(m_unitLabel);
     bar->addWidget(m_unit);
+    bar->addWidget(m_moduleLabel);
+    bar->addWidget(m_module);
+    bar->addWidget(m_cellLabel);
+    bar->addWidget(m_cell);
     bar->addSpacing(12);
     bar->addWidget(m_status, 1);
     auto* layout = new QVBoxLayout(this);
@@ -106,6 +141,55 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     connect(&m_refreshTimer, &QTimer::timeout, this, &HistoryPage::refresh);
     connect(m_range, &QComboBox::currentIndexChanged, this, &HistoryPage::refresh);
     connect(m_unit, &QComboBox::currentIndexChanged, this, &HistoryPage::draw);
+    connect(m_show, &QComboBox::currentIndexChanged, this, &HistoryPage::refresh);
+    connect(m_module, &QComboBox::currentIndexChanged, this, &HistoryPage::refresh);
+    connect(m_cell, &QComboBox::currentIndexChanged, this, &HistoryPage::refresh);
+    showCellChoices();
+}
+
+HistoryPage::Show HistoryPage::showing() const
+{
+    return Show(m_show->currentData().toInt());
+}
+
+void HistoryPage::showCellChoices()
+{
+    const Show show = showing();
+    m_unitLabel->setVisible(show == Show::Charge);
+    m_unit->setVisible(show == Show::Charge);
+    m_moduleLabel->setVisible(show != Show::Charge);
+    m_module->setVisible(show != Show::Charge);
+    m_cellLabel->setVisible(show == Show::CellVoltage);
+    m_cell->setVisible(show == Show::CellVoltage);
+}
+
+int HistoryPage::fillNumbers(QComboBox* box, const QList<int>& numbers, const std::function<QString(int)>& caption)
+{
+    const QVariant chosen = box->currentData();
+    QSignalBlocker quiet(box);
+    box->clear();
+    for (const int n : numbers)
+        box->addItem(caption(n), n);
+    const int again = chosen.isValid() ? box->findData(chosen) : -1;
+    box->setCurrentIndex(again >= 0 ? again : (box->count() > 0 ? 0 : -1));
+    return box->currentIndex() >= 0 ? box->currentData().toInt() : -1;
+}
+
+HistoryResult HistoryPage::queryCells(HistoryRange range)
+{
+    CellHistory* cells = m_cellSource ? m_cellSource() : nullptr;
+    if (!cells)
+        throw AppError(NeedsDatabaseText);
+    const QList<int> modules = cells->modules();
+    const int module = fillNumbers(m_module, modules, moduleCaption);
+    if (modules.isEmpty())
+        return {HistoryWindow::ending(m_environment.now(), range == HistoryRange::All ? HistoryRange::LastDay : range,
+                                      plotColumns()),
+                {}};
+    if (showing() == Show::CellSpread)
+        return cells->spread(module, range, m_environment.now(), plotColumns());
+    const int cell = fillNumbers(m_cell, cells->cells(module), cellCaption);
+    return cells->voltage(module, cell, range, m_environment.now(), plotColumns());
 }
 
 int HistoryPage::plotColumns() const
@@ -121,10 +205,13 @@ void HistoryPage::refresh()
     // A failure is shown on the page: opening a tab is no reason for a message box.
     m_result = HistoryResult();
     m_error.clear();
+    showCellChoices();
+    const HistoryRange range = HistoryRange(m_range->currentData().toInt());
     try {
-        if (ReadingHistory* source = m_source())
-            m_result = source->query(HistoryRange(m_range->currentData().toInt()), m_environment.now(),
-                                     plotColumns());
+        if (showing() != Show::Charge)
+            m_result = queryCells(range);
+        else if (ReadingHistory* source = m_source())
+            m_result = source->query(range, m_environment.now(), plotColumns());
     } catch (const AppError& error) {
         m_error = error.text();
     } catch (const std::exception& error) {
@@ -141,8 +228,10 @@ void HistoryPage::fillUnits()
     QSignalBlocker quiet(m_unit);
     while (m_unit->count() > 1)
         m_unit->removeItem(1);
-    for (const UnitHistory& unit : m_result.units)
-        m_unit->addItem(unitCaption(unit.unit), unit.unit);
+    if (showing() == Show::Charge) {
+        for (const UnitHistory& unit : m_result.units)
+            m_unit->addItem(unitCaption(unit.unit), unit.unit);
+    }
     const int again = chosen.isEmpty() ? 0 : m_unit->findData(chosen);
     if (again > 0) {
         m_unit->setCurrentIndex(again);
@@ -160,17 +249,31 @@ void HistoryPage::draw()
 {
     QChart* chart = m_view->chart();
     chart->removeAllSeries();
-    const QString only = m_unit->currentIndex() > 0 ? m_unit->currentData().toString() : QString();
+    const Show show = showing();
+    const QString only =
+        show == Show::Charge && m_unit->currentIndex() > 0 ? m_unit->currentData().toString() : QString();
     auto* time = static_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).constFirst());
     QAbstractAxis* charge = chart->axes(Qt::Vertical).constFirst();
     int points = 0;
+    double lowest = 0;
+    double highest = 0;
     QList<HistoryLegend::Entry> legend;
     for (int n = 0; n < m_result.units.size(); ++n) {
         const UnitHistory& unit = m_result.units[n];
         if (!only.isEmpty() && unit.unit != only)
             continue;
         auto* series = new QLineSeries;
-        series->setName(unitCaption(unit.unit));
+        if (show == Show::Charge)
+            series->setName(unitCaption(unit.unit));
+        else if (show == Show::CellSpread)
+            series->setName(QStringLiteral("%1 spread").arg(m_module->currentText()));
+        else
+            series->setName(QStringLiteral("%1 %2 %3").arg(m_module->currentText(), m_cell->currentText(), unit.unit));
+        for (const QPointF& point : unit.points) {
+            lowest = points == 0 ? point.y() : std::min(lowest, point.y());
+            highest = points == 0 ? point.y() : std::max(highest, point.y());
+            ++points;
+        }
         series->setColor(unitColour(n));
         legend.append({series->name(), series->color()});
         series->replace(unit.points);
@@ -178,14 +281,41 @@ void HistoryPage::draw()
         chart->addSeries(series);
         series->attachAxis(time);
         series->attachAxis(charge);
-        points += unit.points.size();
     }
+    scaleValues(lowest, highest);
     m_legend->setEntries(legend);
     showSpan(m_result.window);
     if (!m_error.isEmpty())
         m_status->setText(m_error);
     else
         m_status->setText(points == 0 ? QStringLiteral("No readings in this range") : QString());
+}
+
+void HistoryPage::scaleValues(double lowest, double highest)
+{
+    QChart* chart = m_view->chart();
+    auto* values = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+    switch (showing()) {
+    case Show::Charge:
+        chart->setTitle(QStringLiteral("Charge over time"));
+        values->setRange(0, 100);
+        values->setLabelFormat(QStringLiteral("%d"));
+        values->setTitleText(QStringLiteral("AH %"));
+        break;
+    case Show::CellSpread:
+        chart->setTitle(QStringLiteral("Cell spread over time"));
+        values->setRange(0, std::max(10.0, std::ceil(highest * 1.1)));
+        values->setLabelFormat(QStringLiteral("%d"));
+        values->setTitleText(QStringLiteral("Spread mV"));
+        break;
+    case Show::CellVoltage:
+        // Volts with three decimals, as owners read them.
+        chart->setTitle(QStringLiteral("Cell voltage over time"));
+        values->setRange(std::floor(lowest * 100 - 1) / 100, std::ceil(highest * 100 + 1) / 100);
+        values->setLabelFormat(QStringLiteral("%.3f"));
+        values->setTitleText(QStringLiteral("V"));
+        break;
+    }
 }
 
 void HistoryPage::showSpan(const HistoryWindow& window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/CellHistory.h"
 #include "core/storage/ReadingHistory.h"
 
 #include <QTimer>
@@ -13,7 +14,8 @@ class QComboBox;
 class QLabel;
 
 // The page "History": AH % of each unit over the last hour, day, week or
-// everything, one point per unit and pixel column of the plot. It asks its
+// everything, one point per unit and pixel column of the plot; or, from the
+// database, a module's cell spread or one cell's voltage over the same ranges. It asks its
 // source only while it is shown, so the viewer does no extra work until the
 // page is opened.
 class HistoryPage : public QWidget
@@ -22,11 +24,21 @@ class HistoryPage : public QWidget
 public:
     // The source follows the active store, so it is asked for at each query.
     using Source = std::function<ReadingHistory*()>;
+    // Null while the cells have no history (the memory store is active).
+    using CellSource = std::function<CellHistory*()>;
+    enum class Show { Charge, CellSpread, CellVoltage };
+    static inline const QString NeedsDatabaseText =
+        QStringLiteral("Cell history needs the database: the memory store keeps only the last sweep");
 
     HistoryPage(Source source, const Environment& environment, QWidget* parent = nullptr);
 
     QComboBox* rangeBox() const { return m_range; }
     QComboBox* unitBox() const { return m_unit; }
+    QComboBox* showBox() const { return m_show; }
+    QComboBox* moduleBox() const { return m_module; }
+    QComboBox* cellBox() const { return m_cell; }
+    void setCellSource(CellSource source) { m_cellSource = std::move(source); }
+    Show showing() const;
     QChartView* chartView() const { return m_view; }
     QLabel* statusLabel() const { return m_status; }
     HistoryLegend* legend() const { return m_legend; }
@@ -48,13 +60,25 @@ protected:
 
 private:
     void fillUnits();
+    HistoryResult queryCells(HistoryRange range);
+    // Fills a box with numbers, keeping the one chosen; the one chosen then, or -1.
+    static int fillNumbers(QComboBox* box, const QList<int>& numbers, const std::function<QString(int)>& caption);
+    void showCellChoices();
     void draw();
+    void scaleValues(double lowest, double highest);
     void showSpan(const HistoryWindow& window);
 
     Source m_source;
+    CellSource m_cellSource;
     const Environment& m_environment;
     QComboBox* m_range;
+    QComboBox* m_show;
     QComboBox* m_unit;
+    QComboBox* m_module;
+    QComboBox* m_cell;
+    QLabel* m_unitLabel;
+    QLabel* m_moduleLabel;
+    QLabel* m_cellLabel;
     QLabel* m_status;
     QChartView* m_view;
     HistoryLegend* m_legend;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/CellHistory.h"
 #include "core/storage/DatabaseHistory.h"
 #include "core/storage/RunHistory.h"
 
@@ -14,6 +15,7 @@ class QTabWidget;
 
 // The page "History" and what it reads: this run's readings while the memory
 // store is active (it keeps only the latest reply), the database otherwise.
+// The cells have a history only in the database.
 class HistoryPageFeed : public QObject
 {
     Q_OBJECT
@@ -28,5 +30,6 @@ public:
 private:
     RunHistory m_run;
     DatabaseHistory m_database;
+    CellHistory m_cells;
     HistoryPage* m_page;
 };

@@ -1,0 +1,210 @@
+#include "CellHistory.h"
+
+#include "CellSchema.h"
+#include "ReadingWriter.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// SQL with the names of the cell table in place of {table}, {module}, {cell},
+// {created} and {voltage}.
+QString withNames(const QString& sql)
+{
+    return QString(sql)
+        .replace(QLatin1String("{table}"), CellSchema::Table)
+        .replace(QLatin1String("{module}"), CellSchema::sqlName(CellColumn::Module))
+        .replace(QLatin1String("{cell}"), CellSchema::sqlName(CellColumn::Cell))
+        .replace(QLatin1String("{created}"), CellSchema::sqlName(CellColumn::Created))
+        .replace(QLatin1String("{voltage}"), CellSchema::sqlName(CellColumn::VoltageMv));
+}
+
+DatabaseError historyError(const QSqlError& error)
+{
+    QString text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("unknown database error");
+    return DatabaseError(QStringLiteral("Cannot read the history of the cells: ") + text);
+}
+
+void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw historyError(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw historyError(query.lastError());
+}
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+} // namespace
+
+CellHistory::CellHistory(DatabaseSession& session) : m_session(session) {}
+
+bool CellHistory::ready()
+{
+    if (!m_session.connected())
+        throw DatabaseError(QStringLiteral("Not logged on"));
+    m_dialect = HistorySql::dialectOf(m_session.driverName());
+    return m_session.database().tables().contains(CellSchema::Table, Qt::CaseInsensitive);
+}
+
+QList<int> CellHistory::distinct(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(m_session.database());
+    run(query, withNames(sql), values);
+    QList<int> result;
+    while (query.next()) {
+        if (!query.value(0).isNull())
+            result.append(query.value(0).toInt());
+    }
+    return result;
+}
+
+QList<int> CellHistory::modules()
+{
+    if (!ready())
+        return {};
+    // One index seek per module (a loose index scan).
+    return distinct("WITH RECURSIVE m(v) AS (SELECT MIN({module}) FROM {table} UNION ALL "
+                    "SELECT (SELECT MIN({module}) FROM {table} WHERE {module} > m.v) FROM m WHERE m.v IS NOT NULL) "
+                    "SELECT v FROM m",
+                    {});
+}
+
+QList<int> CellHistory::cells(int module)
+{
+    if (!ready())
+        return {};
+    return distinct("WITH RECURSIVE c(v) AS (SELECT MIN({cell}) FROM {table} WHERE {module} = ? UNION ALL "
+                    "SELECT (SELECT MIN({cell}) FROM {table} WHERE {module} = ? AND {cell} > c.v) "
+                    "FROM c WHERE c.v IS NOT NULL) SELECT v FROM c",
+                    {module, module});
+}
+
+HistoryWindow CellHistory::windowOf(int module, const QList<int>& cells, HistoryRange range,
+                                    const QDateTime& now, int columns)
+{
+    if (range != HistoryRange::All)
+        return HistoryWindow::ending(now, range, columns);
+    // Each its own seek: a statement with both, or over several cells, would read them all.
+    const HistorySql& d = HistorySql::of(m_dialect);
+    const QString edge = withNames("SELECT %1 FROM {table} WHERE {module} = ? AND {cell} = ?");
+    qint64 first = 0;
+    qint64 last = 0;
+    bool found = false;
+    for (const int cell : cells) {
+        for (const bool earliest : {true, false}) {
+            QSqlQuery query(m_session.database());
+            run(query,
+                edge.arg(HistorySql::sql(d.msOf, withNames(earliest ? "MIN({created})" : "MAX({created})"))),
+                {module, cell});
+            if (!query.next() || query.value(0).isNull())
+                continue;
+            const qint64 ms = query.value(0).toLongLong();
+            first = found ? std::min(first, ms) : ms;
+            last = found ? std::max(last, ms) : ms;
+            found = true;
+        }
+    }
+    return found ? HistoryWindow::between(first, last, columns)
+                 : HistoryWindow::ending(now, HistoryRange::LastDay, columns);
+}
+
+HistoryResult CellHistory::spread(int module, HistoryRange range, const QDateTime& now, int columns)
+{
+    HistoryResult result;
+    result.window = HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
+    if (!ready())
+        return result;
+    const QList<int> moduleCells = cells(module);
+    if (moduleCells.isEmpty())
+        return result;
+    return spread(module, windowOf(module, moduleCells, range, now, columns));
+}
+
+HistoryResult CellHistory::spread(int module, const HistoryWindow& window)
+{
+    HistoryResult result;
+    result.window = window;
+    if (!ready())
+        return result;
+    const QList<int> moduleCells = cells(module);
+    if (moduleCells.isEmpty())
+        return result;
+    const HistoryWindow& w = result.window;
+    // The cells of one reading share its time; the cells named one by one keep
+    // every seek on the index.
+    const HistorySql& d = HistorySql::of(m_dialect);
+    const QString sql =
+        withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, MAX(s) FROM "
+                  "(SELECT {created} AS t, MAX({voltage}) - MIN({voltage}) AS s FROM {table} "
+                  "WHERE {module} = ? AND {cell} IN (%2) AND {created} >= ? AND {created} <= ? "
+                  "GROUP BY {created} HAVING COUNT(*) > 1) S GROUP BY col ORDER BY col")
+            .arg(HistorySql::sql(d.msOf, QStringLiteral("S.t")), placeholders(moduleCells.size()));
+    const QString driver = m_session.driverName();
+    QVariantList values{w.fromMs, w.columnMs(), module};
+    for (const int cell : moduleCells)
+        values << cell;
+    values << ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs))
+           << ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs));
+    QSqlQuery query(m_session.database());
+    run(query, sql, values);
+    UnitHistory series{SpreadSeries, {}};
+    ColumnTimes times(w);
+    while (query.next())
+        series.points.append(QPointF(times.at(query.value(0).toInt()), query.value(1).toDouble()));
+    if (query.lastError().isValid())
+        throw historyError(query.lastError());
+    if (!series.points.isEmpty())
+        result.units.append(series);
+    return result;
+}
+
+HistoryResult CellHistory::voltage(int module, int cell, HistoryRange range, const QDateTime& now, int columns)
+{
+    HistoryResult result;
+    result.window = HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
+    if (!ready())
+        return result;
+    return voltage(module, cell, windowOf(module, {cell}, range, now, columns));
+}
+
+HistoryResult CellHistory::voltage(int module, int cell, const HistoryWindow& window)
+{
+    HistoryResult result;
+    result.window = window;
+    if (!ready())
+        return result;
+    const HistoryWindow& w = result.window;
+    const HistorySql& d = HistorySql::of(m_dialect);
+    const QString sql =
+        withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, "
+                  "MIN({voltage}), MAX({voltage}) FROM {table} "
+                  "WHERE {module} = ? AND {cell} = ? AND {created} >= ? AND {created} <= ? "
+                  "GROUP BY col ORDER BY col")
+            .arg(HistorySql::sql(d.msOf, withNames("{created}")));
+    const QString driver = m_session.driverName();
+    QSqlQuery query(m_session.database());
+    run(query, sql,
+        {w.fromMs, w.columnMs(), module, cell, ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs)),
+         ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs))});
+    UnitHistory lowest{LowestSeries, {}};
+    UnitHistory highest{HighestSeries, {}};
+    ColumnTimes times(w);
+    while (query.next()) {
+        const double x = times.at(query.value(0).toInt());
+        lowest.points.append(QPointF(x, query.value(1).toDouble() / 1000.0));
+        highest.points.append(QPointF(x, query.value(2).toDouble() / 1000.0));
+    }
+    if (query.lastError().isValid())
+        throw historyError(query.lastError());
+    if (!lowest.points.isEmpty())
+        result.units << lowest << highest;
+    return result;
+}

@@ -1,0 +1,90 @@
+#include "CellWriter.h"
+
+#include "DatabaseSession.h"
+#include "ReadingWriter.h"
+
+#include <QSqlError>
+
+namespace {
+DatabaseError failure(const QString& what, const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    return DatabaseError(what + QStringLiteral(": ") +
+                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
+}
+} // namespace
+
+CellWriter::CellWriter(QSqlDatabase db, const QString& what)
+    : m_db(db), m_what(what), m_driver(db.driverName()), m_seen(db)
+{
+}
+
+QString CellWriter::insertText(int rows) const
+{
+    QStringList columns;
+    for (const CellColumnDef& def : CellSchema::columns())
+        columns << def.sqlName;
+    const QString row = QLatin1Char('(') +
+                        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                        QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(CellSchema::Table, columns.join(QStringLiteral(", ")),
+             QStringList(rows, row).join(QStringLiteral(", ")));
+}
+
+QSqlQuery& CellWriter::insertOf(int rows)
+{
+    auto found = m_inserts.find(rows);
+    if (found == m_inserts.end()) {
+        found = m_inserts.emplace(rows, QSqlQuery(m_db)).first;
+        if (!found->second.prepare(insertText(rows)))
+            throw failure(m_what, found->second.lastError());
+    }
+    return found->second;
+}
+
+bool CellWriter::isStored(const CellTableRecord& table, const QVariant& time)
+{
+    if (!m_seenPrepared) {
+        // Along the history index: module, cell, time.
+        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?")
+                                .arg(CellSchema::Table, CellSchema::sqlName(CellColumn::Module),
+                                     CellSchema::sqlName(CellColumn::Cell),
+                                     CellSchema::sqlName(CellColumn::Created))))
+            throw failure(m_what, m_seen.lastError());
+        m_seenPrepared = true;
+    }
+    // A table goes in whole or not at all: its first cell tells.
+    m_seen.addBindValue(table.cells.first().module);
+    m_seen.addBindValue(table.cells.first().cell);
+    m_seen.addBindValue(time);
+    if (!m_seen.exec())
+        throw failure(m_what, m_seen.lastError());
+    const bool there = m_seen.next();
+    m_seen.finish();
+    return there;
+}
+
+bool CellWriter::write(const CellTableRecord& table, bool skipStored)
+{
+    if (table.cells.isEmpty())
+        return false;
+    const QVariant time = ReadingWriter::boundTime(m_driver, table.readAt);
+    if (skipStored && isStored(table, time))
+        return false;
+    const bool manyRows = m_driver == QLatin1String("QSQLITE") || m_driver == QLatin1String("QPSQL");
+    const int perStatement = manyRows ? RowsPerStatement : 1;
+    for (qsizetype first = 0; first < table.cells.size(); first += perStatement) {
+        const int rows = int(std::min<qsizetype>(perStatement, table.cells.size() - first));
+        QSqlQuery& query = insertOf(rows);
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const CellReading cell = CellSchema::cut(table.cells[i]);
+            for (const CellColumnDef& def : CellSchema::columns())
+                query.addBindValue(def.value ? def.value(cell) : time);
+        }
+        if (!query.exec())
+            throw failure(m_what, query.lastError());
+        query.finish();
+    }
+    return true;
+}

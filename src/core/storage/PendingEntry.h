@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CellSchema.h"
+#include "UnitRecord.h"
+#include "core/alarms/Alarm.h"
+
+#include <QByteArray>
+#include <QList>
+
+// One line of the file of what waits for the database: the readings of a
+// reply (a JSON array, as the file has always held them), the cells of a cell
+// table, or an alarm raised or cleared (JSON objects).
+struct PendingEntry
+{
+    enum class Kind { Readings, Cells, AlarmRaised, AlarmCleared };
+
+    Kind kind = Kind::Readings;
+    QList<UnitRecord> readings;
+    CellTableRecord cells;
+    Alarm alarm;
+
+    PendingEntry() = default;
+    // The readings of a reply, the entry met most.
+    PendingEntry(const QList<UnitRecord>& reply) : readings(reply) {}
+    static PendingEntry cellTable(const CellTableRecord& cells);
+    static PendingEntry alarmChange(Kind kind, const Alarm& alarm);
+
+    // How many it counts for among the waiting readings: one per reading or
+    // cell, one for an alarm.
+    int size() const;
+
+    QByteArray encode() const;
+    // False for a line that is none of them, or lacks what storing needs.
+    static bool decode(const QByteArray& line, PendingEntry* entry);
+    // Marks that occur once per counted reading in an encoded line.
+    static QList<QByteArray> countMarks();
+};
