@@ -3,10 +3,22 @@
 // spread: a high-voltage string of 120 cells (paged, its properties above the
 // header) and a low-voltage module of 16. Against the table's time on the
 // wire at 115200 baud (10 bits a byte).
+// Then what the viewer does with it: the interpreter's whole way (the last
+// sweep, its summary, the alarms, the Cells page's models), and a sweep of 16
+// low-voltage modules asked of the simulator at the line's real pace, the
+// viewer's CPU against the sweep's time on the wire.
 #include "BenchSupport.h"
+#include "BenchViewer.h"
+#include "core/alarms/AlarmTracker.h"
+#include "core/cells/CellSummary.h"
+#include "core/cells/LastCellSweep.h"
 #include "core/replies/CellTableParser.h"
+#include "ui/cells/CellPage.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTabWidget>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -97,10 +109,109 @@ void measure(const char* name, const QStringList& lines, int module, int cells, 
                 100.0 * each / wireSeconds, wireSeconds * 1000);
 }
 
+// The core's way with a reply: read, kept as the last sweep, summed up, judged for alarms.
+void measureCoreWay(const QStringList& lines, int rounds)
+{
+    LastCellSweep sweep;
+    AlarmTracker alarms;
+    const QDateTime now = QDateTime::currentDateTime();
+    int check = 0;
+    const double start = cpuSeconds();
+    for (int i = 0; i < rounds; ++i) {
+        const CellTable table = CellTableParser::parse(lines, CellReading::WholeString);
+        sweep.take(table, now);
+        alarms.cellTable(table, now);
+        check += int(CellSummary::ofSweep(sweep).modules.size());
+    }
+    g_check = check;
+    std::printf("%-34s %8.1f us CPU per table\n", "  read, kept, summed up, judged", (cpuSeconds() - start) / rounds * 1e6);
+}
+
+// The viewer's interpreter with the Cells page shown: the models are rebuilt
+// and the page painted for each table.
+void measureViewerWay(QApplication& app, const QStringList& lines, int rounds)
+{
+    BenchViewer viewer(QStringLiteral("/dev/null"));
+    QTabWidget* pages = viewer.window.ui().readingPages;
+    pages->setCurrentWidget(viewer.window.cellPage());
+    ConsoleReply reply;
+    reply.command = QStringLiteral("bat");
+    reply.lines = lines;
+    reply.sent = true;
+    viewer.window.interpreter().interpret(reply); // the first shows the table and sizes its columns
+    app.processEvents();
+    const double start = cpuSeconds();
+    for (int i = 0; i < rounds; ++i) {
+        viewer.window.interpreter().interpret(reply);
+        viewer.window.cellPage()->repaint();
+    }
+    const double each = (cpuSeconds() - start) / rounds;
+    std::printf("%-34s %8.1f us CPU per table (%d cells on the page)\n", "  interpreted and painted in the viewer",
+                each * 1e6, viewer.window.cellSweep().cellCount());
+}
+
+// "bat 1" to "bat 16" asked of a low-voltage simulator, one after the other
+// as a sweep over 16 polls asks them, with the Cells page shown: the first
+// sweep fills the page, a later one finds its modules there. `paced`: the
+// simulator sends at 115200 baud, as the line does; otherwise each reply at
+// once, which leaves the viewer's own work without the line's many wake-ups.
+void measureSweep(bool paced)
+{
+    QProcess sim;
+    const QString path = startSimulator(
+        sim, {"--scenario", paced ? "slow" : "normal", "--firmware", "lv", "--units", "16", "--cells", "16"});
+    if (path.isEmpty())
+        return;
+    BenchViewer viewer(path);
+    MainWindow& window = viewer.window;
+    window.ui().readingPages->setCurrentWidget(window.cellPage());
+    window.firstPollDelay().stop();
+    window.comPort().open();
+    qsizetype bytes = 0;
+    QObject::connect(&window.session(), &ConsoleSession::replyReceived, [&](const ConsoleReply& reply) {
+        for (const QString& line : reply.lines)
+            bytes += line.size() + 3;
+    });
+    QObject::connect(&window.session(), &ConsoleSession::sending,
+                     [&](const QString& command) { bytes += command.size() + 2; });
+    // Waits in an event loop, as the viewer does between replies: a loop
+    // that spun on processEvents would count its own spinning.
+    QEventLoop waiting;
+    QObject::connect(&window.session(), &ConsoleSession::replyReceived, &waiting, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &waiting, &QEventLoop::quit);
+    std::printf("sweep of 16 modules x 16 cells in the viewer, Cells page shown, %s:\n",
+                paced ? "simulator at 115200 baud" : "each reply at once");
+    for (const char* which : {"first sweep (fills the page)", "later sweep"}) {
+        bytes = 0;
+        QElapsedTimer wall;
+        wall.start();
+        const double start = cpuSeconds();
+        for (int module = 1; module <= 16; ++module) {
+            window.session().send(QStringLiteral("bat %1").arg(module));
+            giveUp.start(60000);
+            waiting.exec();
+            window.firstPollDelay().stop(); // nothing but the sweep on the line
+        }
+        const double cpu = cpuSeconds() - start;
+        const double wire = double(bytes) * 10.0 / 115200.0;
+        std::printf("  %-29s %.0f ms on the wire (%.0f ms elapsed), %.1f ms viewer CPU = %.2f %% of the wire time\n",
+                    which, wire * 1000, wall.elapsed() * 1.0, cpu * 1000, 100.0 * cpu / wire);
+    }
+    if (window.cellSweep().cellCount() != 256)
+        std::fprintf(stderr, "the page holds %d cells, not 256\n", window.cellSweep().cellCount());
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS")
                            : 2000;
@@ -121,5 +232,12 @@ int main()
     const double wire = 16 * double(bytes) * 10.0 / 115200.0;
     std::printf("%-34s %8.1f us CPU per sweep (%.3f %% of its %.0f ms on the wire)\n", "sweep of 16 modules x 16 cells",
                 sweep * 1e6, 100.0 * sweep / wire, wire * 1000);
+
+    std::printf("\nbat, string of 120 cells, paged:\n");
+    measureCoreWay(stringTable(120), rounds);
+    measureViewerWay(app, stringTable(120), std::max(1, rounds / 10));
+    std::printf("\n");
+    measureSweep(true);
+    measureSweep(false);
     return 0;
 }

@@ -3,11 +3,15 @@
 #include "TestWindow.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/export/CsvExporter.h"
+#include "core/replies/CellTable.h"
 #include "ui/cells/CellPage.h"
+#include "ui/cells/CellSummaryModel.h"
 #include "ui/cells/CellTableModel.h"
 #include "ui/replies/HistoryPage.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -45,18 +49,70 @@ struct Fixture : TestWindow
         return window.cellPage()->cellTable()->model()->index(row, column).data().toString();
     }
 };
+
+CellTable cellTable(int module, const QList<int>& millivolts)
+{
+    CellTable table;
+    table.module = module;
+    for (qsizetype i = 0; i < millivolts.size(); ++i) {
+        CellReading r;
+        r.module = module;
+        r.cell = int(i);
+        r.voltageMv = millivolts[i];
+        table.readings.append(r);
+    }
+    return table;
+}
 } // namespace
 
 class TestCellWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void modelsFollowTheSweep();
     void batTypedFillsTheCellsPage();
     void sweepSettingAsksBatAfterUnit();
     void lowVoltageSweepAsksEachModule();
     void faultyCellsRaiseAlarms();
     void exportWritesTheDaysCellFile();
 };
+
+void TestCellWindow::modelsFollowTheSweep()
+{
+    LastCellSweep sweep;
+    CellTableModel cells(sweep);
+    CellSummaryModel summary(sweep);
+    QAbstractItemModelTester cellsTester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester summaryTester(&summary, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&cells, &QAbstractItemModel::dataChanged);
+    const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
+    sweep.take(cellTable(1, {3300, 3310}), now);
+    sweep.take(cellTable(2, {3300, 3250, 3320}), now);
+    QCOMPARE(cells.rowCount(), 5);
+    QCOMPARE(summary.rowCount(), 2);
+    QCOMPARE(resets.size(), 2);
+    // Module 2 read again with the same cells: only its rows change.
+    sweep.take(cellTable(2, {3300, 3350, 3320}), now.addSecs(60));
+    QCOMPARE(resets.size(), 2);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 2);
+    QCOMPARE(changes.first().at(1).value<QModelIndex>().row(), 4);
+    QCOMPARE(cells.index(3, CellTableModel::Voltage).data().toString(), QString("3.350"));
+    QCOMPARE(cells.index(2, CellTableModel::Cell).data().toString(), QString("0 (weakest)"));
+    QCOMPARE(cells.index(3, CellTableModel::FromMean).data().toString(), QString("+27 mV"));
+    QCOMPARE(summary.index(1, CellSummaryModel::Spread).data().toString(), QString("50"));
+    // A module with another number of cells rebuilds the table.
+    sweep.take(cellTable(1, {3300}), now.addSecs(120));
+    QCOMPARE(resets.size(), 3);
+    QCOMPARE(cells.rowCount(), 4);
+    // Far below the mean is warm, far above cool, the mean itself white.
+    QCOMPARE(CellTableModel::distanceColour(0), QColor(Qt::white));
+    const QColor below = CellTableModel::distanceColour(-80);
+    const QColor above = CellTableModel::distanceColour(80);
+    QVERIFY(below.red() > below.blue() && above.blue() > above.red());
+    QCOMPARE(CellTableModel::distanceColour(-200), below); // full colour from FullColourMv on
+}
 
 void TestCellWindow::batTypedFillsTheCellsPage()
 {
@@ -104,7 +160,7 @@ void TestCellWindow::sweepSettingAsksBatAfterUnit()
     QTRY_VERIFY_WITH_TIMEOUT(f.window.cellPage()->showsCells(), 10000);
     const qsizetype bat = f.sent.indexOf("bat");
     QVERIFY2(bat >= 3, qPrintable(f.sent.join(", "))); // the first poll's unit and stat, then a poll
-    QCOMPARE(f.sent.mid(bat - 1, 3), QStringList({"unit", "bat", "stat"}));
+    QTRY_COMPARE(f.sent.mid(bat - 1, 3), QStringList({"unit", "bat", "stat"}));
     QCOMPARE(f.window.cellSweep().cellCount(), 60);
     // Saved as set, and read back by the next start.
     f.window.saveSettings();

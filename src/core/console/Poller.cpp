@@ -218,7 +218,9 @@ void Poller::advance()
     if (m_phase == Phase::Due) {
         m_phase = Phase::Asking;
         m_steps = pollCommands();
-        if (m_steps.size() > 2) // the listing counts as asked: the sweep moves on
+        // The listing counts as asked once its poll starts: the sweep moves on
+        // even if this poll is given up, so one silent module holds up none.
+        if (CellSweepPlan::isCellCommand(m_steps.value(1)))
             m_cellSweep.take(m_moduleTable, m_clock.elapsed());
         m_step = 0;
         m_stepAnswered = false;

@@ -6,9 +6,27 @@
 CellSummaryModel::CellSummaryModel(const LastCellSweep& sweep, QObject* parent)
     : QAbstractTableModel(parent), m_sweep(sweep)
 {
-    connect(&sweep, &LastCellSweep::changed, this, &CellSummaryModel::reload);
+    connect(&sweep, &LastCellSweep::changed, this, &CellSummaryModel::moduleChanged);
     connect(&sweep, &LastCellSweep::cleared, this, &CellSummaryModel::reload);
     reload();
+}
+
+void CellSummaryModel::moduleChanged(int module)
+{
+    const StackCellSummary summary = CellSummary::ofSweep(m_sweep);
+    if (summary.modules.size() != m_summary.modules.size())
+        return reload();
+    int changedRow = -1;
+    for (int row = 0; row < summary.modules.size(); ++row) {
+        if (summary.modules[row].module != m_summary.modules[row].module)
+            return reload();
+        if (summary.modules[row].module == module)
+            changedRow = row;
+    }
+    m_summary = summary;
+    if (changedRow >= 0)
+        emit dataChanged(index(changedRow, 0), index(changedRow, ColumnCount - 1));
+    emit summaryChanged();
 }
 
 void CellSummaryModel::reload()

@@ -38,6 +38,8 @@ signals:
     void summaryChanged();
 
 private:
+    // Only the module's row changes while the modules stay the same.
+    void moduleChanged(int module);
     void reload();
 
     const LastCellSweep& m_sweep;

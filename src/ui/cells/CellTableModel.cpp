@@ -12,9 +12,32 @@
 CellTableModel::CellTableModel(const LastCellSweep& sweep, QObject* parent)
     : QAbstractTableModel(parent), m_sweep(sweep)
 {
-    connect(&sweep, &LastCellSweep::changed, this, &CellTableModel::reload);
+    connect(&sweep, &LastCellSweep::changed, this, &CellTableModel::moduleChanged);
     connect(&sweep, &LastCellSweep::cleared, this, &CellTableModel::reload);
     reload();
+}
+
+void CellTableModel::moduleChanged(int module)
+{
+    const QList<CellReading> cells = m_sweep.cells(module);
+    qsizetype first = -1;
+    qsizetype count = 0;
+    for (qsizetype row = 0; row < m_cells.size(); ++row) {
+        if (m_cells[row].module != module)
+            continue;
+        if (first < 0)
+            first = row;
+        ++count;
+    }
+    bool sameCells = first >= 0 && count == cells.size() && m_sweep.cellCount() == m_cells.size();
+    for (qsizetype i = 0; sameCells && i < count; ++i)
+        sameCells = m_cells[first + i].cell == cells[i].cell;
+    if (!sameCells)
+        return reload();
+    std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + first);
+    if (const auto summary = CellSummary::ofModule(module, cells))
+        m_summaries.insert(module, *summary);
+    emit dataChanged(index(int(first), 0), index(int(first + count - 1), ColumnCount - 1));
 }
 
 void CellTableModel::reload()

@@ -43,6 +43,9 @@ public:
     static QColor distanceColour(double distanceMv);
 
 private:
+    // A module read again with the same cells changes only its own rows, so
+    // the view repaints those alone; anything else rebuilds the table.
+    void moduleChanged(int module);
     void reload();
     QString text(int row, int column) const;
 
