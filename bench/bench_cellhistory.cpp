@@ -36,10 +36,13 @@ constexpr qint64 RowsPerYear = SweepsPerYear * Modules * CellsPerModule;
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery q(db);
-    q.prepare(sql);
+    // PostgreSQL prepares no DDL.
+    bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
+    if (!values.isEmpty())
+        ok = q.exec();
+    if (!ok) {
         std::printf("  failed: %s\n  %s\n", qPrintable(q.lastError().text()), qPrintable(sql.left(300)));
         return false;
     }

@@ -15,6 +15,7 @@
 #include "window/MainWindow.h"
 
 #include <QBarSet>
+#include <QSqlQuery>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,18 @@ QByteArray row(int unit, const char* voltState = "Normal")
     return QByteArray::number(unit) + "  4987" + QByteArray::number(unit % 10) +
            "  -1200  23000  22400  23400  3320  3330  Dischg  Normal  " + voltState + "  Normal  8" +
            QByteArray::number(unit % 10) + "%  2025-03-16 14:05:33  80%\r\n";
+}
+
+const QByteArray CellTableBody =
+    "Battery  Volt     Curr     Tempr    Base State   Volt. State  Curr. State  Temp. State  Coulomb\r\n"
+    "0        3379     4076     14000    Charge       Normal       Normal       Normal        89%      42586 mAH\r\n"
+    "1        3381     4076     13000    Charge       Normal       Normal       Normal        89%      42586 mAH\r\n";
+
+// Rows of a table of the database the window stores into.
+int rowsOf(const DatabaseModule& module, const QString& table)
+{
+    QSqlQuery q(module.session.database());
+    return q.exec("SELECT COUNT(*) FROM " + table) && q.next() ? q.value(0).toInt() : -1;
 }
 
 struct Fixture
@@ -95,6 +108,7 @@ private slots:
     void titleClickWithoutALogonReportsAndLeavesTheTitles();
     void tickingWithoutALogonLogsOnOrDisablesTheOption();
     void readingsWaitOnTheStatusLineWhileTheServerIsAway();
+    void cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive();
     void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
 };
 
@@ -263,6 +277,28 @@ void TestStoreSwitch::aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine()
     f.unitReply(row(1) + row(2)); // the database takes them: nothing needs the file
     QCOMPARE(f.window->databaseStore().rowCount(), 2);
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestStoreSwitch::cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive()
+{
+    Fixture f(true);
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1, "Low") + row(2));
+    answerCommand(*f.window, f.device, "bat 1", CellTableBody);
+    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
+    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
+    f.unitReply(row(1) + row(2));
+    QSqlQuery cleared(f.session->session.database());
+    QVERIFY(cleared.exec("SELECT CLEARED FROM VAVAVURIR_ALARMS") && cleared.next());
+    QVERIFY(!cleared.value(0).isNull());
+
+    // The memory store: the cells and alarms of the run stay out of the database.
+    f.ui().useDatabaseBox->setChecked(false);
+    QCOMPARE(f.window->activeStore(), static_cast<ReadingStore*>(&f.window->memoryStore()));
+    answerCommand(*f.window, f.device, "bat 1", CellTableBody);
+    f.unitReply(row(1, "High") + row(2));
+    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
+    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
 }
 
 QTEST_MAIN(TestStoreSwitch)
