@@ -26,5 +26,8 @@ build/dev/bench/bench_polling 60
 echo "== bench_history"
 build/dev/bench/bench_history sqlite
 build/dev/bench/bench_history postgresql
+echo "== bench_cellhistory (a year of cells: several minutes and about 3 GB each)"
+build/dev/bench/bench_cellhistory sqlite
+build/dev/bench/bench_cellhistory postgresql
 echo "== bench_streamwindow"
 build/dev/bench/bench_streamwindow 100
