@@ -95,6 +95,7 @@ void measure(const char* name, const QStringList& lines, int module, int cells, 
     g_check = check;
     std::printf("%-34s %8.1f us CPU per table (%.3f %% of its %.0f ms on the wire)\n", name, each * 1e6,
                 100.0 * each / wireSeconds, wireSeconds * 1000);
+    reportWireShare(name, each, wireSeconds, 1);
 }
 
 } // namespace
@@ -121,5 +122,6 @@ int main()
     const double wire = 16 * double(bytes) * 10.0 / 115200.0;
     std::printf("%-34s %8.1f us CPU per sweep (%.3f %% of its %.0f ms on the wire)\n", "sweep of 16 modules x 16 cells",
                 sweep * 1e6, 100.0 * sweep / wire, wire * 1000);
+    reportWireShare("sweep of 16 modules x 16 cells", sweep, wire, 1);
     return 0;
 }
