@@ -12,7 +12,8 @@
 
 // For bench_start: a child prints when its window was first exposed (mapped)
 // and when that first frame had been painted, on the monotonic clock the
-// parent read before starting it; then, after a second of idling, its
+// parent read before starting it, and the CPU time it took to get there;
+// then, after a second of idling, its
 // resident memory; then it ends.
 inline qint64 monotonicNs()
 {
@@ -41,6 +42,8 @@ protected:
             // The expose paints and flushes the first frame before the event loop turns again.
             QTimer::singleShot(0, this, [] {
                 std::printf("painted %lld\n", static_cast<long long>(monotonicNs()));
+                // CPU of the process since it began, loading its libraries included: a busy machine moves it less.
+                std::printf("cpu %.3f\n", cpuSeconds() * 1000);
                 QTimer::singleShot(1000, qApp, [] {
                     std::printf("rss %.1f\n", memoryMiB("VmRSS:"));
                     std::fflush(stdout);

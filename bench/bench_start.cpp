@@ -1,8 +1,9 @@
 // Start-up of the viewer against an empty main window with a label, started
 // in turn in the same run: time from starting the process to its window
-// mapped and to its first frame painted, and resident memory after a second
-// of idling; and "--version" of the real program against a bare
-// QCoreApplication (this program with "core"). Medians of the rounds.
+// mapped and to its first frame painted, the CPU time it took to painted,
+// and resident memory after a second of idling; and "--version" of the real
+// program against a bare QCoreApplication (this program with "core").
+// Medians of the rounds.
 // Usage: bench_start [rounds]
 #include "BenchSupport.h"
 
@@ -31,6 +32,7 @@ struct Start
 {
     QList<double> mappedMs;
     QList<double> paintedMs;
+    QList<double> cpuMs;
     QList<double> rssMiB;
 };
 
@@ -54,6 +56,8 @@ bool startOnce(const QString& program, Start& start)
             start.mappedMs << (parts[1].toLongLong() - before) / 1e6;
         else if (parts[0] == "painted")
             start.paintedMs << (parts[1].toLongLong() - before) / 1e6;
+        else if (parts[0] == "cpu")
+            start.cpuMs << parts[1].toDouble();
         else if (parts[0] == "rss")
             start.rssMiB << parts[1].toDouble();
     }
@@ -105,6 +109,7 @@ int main(int argc, char** argv)
     const double rss = median(viewerStart.rssMiB);
     line("start to mapped", mapped, median(labelStart.mappedMs), "ms");
     line("start to painted", painted, median(labelStart.paintedMs), "ms");
+    line("CPU to painted", median(viewerStart.cpuMs), median(labelStart.cpuMs), "ms");
     line("idle RSS", rss, median(labelStart.rssMiB), "MiB");
     std::printf("%-22s viewer %7.1f ms, bare QCoreApplication %7.1f ms: %.2f times (medians of %d)\n",
                 "--version", median(versionMs), median(bareMs), median(versionMs) / median(bareMs), rounds);
@@ -112,6 +117,8 @@ int main(int argc, char** argv)
     reportFigure("start to mapped, ms (against label window)", ratio(mapped, median(labelStart.mappedMs)));
     reportFigure("start to painted, ms (against label window)", ratio(painted, median(labelStart.paintedMs)),
                  "<= 1.3 times", painted <= 1.3 * median(labelStart.paintedMs));
+    reportFigure("CPU to painted, ms (against label window)",
+                 ratio(median(viewerStart.cpuMs), median(labelStart.cpuMs)));
     reportFigure("--version, ms (against bare QCoreApplication)", ratio(median(versionMs), median(bareMs)),
                  "<= 2 times", median(versionMs) <= 2 * median(bareMs));
     reportFigure("idle RSS, MiB (against label window)", ratio(rss, median(labelStart.rssMiB)), "<= 1.3 times",
