@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QFile>
-#include <cstdio>
 #include <QString>
+#include <cstdio>
 #include <time.h>
 
 // Process figures the benchmarks report.
@@ -30,7 +30,8 @@ inline double memoryMiB(const char* key)
 
 // One line of the table scripts/bench.sh prints: what was measured, its value,
 // the goal and whether it was met (an empty goal for a figure without one).
-inline void reportFigure(const QString& figure, const QString& value, const QString& goal = {}, bool met = true)
+inline void reportFigure(const QString& figure, const QString& value, const QString& goal = {},
+                         bool met = true)
 {
     std::printf("FIGURE|%s|%s|%s|%s\n", qPrintable(figure), qPrintable(value),
                 goal.isEmpty() ? "-" : qPrintable(goal), goal.isEmpty() ? "-" : (met ? "yes" : "NO"));
@@ -42,6 +43,9 @@ inline void reportWireShare(const QString& figure, double cpu, double wire, doub
 {
     const double percent = 100.0 * cpu / wire;
     reportFigure(figure,
-                 QString("%1 ms CPU, %2 % of %3 ms").arg(cpu * 1000, 0, 'f', 3).arg(percent, 0, 'f', 3).arg(wire * 1000, 0, 'f', 0),
+                 QString("%1 ms CPU, %2 % of %3 ms")
+                     .arg(cpu * 1000, 0, 'f', 3)
+                     .arg(percent, 0, 'f', 3)
+                     .arg(wire * 1000, 0, 'f', 0),
                  QString("<= %1 % of wire").arg(goalPercent), percent <= goalPercent);
 }

@@ -42,7 +42,7 @@ protected:
             // The expose paints and flushes the first frame before the event loop turns again.
             QTimer::singleShot(0, this, [] {
                 std::printf("painted %lld\n", static_cast<long long>(monotonicNs()));
-                // CPU of the process since it began, loading its libraries included: a busy machine moves it less.
+                // CPU since the process began, its libraries loading included: steadier on a busy machine.
                 std::printf("cpu %.3f\n", cpuSeconds() * 1000);
                 QTimer::singleShot(1000, qApp, [] {
                     std::printf("rss %.1f\n", memoryMiB("VmRSS:"));

@@ -98,7 +98,10 @@ int main(int argc, char** argv)
                 "(%.2f times)\n",
                 static_cast<long long>(kilobytes), PieceBytes, PieceMs, lines, oneLine, oneLine / lines);
     reportFigure(QString("%1 KB as one line against with line ends").arg(kilobytes),
-                 QString("%1 times (%2 s against %3 s CPU)").arg(oneLine / lines, 0, 'f', 2).arg(oneLine, 0, 'f', 2).arg(lines, 0, 'f', 2),
+                 QString("%1 times (%2 s against %3 s CPU)")
+                     .arg(oneLine / lines, 0, 'f', 2)
+                     .arg(oneLine, 0, 'f', 2)
+                     .arg(lines, 0, 'f', 2),
                  "<= 1.5 times", oneLine / lines <= 1.5);
     return 0;
 }

@@ -4,9 +4,9 @@
 // Usage: bench_pollmemory [polls]
 #include "BenchSupport.h"
 #include "BenchViewer.h"
-#include "window/MainWindow.h"
 #include "core/console/ComPort.h"
 #include "core/storage/DatabaseModule.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -25,7 +25,8 @@ int main()
             firstRate = lastRate;
     }
     // Linear: 100 MB go at least at two thirds of the rate of 25 MB.
-    reportFigure("100 MB in 64-byte pieces", QString("%1 MB/s (25 MB: %2)").arg(lastRate, 0, 'f', 0).arg(firstRate, 0, 'f', 0),
-                 "linear", lastRate >= firstRate * 2 / 3);
+    reportFigure("100 MB in 64-byte pieces",
+                 QString("%1 MB/s (25 MB: %2)").arg(lastRate, 0, 'f', 0).arg(firstRate, 0, 'f', 0), "linear",
+                 lastRate >= firstRate * 2 / 3);
     return 0;
 }

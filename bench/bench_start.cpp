@@ -113,7 +113,9 @@ int main(int argc, char** argv)
     line("idle RSS", rss, median(labelStart.rssMiB), "MiB");
     std::printf("%-22s viewer %7.1f ms, bare QCoreApplication %7.1f ms: %.2f times (medians of %d)\n",
                 "--version", median(versionMs), median(bareMs), median(versionMs) / median(bareMs), rounds);
-    const auto ratio = [](double a, double b) { return QString("%1 (%2 times)").arg(a, 0, 'f', 1).arg(a / b, 0, 'f', 2); };
+    const auto ratio = [](double a, double b) {
+        return QString("%1 (%2 times)").arg(a, 0, 'f', 1).arg(a / b, 0, 'f', 2);
+    };
     reportFigure("start to mapped, ms (against label window)", ratio(mapped, median(labelStart.mappedMs)));
     reportFigure("start to painted, ms (against label window)", ratio(painted, median(labelStart.paintedMs)),
                  "<= 1.3 times", painted <= 1.3 * median(labelStart.paintedMs));
@@ -121,7 +123,7 @@ int main(int argc, char** argv)
                  ratio(median(viewerStart.cpuMs), median(labelStart.cpuMs)));
     reportFigure("--version, ms (against bare QCoreApplication)", ratio(median(versionMs), median(bareMs)),
                  "<= 2 times", median(versionMs) <= 2 * median(bareMs));
-    reportFigure("idle RSS, MiB (against label window)", ratio(rss, median(labelStart.rssMiB)), "<= 1.3 times",
-                 rss <= 1.3 * median(labelStart.rssMiB));
+    reportFigure("idle RSS, MiB (against label window)", ratio(rss, median(labelStart.rssMiB)),
+                 "<= 1.3 times", rss <= 1.3 * median(labelStart.rssMiB));
     return 0;
 }

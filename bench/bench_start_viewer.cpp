@@ -1,11 +1,11 @@
 // For bench_start: the viewer started as main() starts it, in an empty
 // program folder (no settings, no database logon).
-#include "StartProbe.h"
 #include "BenchWindow.h"
-#include "window/MainWindow.h"
-#include "ui/pictures/ImageModule.h"
+#include "StartProbe.h"
 #include "core/program/CommandLine.h"
 #include "core/storage/DatabaseModule.h"
+#include "ui/pictures/ImageModule.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     reportFigure(QString("%1 MB stream: RSS at half, at the end").arg(megabytes),
                  QString("%1, %2 MiB").arg(halfRss, 0, 'f', 1).arg(memoryMiB("VmRSS:"), 0, 'f', 1), "flat",
                  halfRss > 0 && memoryMiB("VmRSS:") <= halfRss * 1.1);
-    reportFigure(QString("%1 MB stream: CPU per MB").arg(megabytes), QString("%1 ms").arg(cpu * 1000.0 / double(megabytes), 0, 'f', 0));
+    reportFigure(QString("%1 MB stream: CPU per MB").arg(megabytes),
+                 QString("%1 ms").arg(cpu * 1000.0 / double(megabytes), 0, 'f', 0));
     window.comPort().close();
     sim.terminate();
     sim.waitForFinished(3000);

@@ -319,8 +319,13 @@ void TestReadingHistory::runHistoryHoldsItsByteBound()
     for (qint64 poll = polls - 1; poll >= 0; --poll) {
         const QDateTime created = Now.addSecs(-5 * poll);
         for (int unit = 1; unit <= units; ++unit) {
-            const UnitRecord record{QString::number(unit), "49871", "Normal", "Normal",
-                                    QString::number((poll + unit) % 100) + ".3", "85", created};
+            const UnitRecord record{QString::number(unit),
+                                    "49871",
+                                    "Normal",
+                                    "Normal",
+                                    QString::number((poll + unit) % 100) + ".3",
+                                    "85",
+                                    created};
             history.add(record);
             if (poll * 5 <= 3 * 3600)
                 recent.add(record);

@@ -113,7 +113,8 @@ HistoryResult RunHistory::query(HistoryRange range, const QDateTime& now, int co
         if (reading.wallMs < window.fromMs || reading.wallMs > window.toMs)
             continue;
         auto& column = columnsByUnit[reading.unit];
-        const auto [slot, added] = column.try_emplace(window.columnOf(reading.wallMs), Latest{reading.wallMs, 0});
+        const auto [slot, added] =
+            column.try_emplace(window.columnOf(reading.wallMs), Latest{reading.wallMs, 0});
         if (added || reading.wallMs >= slot->second.wallMs)
             slot->second = {reading.wallMs, chargeOf(reading)};
     }

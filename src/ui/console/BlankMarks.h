@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLineF>
-#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
