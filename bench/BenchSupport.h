@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <cstdio>
 #include <time.h>
 
 // Process figures the benchmarks report.
@@ -25,4 +26,26 @@ inline double memoryMiB(const char* key)
             return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// One line of the table scripts/bench.sh prints: what was measured, its value,
+// the goal and whether it was met (an empty goal for a figure without one).
+inline void reportFigure(const QString& figure, const QString& value, const QString& goal = {},
+                         bool met = true)
+{
+    std::printf("FIGURE|%s|%s|%s|%s\n", qPrintable(figure), qPrintable(value),
+                goal.isEmpty() ? "-" : qPrintable(goal), goal.isEmpty() ? "-" : (met ? "yes" : "NO"));
+    std::fflush(stdout);
+}
+
+// A CPU time against the time its bytes take on the wire, with a goal in per cent.
+inline void reportWireShare(const QString& figure, double cpu, double wire, double goalPercent)
+{
+    const double percent = 100.0 * cpu / wire;
+    reportFigure(figure,
+                 QString("%1 ms CPU, %2 % of %3 ms")
+                     .arg(cpu * 1000, 0, 'f', 3)
+                     .arg(percent, 0, 'f', 3)
+                     .arg(wire * 1000, 0, 'f', 0),
+                 QString("<= %1 % of wire").arg(goalPercent), percent <= goalPercent);
 }

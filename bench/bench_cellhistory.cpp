@@ -145,6 +145,10 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, qin
     std::printf("  table and index: %.0f MiB, %.1f bytes per cell row: %.2f GiB per year of this sweep\n",
                 bytes / 1048576.0, double(bytes) / double(filled),
                 double(bytes) / double(filled) * double(RowsPerYear) / (1024.0 * 1048576.0));
+    reportFigure(name + " cell rows", QString::number(filled));
+    reportFigure(name + " growth per year of cells",
+                 QString("%1 GiB").arg(double(bytes) / double(filled) * double(RowsPerYear) / (1024.0 * 1048576.0), 0,
+                                       'f', 2));
 
     CellHistory history(session);
     constexpr int Columns = 1000;
@@ -163,6 +167,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, qin
     std::printf("  module spread over a month, %d columns: %.1f ms (first %.1f ms), %d points, viewer CPU "
                 "%.0f ms per query\n",
                 Columns, ms, firstMs, points, (cpuSeconds() - cpuBefore) * 1000 / 5);
+    reportFigure(name + " module spread over a month", QString("%1 ms").arg(ms, 0, 'f', 1), "<= 300 ms", ms <= 300);
     cpuBefore = cpuSeconds();
     ms = medianMs(
         [&] {
@@ -174,6 +179,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, qin
     std::printf("  one cell over everything (a year at full size), %d columns: %.1f ms (first %.1f ms), %d points "
                 "(lowest and highest), viewer CPU %.0f ms per query\n",
                 Columns, ms, firstMs, points, (cpuSeconds() - cpuBefore) * 1000 / 5);
+    reportFigure(name + " one cell over the year", QString("%1 ms").arg(ms, 0, 'f', 1), "<= 300 ms", ms <= 300);
 
     // The next live sweep, one transaction per module's table, into the full table.
     DatabaseReadingStore store(session);

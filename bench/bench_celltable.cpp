@@ -107,6 +107,7 @@ void measure(const char* name, const QStringList& lines, int module, int cells, 
     g_check = check;
     std::printf("%-34s %8.1f us CPU per table (%.3f %% of its %.0f ms on the wire)\n", name, each * 1e6,
                 100.0 * each / wireSeconds, wireSeconds * 1000);
+    reportWireShare(name, each, wireSeconds, 1);
 }
 
 // The core's way with a reply: read, kept as the last sweep, summed up, judged for alarms.
@@ -124,7 +125,10 @@ void measureCoreWay(const QStringList& lines, int rounds)
         check += int(CellSummary::ofSweep(sweep).modules.size());
     }
     g_check = check;
-    std::printf("%-34s %8.1f us CPU per table\n", "  read, kept, summed up, judged", (cpuSeconds() - start) / rounds * 1e6);
+    const double each = (cpuSeconds() - start) / rounds;
+    std::printf("%-34s %8.1f us CPU per table\n", "  read, kept, summed up, judged", each * 1e6);
+    reportFigure("120-cell table read, kept, summed up, judged", QString("%1 us CPU").arg(each * 1e6, 0, 'f', 1),
+                 "<= 1000 us", each <= 1e-3);
 }
 
 // The viewer's interpreter with the Cells page shown: the models are rebuilt
@@ -199,6 +203,8 @@ void measureSweep(bool paced)
         const double wire = double(bytes) * 10.0 / 115200.0;
         std::printf("  %-29s %.0f ms on the wire (%.0f ms elapsed), %.1f ms viewer CPU = %.2f %% of the wire time\n",
                     which, wire * 1000, wall.elapsed() * 1.0, cpu * 1000, 100.0 * cpu / wire);
+        reportWireShare(QString("16-module sweep in the viewer, %1, %2").arg(paced ? "paced" : "at once", which), cpu,
+                        wire, 2);
     }
     if (window.cellSweep().cellCount() != 256)
         std::fprintf(stderr, "the page holds %d cells, not 256\n", window.cellSweep().cellCount());
@@ -232,6 +238,7 @@ int main(int argc, char** argv)
     const double wire = 16 * double(bytes) * 10.0 / 115200.0;
     std::printf("%-34s %8.1f us CPU per sweep (%.3f %% of its %.0f ms on the wire)\n", "sweep of 16 modules x 16 cells",
                 sweep * 1e6, 100.0 * sweep / wire, wire * 1000);
+    reportWireShare("sweep of 16 modules x 16 cells", sweep, wire, 1);
 
     std::printf("\nbat, string of 120 cells, paged:\n");
     measureCoreWay(stringTable(120), rounds);

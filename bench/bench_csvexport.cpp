@@ -38,6 +38,8 @@ int main()
             CsvExporter::exportTo(path, store, "'");
         std::printf("%3lld MB day file: %.2f ms per export of 16 readings (%.2f ms CPU)\n", megabytes,
                     timer.nsecsElapsed() / 1e6 / rounds, (cpuSeconds() - cpu) * 1000 / rounds);
+        reportFigure(QString("export into a %1 MB day file").arg(megabytes),
+                     QString("%1 ms").arg(timer.nsecsElapsed() / 1e6 / rounds, 0, 'f', 2));
     }
     return 0;
 }

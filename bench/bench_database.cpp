@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -142,6 +143,16 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
                 appendMs / polls, polls, storeMs / polls, store.rowCount() - DatabaseReadingStore::PageSize,
                 deepPageMs);
     std::fflush(stdout);
+    const QString at = QString("%1 %2 rows: ").arg(name).arg(rows);
+    reportFigure(at + "open to grid and chart shown", QString("%1 ms").arg(openMs, 0, 'f', 1), "<= 300 ms",
+                 openMs <= 300);
+    reportFigure(at + "memory the open adds", QString("%1 MiB").arg(rssAfter - rssBefore, 0, 'f', 1),
+                 "<= 50 MiB", rssAfter - rssBefore <= 50);
+    const double slowestSort = std::max({sortMs[0], sortMs[1], sortMs[2]});
+    reportFigure(at + "sort by a title (slowest)", QString("%1 ms").arg(slowestSort, 0, 'f', 1), "<= 500 ms",
+                 slowestSort <= 500);
+    reportFigure(at + "16-unit reply, grid and chart", QString("%1 ms").arg(appendMs / polls, 0, 'f', 1),
+                 "<= 20 ms", appendMs / polls <= 20);
 }
 } // namespace
 

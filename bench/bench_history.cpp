@@ -159,6 +159,8 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     std::printf("%-10s page History, all, %d columns: query and draw %.1f ms (CPU %.0f ms), of which "
                 "drawing %.1f ms\n",
                 qPrintable(name), page.plotColumns(), drawMs, cpuMs, paintMs);
+    reportFigure(name + ": page History, all, query and draw", QString("%1 ms").arg(drawMs, 0, 'f', 1),
+                 "<= 300 ms", drawMs <= 300);
 }
 } // namespace
 

@@ -97,5 +97,11 @@ int main(int argc, char** argv)
     std::printf("%lld KB in %d-byte pieces every %d ms: %.2f s CPU with line ends, %.2f s CPU as one line "
                 "(%.2f times)\n",
                 static_cast<long long>(kilobytes), PieceBytes, PieceMs, lines, oneLine, oneLine / lines);
+    reportFigure(QString("%1 KB as one line against with line ends").arg(kilobytes),
+                 QString("%1 times (%2 s against %3 s CPU)")
+                     .arg(oneLine / lines, 0, 'f', 2)
+                     .arg(oneLine, 0, 'f', 2)
+                     .arg(lines, 0, 'f', 2),
+                 "<= 1.5 times", oneLine / lines <= 1.5);
     return 0;
 }

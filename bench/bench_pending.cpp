@@ -84,6 +84,12 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
                 qPrintable(name), replies, replies * 16, bytes / 1e6, seconds, cpu, longestNs / 1e6, ticks,
                 count.value(0).toInt(), store.waitingReadings());
     std::fflush(stdout);
+    const QString at = QString("%1 %2 waiting replies: ").arg(name).arg(replies);
+    const double goal = 5.0 * replies / 10000;
+    reportFigure(at + "stored in", QString("%1 s").arg(seconds, 0, 'f', 2), QString("<= %1 s").arg(goal),
+                 seconds <= goal && store.waitingReadings() == 0);
+    reportFigure(at + "longest event-loop stall", QString("%1 ms").arg(longestNs / 1e6, 0, 'f', 1),
+                 "<= 50 ms", longestNs / 1e6 <= 50);
 }
 } // namespace
 

@@ -43,6 +43,9 @@ int main(int argc, char** argv)
     std::printf(
         "polling every 5 s for %.0f s: %lld polls, %.3f s CPU = %.2f %% of one core (%.1f ms per poll)\n",
         elapsed, polls, cpu, 100.0 * cpu / elapsed, polls == 0 ? 0.0 : 1000.0 * cpu / double(polls));
+    reportFigure("idle viewer polling every 5 s",
+                 QString("%1 % of one core").arg(100.0 * cpu / elapsed, 0, 'f', 2), "< 1 % of one core",
+                 polls > 0 && 100.0 * cpu / elapsed < 1);
     sim.terminate();
     sim.waitForFinished(3000);
     return 0;

@@ -1,4 +1,5 @@
 // Reply assembly fed 100 MB in 64-byte pieces: the cost must grow linearly.
+#include "BenchSupport.h"
 #include "core/console/ReplyAssembler.h"
 
 #include <QElapsedTimer>
@@ -7,6 +8,8 @@
 int main()
 {
     const QString piece = QString(60, QLatin1Char('x')) + QStringLiteral("$\r\n ");
+    double firstRate = 0;
+    double lastRate = 0;
     for (qint64 megabytes : {25, 50, 100}) {
         ReplyAssembler assembler;
         const qint64 pieces = megabytes * 1024 * 1024 / piece.size();
@@ -17,6 +20,13 @@ int main()
         const double seconds = timer.nsecsElapsed() / 1e9;
         std::printf("%4lld MB in 64-byte pieces: %.3f s, %.0f MB/s, buffer kept %lld chars\n", megabytes,
                     seconds, double(megabytes) / seconds, qint64(assembler.buffer().size()));
+        lastRate = double(megabytes) / seconds;
+        if (firstRate == 0)
+            firstRate = lastRate;
     }
+    // Linear: 100 MB go at least at two thirds of the rate of 25 MB.
+    reportFigure("100 MB in 64-byte pieces",
+                 QString("%1 MB/s (25 MB: %2)").arg(lastRate, 0, 'f', 0).arg(firstRate, 0, 'f', 0), "linear",
+                 lastRate >= firstRate * 2 / 3);
     return 0;
 }

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     QElapsedTimer wall;
     wall.start();
     qint64 nextReport = 10;
+    double halfRss = 0;
     std::printf("%8s %10s %10s %10s\n", "MB", "RSS MiB", "peak MiB", "CPU s");
     while (received() < megabytes * 1024 * 1024) {
         app.processEvents(QEventLoop::AllEvents, 50);
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
             std::printf("%8lld %10.1f %10.1f %10.2f\n", nextReport, memoryMiB("VmRSS:"), memoryMiB("VmHWM:"),
                         cpuSeconds() - cpuStart);
             std::fflush(stdout);
+            if (nextReport <= megabytes / 2)
+                halfRss = memoryMiB("VmRSS:");
             nextReport += 10;
         }
         if (wall.elapsed() > 20 * 60 * 1000)
@@ -51,6 +54,12 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("%lld MB in %.1f s wall, %.2f s CPU: %.1f ms CPU per MB; peak RSS %.1f MiB\n", megabytes,
                 wall.elapsed() / 1000.0, cpu, cpu * 1000.0 / double(megabytes), memoryMiB("VmHWM:"));
+    // Flat: the second half of the stream adds under a tenth to what the first half left.
+    reportFigure(QString("%1 MB stream: RSS at half, at the end").arg(megabytes),
+                 QString("%1, %2 MiB").arg(halfRss, 0, 'f', 1).arg(memoryMiB("VmRSS:"), 0, 'f', 1), "flat",
+                 halfRss > 0 && memoryMiB("VmRSS:") <= halfRss * 1.1);
+    reportFigure(QString("%1 MB stream: CPU per MB").arg(megabytes),
+                 QString("%1 ms").arg(cpu * 1000.0 / double(megabytes), 0, 'f', 0));
     window.comPort().close();
     sim.terminate();
     sim.waitForFinished(3000);

@@ -92,6 +92,7 @@ int main()
         }
         std::printf("%-19s 100 rows: %.3f ms CPU to clean and read, %.3f %% of its %.1f ms on the wire\n",
                     shape.name, each * 1000, 100.0 * each / wireSeconds, wireSeconds * 1000);
+        reportWireShare(QString("%1, 100 rows").arg(shape.name), each, wireSeconds, 1);
     }
     return 0;
 }

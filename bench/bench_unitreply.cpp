@@ -73,6 +73,7 @@ int main(int argc, char** argv)
             "repainting the window after it %.3f ms (%.2f %%)\n",
             units, each * 1000, 100.0 * each / wireSeconds, wireSeconds * 1000, drawn * 1000,
             100.0 * drawn / wireSeconds);
+        reportWireShare(QString("%1 units: store, grid model, chart").arg(units), each, wireSeconds, 1);
     }
     return 0;
 }

@@ -80,6 +80,8 @@ int main(int argc, char** argv)
                 "painted (%.1f %%), median of %d rounds (%.2f to %.2f ms)\n",
                 static_cast<long long>(replyBytes), wire * 1000, median * 1000, 100.0 * median / wire, rounds,
                 cpu.first() * 1000, cpu.last() * 1000);
+    reportWireShare(QString("16-unit reply, first byte to painted (median of %1)").arg(rounds), median, wire,
+                    5);
     window.comPort().close();
     sim.terminate();
     sim.waitForFinished(3000);

@@ -1,29 +1,15 @@
-// Readings that wait for the database, in a file a crash, a full disk or a
-// hand may have left: every line that reads is handed on once and in order,
-// and reads back the same after encoding; every other line with content is
+// What waits for the database (readings, cell tables, alarms), in a file a
+// crash, a full disk or a hand may have left: every line that reads is handed
+// on once and in order, and reads back the same after encoding; every other line with content is
 // kept aside byte for byte; once all is taken nothing waits and the file goes.
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
+#include "core/storage/PendingEntry.h"
 #include "core/storage/PendingReadings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 
-namespace {
-bool sameReply(const PendingReadings::Reply& a, const PendingReadings::Reply& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const UnitRecord& x = a[i];
-        const UnitRecord& y = b[i];
-        if (x.unit != y.unit || x.volt != y.volt || x.voltState != y.voltState || x.tempState != y.tempState ||
-            x.coulomb != y.coulomb || x.coulombWh != y.coulombWh || x.created != y.created)
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,17 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = dir + QLatin1Char('/') + PendingReadings::FileName;
     writeWhole(path, bytes);
 
-    QList<PendingReadings::Reply> expected;
+    QList<PendingEntry> expected;
     QList<QByteArray> damaged;
     bool canonical = true;
     for (const QByteArray& line : bytes.split('\n')) {
         const QByteArray content = line.trimmed();
         if (content.isEmpty())
             continue;
-        PendingReadings::Reply reply;
-        if (PendingReadings::decode(content, &reply)) {
-            expected.append(reply);
-            canonical = canonical && PendingReadings::encode(reply) == content;
+        PendingEntry entry;
+        if (PendingEntry::decode(content, &entry)) {
+            expected.append(entry);
+            canonical = canonical && entry.encode() == content;
         } else {
             damaged.append(line);
         }
@@ -54,21 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PendingReadings pending(dir);
     FUZZ_CHECK(pending.count(QDeadlineTimer(QDeadlineTimer::Forever)));
-    QList<PendingReadings::Reply> taken;
+    QList<PendingEntry> taken;
     for (;;) {
-        const QList<PendingReadings::Reply> replies = pending.read(batch);
-        if (replies.isEmpty())
+        const QList<PendingEntry> entries = pending.read(batch);
+        if (entries.isEmpty())
             break;
-        taken += replies;
+        taken += entries;
         pending.forgetRead();
     }
     FUZZ_CHECK(pending.problem().isEmpty());
     FUZZ_CHECK(taken.size() == expected.size());
     for (qsizetype i = 0; i < taken.size(); ++i) {
-        FUZZ_CHECK(sameReply(taken[i], expected[i]));
-        PendingReadings::Reply back;
-        FUZZ_CHECK(PendingReadings::decode(PendingReadings::encode(taken[i]), &back));
-        FUZZ_CHECK(sameReply(back, taken[i]));
+        const QByteArray encoded = taken[i].encode();
+        FUZZ_CHECK(encoded == expected[i].encode());
+        PendingEntry back;
+        FUZZ_CHECK(PendingEntry::decode(encoded, &back));
+        FUZZ_CHECK(back.encode() == encoded);
     }
 
     FUZZ_CHECK(pending.damagedLines() == damaged.size());

@@ -274,9 +274,19 @@ void TestConsoleView::blanksAreMarkedWhereTheyStand()
     QCOMPARE(marks.tabCount(), 2 * tabs);
     QCOMPARE(marks.lineEndCount(), 1);
     QImage image(400, 60, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     marks.paint(painter, Qt::white);
+    painter.end();
     QCOMPARE(marks.dotCount(), 0); // forgotten once drawn
+    // Each dot is drawn where it stands, within a pixel.
+    for (const QPointF& dot : std::as_const(expected)) {
+        int inked = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                inked += qAlpha(image.pixel(int(dot.x()) + dx, int(dot.y()) + dy)) > 0 ? 1 : 0;
+        QVERIFY2(inked > 0, qPrintable(QString("no dot at %1, %2").arg(dot.x()).arg(dot.y())));
+    }
 }
 
 void TestConsoleView::wideLinesLookAsQtDrawsThem_data()

@@ -120,6 +120,8 @@ private slots:
     void manyReadingsReduceToAtMostOnePointPerColumn_data() { backends_data(); }
     void manyReadingsReduceToAtMostOnePointPerColumn();
     void notLoggedOnIsAnError();
+    void runHistoryHoldsItsByteBound_data();
+    void runHistoryHoldsItsByteBound();
 };
 
 void TestReadingHistory::backends_data()
@@ -290,6 +292,62 @@ void TestReadingHistory::notLoggedOnIsAnError()
         QFAIL("read the history without a logon");
     } catch (const DatabaseError& error) {
         QCOMPARE(error.text(), QString("Not logged on"));
+    }
+}
+
+void TestReadingHistory::runHistoryHoldsItsByteBound_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<qsizetype>("byteLimit");
+    QTest::addColumn<bool>("weekWhole");
+    // 2 units at 5 s take half of an eighth of the default bound in a week once thinned.
+    QTest::newRow("a week thinned") << 2 << 7 * 24 + 1 << RunHistory::DefaultByteLimit / 8 << true;
+    // Too many readings even when thinned: the oldest go, the newest stay whole.
+    QTest::newRow("more than fits") << 8 << 24 << qsizetype(256 * 1024) << false;
+}
+
+void TestReadingHistory::runHistoryHoldsItsByteBound()
+{
+    QFETCH(int, units);
+    QFETCH(int, hours);
+    QFETCH(qsizetype, byteLimit);
+    QFETCH(bool, weekWhole);
+    RunHistory history(byteLimit);
+    RunHistory recent; // the last three hours only, never thinned
+    const qint64 polls = qint64(hours) * 3600 / 5;
+    for (qint64 poll = polls - 1; poll >= 0; --poll) {
+        const QDateTime created = Now.addSecs(-5 * poll);
+        for (int unit = 1; unit <= units; ++unit) {
+            const UnitRecord record{QString::number(unit),
+                                    "49871",
+                                    "Normal",
+                                    "Normal",
+                                    QString::number((poll + unit) % 100) + ".3",
+                                    "85",
+                                    created};
+            history.add(record);
+            if (poll * 5 <= 3 * 3600)
+                recent.add(record);
+        }
+        if (poll % 1000 == 0)
+            QVERIFY2(history.bytes() <= byteLimit, qPrintable(QString::number(history.bytes())));
+    }
+    QVERIFY(history.size() < polls * units);
+    // The last hour is as it came, at any chart width.
+    for (int columns : {300, 1200, 4000}) {
+        const HistoryResult thinned = history.query(HistoryRange::LastHour, Now, columns);
+        const HistoryResult whole = recent.query(HistoryRange::LastHour, Now, columns);
+        QCOMPARE(unitsOf(thinned).size(), units);
+        for (int unit = 0; unit < units; ++unit)
+            QCOMPARE(thinned.units[unit].points, whole.units[unit].points);
+    }
+    if (weekWhole) {
+        // Every pixel column of a week still has its point.
+        const HistoryResult week = history.query(HistoryRange::LastWeek, Now, 1000);
+        QCOMPARE(unitsOf(week).size(), units);
+        for (const UnitHistory& unit : week.units)
+            QCOMPARE(unit.points.size(), 1000);
     }
 }
 

@@ -57,11 +57,35 @@ void BlankMarks::addLine(const QTextLine& line, const QString& text, const QPoin
         m_ends.append(QPointF(origin.x() + end + 1, origin.y() + line.y()));
 }
 
+namespace {
+// The dot's pixmap in logical pixels; its middle is the dot's.
+constexpr int DotSize = 4;
+} // namespace
+
+const QPixmap& BlankMarks::dot(const QColor& colour, qreal pixelRatio)
+{
+    if (m_dot.isNull() || m_dotColour != colour || m_dot.devicePixelRatio() != pixelRatio) {
+        // The same 1.6-pixel point the console's painter stroked (without antialiasing), drawn once.
+        m_dot = QPixmap(QSize(DotSize, DotSize) * pixelRatio);
+        m_dot.setDevicePixelRatio(pixelRatio);
+        m_dot.fill(Qt::transparent);
+        QPainter painter(&m_dot);
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoint(QPointF(DotSize / 2.0, DotSize / 2.0));
+        m_dotColour = colour;
+    }
+    return m_dot;
+}
+
 void BlankMarks::paint(QPainter& painter, const QColor& colour)
 {
-    if (!m_dots.isEmpty() || !m_tabs.isEmpty()) {
-        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPoints(m_dots.constData(), int(m_dots.size()));
+    if (!m_dots.isEmpty()) {
+        const QPixmap& pixmap = dot(colour, painter.device()->devicePixelRatioF());
+        const QPointF toCorner(DotSize / 2.0, DotSize / 2.0);
+        for (const QPointF& at : std::as_const(m_dots))
+            painter.drawPixmap(at - toCorner, pixmap);
+    }
+    if (!m_tabs.isEmpty()) {
         painter.setPen(QPen(colour, 1));
         painter.drawLines(m_tabs);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLineF>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QStaticText>
 #include <QTextLine>
@@ -12,7 +14,8 @@ class QPainter;
 // Spaces, tabs and line ends drawn as marks over the text of a console. Qt's
 // own marks draw every blank as a text item of its own, shaped anew on each
 // paint, and console lines are mostly blanks; these are gathered per paint and
-// drawn in three calls.
+// drawn at once, each dot a copy of one pre-drawn dot: stroking a round pen
+// per point cost more than the text.
 class BlankMarks
 {
 public:
@@ -33,7 +36,11 @@ public:
     const QList<QPointF>& dots() const { return m_dots; }
 
 private:
+    const QPixmap& dot(const QColor& colour, qreal pixelRatio);
+
     QStaticText m_pilcrow;
+    QPixmap m_dot;
+    QColor m_dotColour;
     QFont m_font;
     qreal m_advance;
     QList<QPointF> m_dots;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <utility>
 
 ImageList::ImageList(const QString& name, QSize size, ColorDepth depth, bool drawTransparent,
                      const QColor& background)
@@ -10,6 +11,40 @@ ImageList::ImageList(const QString& name, QSize size, ColorDepth depth, bool dra
 }
 
 int ImageList::add(const QImage& source)
+{
+    m_images.append(QImage());
+    m_masks.append(QImage());
+    m_pending.append(Drawing());
+    store(count() - 1, source);
+    grow();
+    return count() - 1;
+}
+
+int ImageList::addDrawnLater(Drawing draw)
+{
+    m_images.append(QImage());
+    m_masks.append(QImage());
+    m_pending.append(std::move(draw));
+    grow();
+    return count() - 1;
+}
+
+void ImageList::grow()
+{
+    if (count() > m_capacity)
+        m_capacity += ((count() - m_capacity + m_allocBy - 1) / m_allocBy) * m_allocBy;
+}
+
+const QImage& ImageList::stored(int index) const
+{
+    if (m_pending[index]) {
+        const Drawing draw = std::exchange(m_pending[index], Drawing());
+        store(index, draw());
+    }
+    return m_images[index];
+}
+
+void ImageList::store(qsizetype index, const QImage& source) const
 {
     QImage picture = source.size() == m_size
                          ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -23,27 +58,25 @@ int ImageList::add(const QImage& source)
         picture = framed;
     }
     if (m_depth == ColorDepth::Bits32) {
-        m_images.append(picture);
-        m_masks.append(QImage());
+        m_images[index] = picture;
+        m_masks[index] = QImage();
     } else {
         // Colour without alpha, transparency kept as a one-bit mask.
         const QImage mask = picture.createAlphaMask();
         QImage flat(m_size, QImage::Format_ARGB32_Premultiplied);
         flat.fill(m_background.isValid() && m_background.alpha() == 255 ? m_background : QColor(Qt::white));
         QPainter(&flat).drawImage(0, 0, picture);
-        m_images.append(flat.convertToFormat(m_depth == ColorDepth::Bits16WithMask ? QImage::Format_RGB16
-                                                                                   : QImage::Format_RGB32));
-        m_masks.append(mask);
+        m_images[index] = flat.convertToFormat(m_depth == ColorDepth::Bits16WithMask ? QImage::Format_RGB16
+                                                                                     : QImage::Format_RGB32);
+        m_masks[index] = mask;
     }
-    if (count() > m_capacity)
-        m_capacity += ((count() - m_capacity + m_allocBy - 1) / m_allocBy) * m_allocBy;
-    return count() - 1;
 }
 
 QImage ImageList::image(int index) const
 {
     if (index < 0 || index >= count())
         return QImage();
+    stored(index);
     if (m_masks[index].isNull())
         return m_images[index];
     QImage drawn = m_images[index].convertToFormat(QImage::Format_ARGB32);
@@ -69,6 +102,7 @@ void ImageList::recreate(ColorDepth depth, int capacity, int allocBy)
 {
     m_images.clear();
     m_masks.clear();
+    m_pending.clear();
     m_depth = depth;
     m_capacity = capacity;
     m_allocBy = allocBy;

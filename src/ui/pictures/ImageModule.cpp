@@ -45,7 +45,7 @@ QImage generated(int index, QSize size, int hueSeed)
 void fill(ImageList& list, int count, int hueSeed)
 {
     for (int i = 0; i < count; ++i)
-        list.add(generated(i, list.size(), hueSeed));
+        list.addDrawnLater([i, size = list.size(), hueSeed] { return generated(i, size, hueSeed); });
 }
 } // namespace
 
@@ -74,10 +74,11 @@ ImageModule::ImageModule()
     const QList<int>& drawn = drawnIndices();
     for (int index = 0; index < 169; ++index) {
         const int artwork = int(drawn.indexOf(index));
-        buttonPictures.add(
-            artwork >= 0
-                ? renderSvg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork])), {24, 24})
-                : generated(index, {24, 24}, 200));
+        if (artwork >= 0)
+            buttonPictures.add(
+                renderSvg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork])), {24, 24}));
+        else
+            buttonPictures.addDrawnLater([index] { return generated(index, {24, 24}, 200); });
     }
     fill(groupPictures, 51, 20);
     fill(navigatorNewPictures, 9, 120);
@@ -94,14 +95,21 @@ void ImageModule::DataModuleCreate()
 
 void ImageModule::convertToHighColour(ImageList& list)
 {
-    QList<QImage> temporary;
-    for (int i = 0; i < list.count(); ++i)
-        temporary.append(list.image(i));
+    // Pictures not drawn yet stay drawings, made in the new format when asked for.
+    QList<std::pair<QImage, ImageList::Drawing>> temporary;
+    for (int i = 0; i < list.count(); ++i) {
+        const ImageList::Drawing pending = list.pendingDrawing(i);
+        temporary.append({pending ? QImage() : list.image(i), pending});
+    }
     const int count = list.count();
     const int allocBy = list.allocBy();
     list.recreate(ImageList::ColorDepth::Bits16WithMask, count, allocBy);
-    for (const QImage& picture : temporary)
-        list.add(picture);
+    for (const auto& [picture, pending] : temporary) {
+        if (pending)
+            list.addDrawnLater(pending);
+        else
+            list.add(picture);
+    }
 }
 
 std::unique_ptr<QColorDialog> ImageModule::createColorDialog() const

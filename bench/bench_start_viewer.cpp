@@ -1,0 +1,30 @@
+// For bench_start: the viewer started as main() starts it, in an empty
+// program folder (no settings, no database logon).
+#include "BenchWindow.h"
+#include "StartProbe.h"
+#include "core/program/CommandLine.h"
+#include "core/storage/DatabaseModule.h"
+#include "ui/pictures/ImageModule.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
+    QApplication::setApplicationVersion(CommandLine::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
+    const CommandLine commandLine(QApplication::arguments());
+    BenchEnvironment environment;
+    SilentDialogs dialogs;
+    DatabaseModule database(environment.programDir());
+    MainWindow window(environment, dialogs, database);
+    const ImageModule images;
+    window.setImageModule(&images);
+    StartProbe probe(window);
+    window.showMaximized();
+    return QApplication::exec();
+}
