@@ -175,6 +175,10 @@ void TestLogger::storesPublishesAndExportsEveryPoll()
                           "--mqtt", broker.url(), "--mqtt-user", "battery", "--mqtt-password-file",
                           passwordFile.fileName(), "--export", state.filePath("csv"), "--config", "/dev/null"});
     QVERIFY2(logger.waitForLine("MQTT connected to") >= 0, qPrintable(logger.journal()));
+    {
+        MqttSubscriber first(broker);
+        QVERIFY(first.waitFor(Stack + "/stack/state"));
+    }
 
     // Home Assistant starting later finds the retained configs and states.
     MqttSubscriber homeAssistant(broker);
@@ -253,10 +257,8 @@ void TestLogger::brokerRestartResumesPublishingWithTheLatestState()
     LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                           "--mqtt", broker.url()});
     QVERIFY2(logger.waitForLine("MQTT connected to") >= 0, qPrintable(logger.journal()));
-    const int readingsBefore = [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
-        return sqliteReadings(state.filePath("readings.db"));
-    }();
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
+    const int readingsBefore = sqliteReadings(state.filePath("readings.db"));
 
     broker.stop();
     const int lost = logger.waitForLine("MQTT connection to");

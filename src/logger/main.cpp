@@ -50,7 +50,9 @@ int main(int argc, char* argv[])
     }
     if (options.once) {
         OncePoll poll(options.port, options.stateDir);
-        QObject::connect(&poll, &OncePoll::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        // Queued: a port that cannot be opened ends it before the loop runs.
+        QObject::connect(&poll, &OncePoll::finished, &app, [](int code) { QCoreApplication::exit(code); },
+                         Qt::QueuedConnection);
         poll.start();
         return QCoreApplication::exec();
     }
