@@ -1,6 +1,7 @@
 #include "LoggerService.h"
 
 #include "core/export/CsvExporter.h"
+#include "core/console/NetworkPortAddress.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "EventLog.h"
 #include "ModuleStateReader.h"
@@ -32,7 +33,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
       m_poller(m_session), m_unusedSession(options.stateDir, QStringLiteral("qvl-logger-unused")),
       m_unusedStore(m_unusedSession), m_stores(m_memory, m_unusedStore),
       m_interpreter(m_session, m_stores, m_memory, m_environment), m_database(options.database, m_environment),
-      m_publisher(publisherSettings(options))
+      m_publisher(publisherSettings(options)), m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();
     settings.port = options.port;
@@ -42,6 +43,8 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
 
     m_openRetry.setInterval(OpenRetryMs);
     connect(&m_openRetry, &QTimer::timeout, this, &LoggerService::tryOpen);
+    connect(&m_probe, &NetworkProbe::reachable, this, &LoggerService::openNow);
+    connect(&m_probe, &NetworkProbe::unreachable, this, &LoggerService::openFailed);
     m_stopTimeout.setSingleShot(true);
     connect(&m_stopTimeout, &QTimer::timeout, this, &LoggerService::finished);
 
@@ -88,7 +91,7 @@ void LoggerService::start()
                                              : QStringLiteral(", broker ") + m_options.mqttUrl));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
-    m_session.reconnect().setEnabled(true);
+    m_session.reconnect().setEnabled(!m_network);
     m_poller.setInterval(m_options.intervalS);
     m_database.start();
     tryOpen();
@@ -96,26 +99,45 @@ void LoggerService::start()
 
 void LoggerService::tryOpen()
 {
+    if (m_stopping || m_port.connected() || m_probe.running())
+        return;
+    if (m_network)
+        m_probe.start(m_options.port);
+    else
+        openNow();
+}
+
+void LoggerService::openNow()
+{
     if (m_stopping || m_port.connected())
         return;
     try {
         m_port.open();
     } catch (const AppError& error) {
-        if (error.text() != m_openFailure)
-            say(QStringLiteral("Cannot open %1: %2; trying again every %3 s")
-                    .arg(m_options.port, error.text())
-                    .arg(OpenRetryMs / 1000));
-        m_openFailure = error.text();
-        if (!m_openRetry.isActive())
-            m_openRetry.start();
+        openFailed(error.text());
     }
+}
+
+void LoggerService::openFailed(const QString& reason)
+{
+    if (m_stopping)
+        return;
+    if (reason != m_openFailure && !m_reconnecting)
+        say(QStringLiteral("Cannot open %1: %2; trying again every %3 s")
+                .arg(m_options.port, reason)
+                .arg(OpenRetryMs / 1000));
+    m_openFailure = reason;
+    if (!m_openRetry.isActive())
+        m_openRetry.start();
 }
 
 void LoggerService::onOpened()
 {
     m_openRetry.stop();
     m_openFailure.clear();
-    say(QStringLiteral("Port %1 open").arg(m_options.port));
+    say(m_reconnecting ? QStringLiteral("Reconnected to %1").arg(m_options.port)
+                       : QStringLiteral("Port %1 open").arg(m_options.port));
+    m_reconnecting = false;
     if (m_infoAsked || !m_publisher.enabled()) {
         m_poller.startFirstPoll();
         return;
@@ -132,9 +154,12 @@ void LoggerService::onOpened()
 
 void LoggerService::onDeviceLost(const QString& reason)
 {
-    // With reconnecting on, the session says "Connection lost ..." itself.
-    if (!m_session.reconnect().enabled())
-        say(QStringLiteral("Connection lost: %1").arg(reason));
+    // A serial port's reconnect says "Connection lost ..." itself.
+    if (m_session.reconnect().enabled() || m_stopping)
+        return;
+    say(QStringLiteral("Connection lost: %1. Trying to reconnect every %2 s").arg(reason).arg(OpenRetryMs / 1000));
+    m_reconnecting = true;
+    m_openRetry.start();
 }
 
 void LoggerService::onInfo(const QStringList& lines)
@@ -229,6 +254,7 @@ void LoggerService::stop(const QString& why)
     m_stopping = true;
     say(QStringLiteral("Stopping (%1)").arg(why));
     m_openRetry.stop();
+    m_probe.cancel();
     m_poller.setInterval(0);
     m_session.reconnect().setEnabled(false);
     m_port.close();

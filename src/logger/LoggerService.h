@@ -11,6 +11,7 @@
 #include "core/storage/ReadingStoreSwitch.h"
 #include "LoggerEnvironment.h"
 #include "LoggerPublisher.h"
+#include "NetworkProbe.h"
 #include "PollCounter.h"
 #include "ReadingDatabase.h"
 
@@ -48,6 +49,8 @@ signals:
 private:
     static LoggerPublisher::Settings publisherSettings(const LoggerOptions& options);
     void tryOpen();
+    void openNow();
+    void openFailed(const QString& reason);
     void onOpened();
     void onDeviceLost(const QString& reason);
     void onInfo(const QStringList& lines);
@@ -76,6 +79,11 @@ private:
     LoggerPublisher m_publisher;
     PollCounter m_counts;
 
+    // A network console is looked at before each opening, and opened again
+    // here rather than by the session's reconnect, whose opening would wait.
+    const bool m_network;
+    NetworkProbe m_probe;
+    bool m_reconnecting = false;
     QTimer m_openRetry;
     QTimer m_stopTimeout;
     QString m_openFailure;

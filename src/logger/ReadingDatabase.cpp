@@ -7,6 +7,7 @@
 #include "ground/Environment.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -35,10 +36,19 @@ ReadingDatabase::ReadingDatabase(const QString& database, const Environment& env
     m_store.setFilters({{ReadingColumn::Id, QVariant(qint64(-1))}});
     m_logonRetry.setSingleShot(true);
     connect(&m_logonRetry, &QTimer::timeout, this, &ReadingDatabase::logOn);
-    connect(&m_store, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
-        emit event(text.isEmpty() ? QStringLiteral("Database %1: nothing waits").arg(m_name)
-                                  : QStringLiteral("Database %1: %2").arg(m_name, text));
-    });
+    connect(&m_store, &DatabaseReadingStore::statusChanged, this, &ReadingDatabase::onStatus);
+}
+
+void ReadingDatabase::onStatus(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QString shape = QString(text).replace(digits, QStringLiteral("#"));
+    if (shape == m_statusShape && m_sinceStatus.isValid() && m_sinceStatus.elapsed() < StatusRepeatMs)
+        return;
+    m_statusShape = shape;
+    m_sinceStatus.start();
+    emit event(text.isEmpty() ? QStringLiteral("Database %1: nothing waits").arg(m_name)
+                              : QStringLiteral("Database %1: %2").arg(m_name, text));
 }
 
 bool ReadingDatabase::holdsSecret(const QString& database)

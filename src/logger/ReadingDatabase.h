@@ -4,6 +4,7 @@
 #include "core/storage/DatabaseSession.h"
 #include "core/storage/PendingReadings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -24,6 +25,7 @@ class ReadingDatabase : public QObject
 public:
     static constexpr int FirstLogonRetryMs = 1000;
     static constexpr int LongestLogonRetryMs = 64000;
+    static constexpr int StatusRepeatMs = 60000;
     static inline const QString ClientInfo = QStringLiteral("qvl-battery-logger");
 
     ReadingDatabase(const QString& database, const Environment& environment, QObject* parent = nullptr);
@@ -47,6 +49,7 @@ signals:
 
 private:
     void logOn();
+    void onStatus(const QString& text);
 
     const Environment& m_environment;
     QString m_name;
@@ -57,4 +60,8 @@ private:
     QTimer m_logonRetry;
     int m_logonDelayMs = FirstLogonRetryMs;
     QString m_lastFailure;
+    // The store's status changes with every waiting reply: the journal hears
+    // of a change in kind at once, of the counts at most once a minute.
+    QString m_statusShape;
+    QElapsedTimer m_sinceStatus;
 };
