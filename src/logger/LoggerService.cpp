@@ -202,17 +202,13 @@ void LoggerService::onReplyStored()
     m_database.store(m_reply);
     if (!m_options.exportDir.isEmpty())
         exportDayFile();
-    const QList<ModuleState> modules = ModuleStateReader::read(m_rows, time);
-    m_publisher.publishModules(modules);
-    if (m_statKnown)
-        m_publisher.publishStack(ModuleStateReader::figures(m_stat, int(modules.size()), time));
+    // The stack's figures follow with "stat", the poll's next reply.
+    m_publisher.publishModules(ModuleStateReader::read(m_rows, time));
 }
 
 void LoggerService::onStat(const StatValues& values)
 {
     m_counts.statRead();
-    m_stat = values;
-    m_statKnown = true;
     const QList<ModuleState> modules = ModuleStateReader::read(m_rows, m_environment.now());
     m_publisher.publishStack(ModuleStateReader::figures(values, int(modules.size()), m_environment.now()));
 }

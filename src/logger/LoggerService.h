@@ -91,7 +91,5 @@ private:
     bool m_stopping = false;
     QList<UnitReading> m_rows;
     QList<UnitRecord> m_reply;
-    StatValues m_stat;
-    bool m_statKnown = false;
     QString m_exportFailure;
 };
