@@ -17,13 +17,32 @@ root=$(mktemp -d /tmp/qvl-deb.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-for f in usr/bin/qvl-battery-viewer usr/bin/bms-simulator \
+for f in usr/bin/qvl-battery-viewer usr/bin/qvl-battery-logger usr/bin/bms-simulator \
+    usr/lib/systemd/system/qvl-battery-logger.service \
+    usr/share/doc/qvl-battery-viewer/examples/qvl-battery-logger.conf \
     usr/share/applications/$id.desktop \
     usr/share/icons/hicolor/scalable/apps/$id.svg \
     usr/share/metainfo/$id.metainfo.xml; do
     [ -f "$root/$f" ] || fail "$f is not in the package"
 done
 [ -x "$root/usr/bin/qvl-battery-viewer" ] || fail "the viewer is not executable"
+[ -x "$root/usr/bin/qvl-battery-logger" ] || fail "the logger is not executable"
+# The logger runs where there is no display: no widgets, no GUI library.
+if objdump -p "$root/usr/bin/qvl-battery-logger" | grep -E "NEEDED.*libQt6(Widgets|Gui)"; then
+    fail "the logger links a GUI library"
+fi
+unit=$root/usr/lib/systemd/system/qvl-battery-logger.service
+for line in "Restart=on-failure" "SupplementaryGroups=dialout" "StateDirectory=qvl-battery-logger" \
+    "ExecStart=/usr/bin/qvl-battery-logger --config /etc/qvl-battery-logger.conf"; do
+    grep -qx "$line" "$unit" || fail "the logger's unit lacks $line"
+done
+if command -v systemd-analyze >/dev/null && [ -d /run/systemd/system ]; then
+    systemd-analyze verify "$unit" || fail "the logger's unit does not verify"
+fi
+# Installed, never enabled by the package itself.
+if dpkg-deb -e "$deb" "$root/DEBIAN" && grep -qs "systemctl enable" "$root"/DEBIAN/*; then
+    fail "the package enables the logger"
+fi
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop entry"
 grep -qx "Exec=qvl-battery-viewer" "$root/usr/share/applications/$id.desktop" || fail "desktop entry starts something else"
@@ -34,11 +53,13 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Taken from the binaries by dpkg-shlibdeps, not written by hand.
-for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libssl3 libqt6sql6-sqlite; do
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libssl3 libqt6sql6-sqlite libmosquitto1; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
 out=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/qvl-battery-viewer" --version)
 [ "$out" = "qvl-battery-viewer $version" ] || fail "--version printed '$out'"
+out=$("$root/usr/bin/qvl-battery-logger" --version)
+[ "$out" = "qvl-battery-logger $version" ] || fail "logger --version printed '$out'"
 "$root/usr/bin/bms-simulator" --help >/dev/null || fail "the simulator does not start"
 echo "package $(basename "$deb") checked: $(dpkg-deb -f "$deb" Installed-Size) KiB installed"

@@ -52,6 +52,8 @@ void usage(FILE* out)
              "  --wake-after S   seconds the \"wakes\" console sleeps after the first command (default 5)\n"
              "  --line-ends NAME crlf (default), crcrlf, lfcr, crlfcr, or mixed as captures show\n"
              "  --debug-prompt   the prompt of the console's debug mode, pylon_debug>\n"
+             "  --scenario-file PATH  take the scenario from the first word of PATH, looked at\n"
+             "                   before every command (a long run changes it while running)\n"
              "  --page N         stop every listing after N lines at the pager, 0: never (default:\n"
              "                   only the high-voltage bat listing pages, after %d lines)\n"
              "  --cells N        cells a bat listing shows: the high-voltage string's (default 60,\n"
@@ -73,6 +75,23 @@ void usage(FILE* out)
 void onSignal(int)
 {
     g_stop = 1;
+}
+
+bool knownScenario(const std::string& name)
+{
+    return std::any_of(std::begin(Scenarios), std::end(Scenarios), [&](const auto& s) { return name == s[0]; });
+}
+
+// The scenario file's first word when it names a scenario; empty otherwise.
+std::string scenarioIn(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return {};
+    char word[32] = {};
+    const int n = std::fscanf(file, "%31s", word);
+    std::fclose(file);
+    return n == 1 && knownScenario(word) ? std::string(word) : std::string();
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -207,6 +226,7 @@ int main(int argc, char** argv)
     ConsoleFraming framing;
     int cells = 0;
     std::vector<CellTables::Fault> cellFaults;
+    std::string scenarioFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -259,6 +279,8 @@ int main(int argc, char** argv)
                 usage(stderr);
                 return 2;
             }
+        } else if (arg == "--scenario-file") {
+            scenarioFile = value();
         } else if (arg == "--debug-prompt") {
             framing.setDebugPrompt(true);
         } else if (arg == "--page") {
@@ -358,6 +380,11 @@ int main(int argc, char** argv)
                 continue;
             }
             if (c == '\r' || c == '\n') {
+                if (!scenarioFile.empty()) {
+                    const std::string chosen = scenarioIn(scenarioFile);
+                    if (!chosen.empty())
+                        sim.scenario = chosen;
+                }
                 sim.handle(line);
                 line.clear();
             } else if (line.size() < 4096) {

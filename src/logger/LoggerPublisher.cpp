@@ -1,0 +1,77 @@
+#include "LoggerPublisher.h"
+
+#include "core/mqtt/MqttClient.h"
+#include "core/mqtt/StackPublisher.h"
+#include "core/mqtt/StackTopics.h"
+
+#include <QTimer>
+
+LoggerPublisher::LoggerPublisher(Settings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_enabled(!m_settings.options.broker.host.isEmpty())
+{
+    // The prefixes are checked now, not when the stack is first read.
+    if (m_enabled)
+        StackTopics(QStringLiteral("check"), m_settings.topicPrefix, m_settings.discoveryPrefix);
+}
+
+LoggerPublisher::~LoggerPublisher() = default;
+
+void LoggerPublisher::begin(const QString& stackId, const StackDevice& device)
+{
+    if (!m_enabled || m_publisher || m_stopping)
+        return;
+    StackTopics topics(stackId, m_settings.topicPrefix, m_settings.discoveryPrefix);
+    MqttOptions options = m_settings.options;
+    options.availabilityTopic = topics.availability();
+    m_client = std::make_unique<MqttClient>(options);
+    connect(m_client.get(), &MqttClient::notice, this, &LoggerPublisher::event);
+    connect(m_client.get(), &MqttClient::stopped, this, &LoggerPublisher::stopped);
+    m_publisher = std::make_unique<StackPublisher>(*m_client, topics, device);
+    emit event(QStringLiteral("Publishing stack %1 under %2 to %3")
+                   .arg(topics.stackId(), topics.prefix(), options.broker.url()));
+    m_client->start();
+    if (!m_heldModules.isEmpty())
+        publishModules(std::exchange(m_heldModules, {}));
+    if (m_heldFigures)
+        publishStack(*std::exchange(m_heldFigures, std::nullopt));
+}
+
+void LoggerPublisher::publishModules(const QList<ModuleState>& modules)
+{
+    if (!m_enabled || m_stopping)
+        return;
+    if (!m_publisher) {
+        m_heldModules = modules;
+        return;
+    }
+    m_publisher->publishModules(modules);
+    m_modulesPublished += quint64(modules.size());
+}
+
+void LoggerPublisher::publishStack(const StackFigures& figures)
+{
+    if (!m_enabled || m_stopping)
+        return;
+    if (!m_publisher) {
+        m_heldFigures = figures;
+        return;
+    }
+    m_publisher->publishStack(figures);
+}
+
+void LoggerPublisher::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (!m_client) {
+        QTimer::singleShot(0, this, &LoggerPublisher::stopped);
+        return;
+    }
+    m_client->stop();
+}
+
+quint64 LoggerPublisher::acknowledged() const
+{
+    return m_client ? m_client->acknowledgedCount() : 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/mqtt/ModuleState.h"
+#include "core/mqtt/StackFigures.h"
+#include "core/replies/StatParser.h"
+#include "core/replies/UnitTableParser.h"
+
+#include <QDateTime>
+#include <QList>
+
+// Reads the figures a module table gives (millivolts, milliamperes,
+// millidegrees, percentages) into what is published. A figure that is no
+// number is left out rather than guessed.
+class ModuleStateReader
+{
+public:
+    static ModuleState read(const UnitReading& reading, const QDateTime& time);
+    static QList<ModuleState> read(const QList<UnitReading>& readings, const QDateTime& time);
+    static StackFigures figures(const StatValues& values, int moduleCount, const QDateTime& time);
+    // "Base.St" -> "base", "Volt.St" -> "voltage", "Curr.St" -> "current",
+    // "Temp.St" -> "temperature"; others lower case without ".St".
+    static QString stateKey(const QString& column);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+
+// Looks whether a network console answers before the port is opened: opening
+// waits for the connection, which for a bridge that is off (no answer at all)
+// would hold the logger's event loop for seconds at every attempt. Here the
+// wait runs on the event loop; once the bridge has answered, opening the port
+// takes a moment.
+class NetworkProbe : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int TimeoutMs = 3000;
+
+    explicit NetworkProbe(QObject* parent = nullptr);
+
+    // Connects to the console's host and port and hangs up; reachable() or
+    // unreachable() follows. A probe that runs is started anew.
+    void start(const QString& portName);
+    bool running() const { return m_running; }
+    void cancel();
+
+signals:
+    void reachable();
+    // The text of the open error the port would have thrown.
+    void unreachable(const QString& reason);
+
+private:
+    void finish(bool answered);
+
+    QTcpSocket m_socket;
+    QTimer m_timeout;
+    QString m_portName;
+    bool m_running = false;
+};

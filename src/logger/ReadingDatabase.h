@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/DatabaseSession.h"
+#include "core/storage/PendingReadings.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class Environment;
+
+// Where the logger's readings go: the database the --database value names,
+// logged on as the viewer would without asking anyone (a server's user and
+// password from the credential file in the state folder). What the database
+// cannot take waits in the file of waiting readings and is stored when it
+// is back, by the viewer's own store. A database that cannot be reached at
+// the start is tried again with back-off while the readings wait in the same
+// file.
+class ReadingDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int FirstLogonRetryMs = 1000;
+    static constexpr int LongestLogonRetryMs = 64000;
+    static constexpr int StatusRepeatMs = 60000;
+    static inline const QString ClientInfo = QStringLiteral("qvl-battery-logger");
+
+    ReadingDatabase(const QString& database, const Environment& environment, QObject* parent = nullptr);
+
+    // Logs on; on failure says so and tries again by itself. Never throws.
+    void start();
+    bool loggedOn() const { return m_store.isOpen(); }
+    // The readings of one reply, stored or kept waiting. Never throws.
+    void store(const QList<UnitRecord>& reply);
+
+    int waitingReadings() const;
+    // The --database value with nothing secret in it, for the journal.
+    const QString& name() const { return m_name; }
+
+    // "postgresql://user:secret@host/db" would show a password to every process list.
+    static bool holdsSecret(const QString& database);
+
+signals:
+    // One line for the journal.
+    void event(const QString& line);
+
+private:
+    void logOn();
+    void onStatus(const QString& text);
+
+    const Environment& m_environment;
+    QString m_name;
+    DatabaseSession m_session;
+    DatabaseReadingStore m_store;
+    // Readings of the time before the first logon, in the store's own file.
+    std::optional<PendingReadings> m_early;
+    QTimer m_logonRetry;
+    int m_logonDelayMs = FirstLogonRetryMs;
+    QString m_lastFailure;
+    // The store's status changes with every waiting reply: the journal hears
+    // of a change in kind at once, of the counts at most once a minute.
+    QString m_statusShape;
+    QElapsedTimer m_sinceStatus;
+};

@@ -1,0 +1,82 @@
+#include "StackIdentity.h"
+
+#include "core/mqtt/StackTopics.h"
+#include "ground/AppError.h"
+#include "ground/WholeFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+
+QString StackIdentity::fromInfo(const QStringList& lines)
+{
+    QString serial;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString key = line.left(colon).simplified().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (value.isEmpty() || value == QLatin1String("-"))
+            continue;
+        if (key == QLatin1String("barcode"))
+            return value; // the module's label: the one an owner can read off the case
+        if ((key == QLatin1String("serial number") || key == QLatin1String("serial") ||
+             key == QLatin1String("sn")) && serial.isEmpty())
+            serial = value;
+    }
+    return serial;
+}
+
+StackDevice StackIdentity::device(const QStringList& lines)
+{
+    StackDevice device;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString key = line.left(colon).simplified().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (key == QLatin1String("manufacturer"))
+            device.manufacturer = value;
+        else if (key == QLatin1String("device name"))
+            device.model = value;
+        else if (key == QLatin1String("main soft version"))
+            device.firmware = value;
+    }
+    return device;
+}
+
+QString StackIdentity::path() const
+{
+    return QDir(m_stateDir).filePath(FileName);
+}
+
+QString StackIdentity::choose(const QString& fromInfo, const QString& port, QString* problem) const
+{
+    // cleanId makes "stack" of nothing: only what is there is cleaned.
+    const QString found = fromInfo.trimmed().isEmpty() ? QString() : StackTopics::cleanId(fromInfo);
+    QFile file(path());
+    QString kept;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString line = QString::fromUtf8(file.readLine(256)).trimmed();
+        if (!line.isEmpty())
+            kept = StackTopics::cleanId(line);
+    }
+    if (!found.isEmpty()) {
+        if (found != kept) {
+            try {
+                WholeFileWriter(path()).write(found.toUtf8() + '\n');
+            } catch (const AppError& error) {
+                if (problem)
+                    *problem = error.text();
+            }
+        }
+        return found;
+    }
+    if (!kept.isEmpty())
+        return kept;
+    QString name = port;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    return StackTopics::cleanId(QStringLiteral("port-") + name);
+}

@@ -1,0 +1,75 @@
+// qvl-battery-logger: polls a battery console without a window, stores its
+// readings and publishes them to an MQTT broker.
+
+#include "core/program/CommandLine.h"
+#include "core/program/LoggerOptions.h"
+#include "EventLog.h"
+#include "LoggerService.h"
+#include "OncePoll.h"
+#include "ReadingDatabase.h"
+#include "SignalWatcher.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+
+namespace {
+QMap<QString, QString> environmentMap()
+{
+    QMap<QString, QString> map;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : environment.keys())
+        map.insert(key, environment.value(key));
+    return map;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qvl-battery-logger"));
+    QCoreApplication::setApplicationVersion(CommandLine::version());
+    const LoggerOptions options = LoggerOptions::parse(QCoreApplication::arguments(), environmentMap());
+    switch (options.outcome) {
+    case LoggerOptions::Outcome::Help:
+    case LoggerOptions::Outcome::Version:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case LoggerOptions::Outcome::Error:
+        std::fputs(options.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case LoggerOptions::Outcome::Run:
+        break;
+    }
+    const EventLog log;
+    if (ReadingDatabase::holdsSecret(options.database)) {
+        log.fatal(QStringLiteral("the database address holds a password; keep it in the credential file of the "
+                                 "state folder instead"));
+        return 2;
+    }
+    if (options.once) {
+        OncePoll poll(options.port, options.stateDir);
+        // Queued: a port that cannot be opened ends it before the loop runs.
+        QObject::connect(&poll, &OncePoll::finished, &app, [](int code) { QCoreApplication::exit(code); },
+                         Qt::QueuedConnection);
+        poll.start();
+        return QCoreApplication::exec();
+    }
+    try {
+        SignalWatcher signalWatcher;
+        LoggerService service(options, log);
+        QObject::connect(&signalWatcher, &SignalWatcher::stopAsked, &service, &LoggerService::stop);
+        QObject::connect(&signalWatcher, &SignalWatcher::countsAsked, &service,
+                         [&service, &log] { log.line(service.countsLine()); });
+        QObject::connect(&service, &LoggerService::finished, &app, [] { QCoreApplication::exit(0); },
+                         Qt::QueuedConnection);
+        service.start();
+        const int code = QCoreApplication::exec();
+        log.line(QStringLiteral("qvl-battery-logger stopped"));
+        return code;
+    } catch (const AppError& error) {
+        log.fatal(error.text());
+        return 1;
+    }
+}
