@@ -419,7 +419,8 @@ void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
         said << status.at(0).toString();
     QVERIFY2(said.filter("The indexes of VAVAVURIR are built").size() == 1, qPrintable(said.join('\n')));
     QSqlQuery q(session.database());
-    QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR_%_IX'"));
+    QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
+                   "AND name LIKE 'VAVAVURIR_%_IX'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 8);
 }
