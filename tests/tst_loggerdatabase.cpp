@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
@@ -40,6 +43,8 @@ int serverReadings()
 // Distinct reading times: a reading stored twice or lost shows here.
 bool everyPollOnceWithAllModules(int modules, QString* problem)
 {
+    // Each reading carries its own time, so a poll is not one time: every
+    // module as often as the others, and no reading twice, says the same.
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "tst-logger-check");
@@ -48,13 +53,22 @@ bool everyPollOnceWithAllModules(int modules, QString* problem)
         db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
         if (db.open(TestPostgres::user(), TestPostgres::password())) {
             QSqlQuery query(db);
-            ok = query.exec("SELECT CREATED, COUNT(*), COUNT(DISTINCT UNIT) FROM VAVAVURIR GROUP BY CREATED");
+            ok = query.exec("SELECT UNIT, COUNT(*) FROM VAVAVURIR GROUP BY UNIT ORDER BY UNIT");
+            QStringList counts;
+            QSet<int> distinct;
             while (ok && query.next()) {
-                if (query.value(1).toInt() != modules || query.value(2).toInt() != modules) {
-                    *problem = QString("%1 holds %2 readings of %3 modules")
-                                   .arg(query.value(0).toString())
-                                   .arg(query.value(1).toInt())
-                                   .arg(query.value(2).toInt());
+                counts << query.value(0).toString() + ": " + query.value(1).toString();
+                distinct.insert(query.value(1).toInt());
+            }
+            if (ok && (counts.size() != modules || distinct.size() != 1)) {
+                *problem = "readings per module: " + counts.join(", ");
+                ok = false;
+            }
+            if (ok) {
+                ok = query.exec("SELECT UNIT, CREATED FROM VAVAVURIR GROUP BY UNIT, CREATED HAVING COUNT(*) > 1");
+                if (ok && query.next()) {
+                    *problem = QString("%1 at %2 is stored twice").arg(query.value(0).toString(),
+                                                                     query.value(1).toString());
                     ok = false;
                 }
             }
