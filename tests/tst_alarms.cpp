@@ -43,13 +43,13 @@ const QDateTime T0(QDate(2026, 12, 16), QTime(12, 0));
 
 // A cell table: "module" (0 the whole string), then per cell "mV" or
 // "mV/voltage state/temperature state".
-CellTable cells(int module, const QStringList& spec)
+CellTable cells(int module, const QStringList& perCell)
 {
     CellTable table;
     table.module = module;
     table.hasHeader = true;
-    for (qsizetype i = 0; i < spec.size(); ++i) {
-        const QStringList parts = spec[i].split('/');
+    for (qsizetype i = 0; i < perCell.size(); ++i) {
+        const QStringList parts = perCell[i].split('/');
         CellReading r;
         r.module = module;
         r.cell = int(i);

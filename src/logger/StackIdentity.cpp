@@ -6,16 +6,27 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
+
+namespace {
+// The "Key: value" lines of an info reply, keys in lower case.
+QList<QPair<QString, QString>> keyValues(const QStringList& lines)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            pairs.append({line.left(colon).simplified().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    return pairs;
+}
+} // namespace
 
 QString StackIdentity::fromInfo(const QStringList& lines)
 {
     QString serial;
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString key = line.left(colon).simplified().toLower();
-        const QString value = line.mid(colon + 1).trimmed();
+    for (const auto& [key, value] : keyValues(lines)) {
         if (value.isEmpty() || value == QLatin1String("-"))
             continue;
         if (key == QLatin1String("barcode"))
@@ -30,12 +41,7 @@ QString StackIdentity::fromInfo(const QStringList& lines)
 StackDevice StackIdentity::device(const QStringList& lines)
 {
     StackDevice device;
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString key = line.left(colon).simplified().toLower();
-        const QString value = line.mid(colon + 1).trimmed();
+    for (const auto& [key, value] : keyValues(lines)) {
         if (key == QLatin1String("manufacturer"))
             device.manufacturer = value;
         else if (key == QLatin1String("device name"))

@@ -7,12 +7,6 @@
 #include <QSqlError>
 
 namespace {
-DatabaseError failure(const QString& what, const QSqlError& error)
-{
-    const QString text = error.text().trimmed();
-    return DatabaseError(what + QStringLiteral(": ") +
-                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
-}
 
 QString name(AlarmColumn column)
 {
@@ -38,7 +32,7 @@ AlarmWriter::AlarmWriter(QSqlDatabase db, const QString& what)
         const QSqlError error =
             m_insert.lastError().isValid() ? m_insert.lastError()
                                            : (m_seen.lastError().isValid() ? m_seen.lastError() : m_clear.lastError());
-        throw failure(m_what, error);
+        throw DatabaseError::of(m_what, error);
     }
 }
 
@@ -49,7 +43,7 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
         m_seen.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
         m_seen.addBindValue(raised);
         if (!m_seen.exec())
-            throw failure(m_what, m_seen.lastError());
+            throw DatabaseError::of(m_what, m_seen.lastError());
         const bool there = m_seen.next();
         m_seen.finish();
         if (there)
@@ -72,7 +66,7 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
         }
     }
     if (!m_insert.exec())
-        throw failure(m_what, m_insert.lastError());
+        throw DatabaseError::of(m_what, m_insert.lastError());
     m_insert.finish();
     return true;
 }
@@ -83,6 +77,6 @@ void AlarmWriter::clear(const Alarm& alarm)
     m_clear.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
     m_clear.addBindValue(ReadingWriter::boundTime(m_driver, alarm.raised));
     if (!m_clear.exec())
-        throw failure(m_what, m_clear.lastError());
+        throw DatabaseError::of(m_what, m_clear.lastError());
     m_clear.finish();
 }

@@ -5,15 +5,6 @@
 
 #include <QSqlError>
 
-namespace {
-DatabaseError failure(const QString& what, const QSqlError& error)
-{
-    const QString text = error.text().trimmed();
-    return DatabaseError(what + QStringLiteral(": ") +
-                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
-}
-} // namespace
-
 CellWriter::CellWriter(QSqlDatabase db, const QString& what)
     : m_db(db), m_what(what), m_driver(db.driverName()), m_seen(db)
 {
@@ -38,7 +29,7 @@ QSqlQuery& CellWriter::insertOf(int rows)
     if (found == m_inserts.end()) {
         found = m_inserts.emplace(rows, QSqlQuery(m_db)).first;
         if (!found->second.prepare(insertText(rows)))
-            throw failure(m_what, found->second.lastError());
+            throw DatabaseError::of(m_what, found->second.lastError());
     }
     return found->second;
 }
@@ -51,7 +42,7 @@ bool CellWriter::isStored(const CellTableRecord& table, const QVariant& time)
                                 .arg(CellSchema::Table, CellSchema::sqlName(CellColumn::Module),
                                      CellSchema::sqlName(CellColumn::Cell),
                                      CellSchema::sqlName(CellColumn::Created))))
-            throw failure(m_what, m_seen.lastError());
+            throw DatabaseError::of(m_what, m_seen.lastError());
         m_seenPrepared = true;
     }
     // A table goes in whole or not at all: its first cell tells.
@@ -59,7 +50,7 @@ bool CellWriter::isStored(const CellTableRecord& table, const QVariant& time)
     m_seen.addBindValue(table.cells.first().cell);
     m_seen.addBindValue(time);
     if (!m_seen.exec())
-        throw failure(m_what, m_seen.lastError());
+        throw DatabaseError::of(m_what, m_seen.lastError());
     const bool there = m_seen.next();
     m_seen.finish();
     return there;
@@ -83,7 +74,7 @@ bool CellWriter::write(const CellTableRecord& table, bool skipStored)
                 query.addBindValue(def.value ? def.value(cell) : time);
         }
         if (!query.exec())
-            throw failure(m_what, query.lastError());
+            throw DatabaseError::of(m_what, query.lastError());
         query.finish();
     }
     return true;

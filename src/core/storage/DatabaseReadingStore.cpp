@@ -12,26 +12,15 @@
 #include <optional>
 
 namespace {
-QString driverText(const QSqlError& error)
-{
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("the database gave no reason") : text;
-}
-
-DatabaseError queryError(const QString& what, const QSqlError& error)
-{
-    return DatabaseError(what + QStringLiteral(": ") + driverText(error));
-}
-
 void exec(QSqlQuery& query, const ReadingPageQuery::Sql& sql, const QString& what)
 {
     query.setForwardOnly(true);
     if (!query.prepare(sql.text))
-        throw queryError(what, query.lastError());
+        throw DatabaseError::of(what, query.lastError());
     for (const QVariant& v : sql.values)
         query.addBindValue(v);
     if (!query.exec())
-        throw queryError(what, query.lastError());
+        throw DatabaseError::of(what, query.lastError());
 }
 } // namespace
 
@@ -146,7 +135,7 @@ QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, 
         rows.append(std::move(row));
     }
     if (query.lastError().isValid())
-        throw queryError(QStringLiteral("Cannot read the table VAVAVURIR"), query.lastError());
+        throw DatabaseError::of(QStringLiteral("Cannot read the table VAVAVURIR"), query.lastError());
     m_atEnd = rows.size() < PageSize;
     return rows;
 }
@@ -348,7 +337,7 @@ QList<QVariant> DatabaseReadingStore::writeEntry(const PendingEntry& entry)
 {
     QSqlDatabase db = m_session.database();
     if (!db.transaction())
-        throw queryError(EntryWriter::failureText(entry.kind), db.lastError());
+        throw DatabaseError::of(EntryWriter::failureText(entry.kind), db.lastError());
     // Outside the try: its statements are freed after the rollback, not inside the failed transaction.
     std::optional<EntryWriter> writer;
     QList<QVariant> ids;
@@ -356,7 +345,7 @@ QList<QVariant> DatabaseReadingStore::writeEntry(const PendingEntry& entry)
         writer.emplace(db);
         ids = writer->write(entry);
         if (!db.commit())
-            throw queryError(EntryWriter::failureText(entry.kind), db.lastError());
+            throw DatabaseError::of(EntryWriter::failureText(entry.kind), db.lastError());
     } catch (...) {
         db.rollback();
         throw;
@@ -369,7 +358,7 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
     QSqlDatabase db = m_session.database();
     const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
-        throw queryError(what, db.lastError());
+        throw DatabaseError::of(what, db.lastError());
     std::optional<EntryWriter> writer;
     bool progressed = false;
     bool checking = m_checkStored;
@@ -400,7 +389,7 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
             writer->writeAll(unchecked);
         } while (!deadline.hasExpired());
         if (!db.commit())
-            throw queryError(what, db.lastError());
+            throw DatabaseError::of(what, db.lastError());
     } catch (...) {
         db.rollback();
         m_pending.rewind();

@@ -5,6 +5,13 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+DatabaseError DatabaseError::of(const QString& what, const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    return DatabaseError(what + QStringLiteral(": ") +
+                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
+}
+
 DatabaseTarget DatabaseTarget::parse(const QString& database, const QString& programDir)
 {
     DatabaseTarget t;

@@ -3,6 +3,7 @@
 #include "ground/AppError.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // An error the database reported (logon refused, missing table, lost connection).
@@ -10,6 +11,8 @@ class DatabaseError : public AppError
 {
 public:
     using AppError::AppError;
+    // "what: the driver's text", or a plain word when the driver gave none.
+    static DatabaseError of(const QString& what, const QSqlError& error);
 };
 
 enum class ConnectMode { Normal, SysDba, SysOper };

@@ -5,15 +5,6 @@
 
 #include <QSqlError>
 
-namespace {
-DatabaseError failure(const QString& what, const QSqlError& error)
-{
-    const QString text = error.text().trimmed();
-    return DatabaseError(what + QStringLiteral(": ") +
-                         (text.isEmpty() ? QStringLiteral("the database gave no reason") : text));
-}
-} // namespace
-
 ReadingWriter::ReadingWriter(QSqlDatabase db, const QString& what)
     : m_db(db), m_what(what), m_driver(db.driverName()), m_returning(m_driver == QLatin1String("QPSQL")),
       m_insert(db), m_seen(db)
@@ -22,7 +13,7 @@ ReadingWriter::ReadingWriter(QSqlDatabase db, const QString& what)
     if (m_returning)
         text += QStringLiteral(" RETURNING ") + ReadingSchema::sqlName(ReadingColumn::Id);
     if (!m_insert.prepare(text))
-        throw failure(m_what, m_insert.lastError());
+        throw DatabaseError::of(m_what, m_insert.lastError());
 }
 
 QString ReadingWriter::insertText(int rows) const
@@ -56,7 +47,7 @@ QSqlQuery& ReadingWriter::insertOf(int rows)
     if (found == m_inserts.end()) {
         found = m_inserts.emplace(rows, QSqlQuery(m_db)).first;
         if (!found->second.prepare(insertText(rows)))
-            throw failure(m_what, found->second.lastError());
+            throw DatabaseError::of(m_what, found->second.lastError());
     }
     return found->second;
 }
@@ -72,7 +63,7 @@ void ReadingWriter::writeAll(const QList<UnitRecord>& readings)
         for (qsizetype i = first; i < first + rows; ++i)
             bind(query, ReadingSchema::cut(readings[i], StoreKind::Database));
         if (!query.exec())
-            throw failure(m_what, query.lastError());
+            throw DatabaseError::of(m_what, query.lastError());
         query.finish();
     }
 }
@@ -90,13 +81,13 @@ bool ReadingWriter::isStored(const UnitRecord& reading, const QVariant& time)
         if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
                                 .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
                                      ReadingSchema::sqlName(ReadingColumn::Unit))))
-            throw failure(m_what, m_seen.lastError());
+            throw DatabaseError::of(m_what, m_seen.lastError());
         m_seenPrepared = true;
     }
     m_seen.addBindValue(time);
     m_seen.addBindValue(reading.unit);
     if (!m_seen.exec())
-        throw failure(m_what, m_seen.lastError());
+        throw DatabaseError::of(m_what, m_seen.lastError());
     const bool there = m_seen.next();
     m_seen.finish();
     return there;
@@ -115,7 +106,7 @@ QList<QVariant> ReadingWriter::write(const QList<UnitRecord>& reply, bool skipSt
         }
         bind(m_insert, reading);
         if (!m_insert.exec())
-            throw failure(m_what, m_insert.lastError());
+            throw DatabaseError::of(m_what, m_insert.lastError());
         ids.append(m_returning ? (m_insert.next() ? m_insert.value(0) : QVariant())
                                : m_insert.lastInsertId());
         m_insert.finish();
