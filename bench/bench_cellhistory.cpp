@@ -9,6 +9,7 @@
 //
 // A smaller row count fills that many rows' worth of whole sweeps; the growth
 // is then scaled to a year.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "core/replies/CellTable.h"
 #include "core/storage/CellHistory.h"
@@ -205,6 +206,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, qin
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QStringList kinds =

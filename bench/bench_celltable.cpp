@@ -7,6 +7,7 @@
 // sweep, its summary, the alarms, the Cells page's models), and a sweep of 16
 // low-voltage modules asked of the simulator at the line's real pace, the
 // viewer's CPU against the sweep's time on the wire.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "core/alarms/AlarmTracker.h"
@@ -216,6 +217,7 @@ void measureSweep(bool paced)
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0

@@ -1,4 +1,5 @@
 // One export of 16 readings into day files of 1 MB and 50 MB.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "core/export/CsvExporter.h"
 #include "core/storage/MemoryReadingStore.h"
@@ -10,6 +11,7 @@
 
 int main()
 {
+    readLocalTimeZoneOnce();
     MemoryReadingStore store;
     store.open();
     for (int unit = 1; unit <= 16; ++unit) {

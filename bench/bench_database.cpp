@@ -3,6 +3,7 @@
 // and chart shown, the memory the open adds, one sort by a column title, one
 // 16-unit reply appended with grid and chart updated, and reading a page deep
 // down the table. Usage: bench_database sqlite|postgresql [rows]
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
@@ -158,6 +159,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // server's own is not counted), and of the page "History" querying and drawing
 // everything at a plot width of about 1000 pixels. Each figure is the median
 // of five runs.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "ground/Environment.h"
 #include "ui/replies/HistoryPage.h"
@@ -166,6 +167,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // The real window fed 400 KB at the line's pace in 460-byte pieces, once
 // without any line end and once with line ends: CPU time of the viewer.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "window/MainWindow.h"
@@ -87,6 +88,7 @@ double viewerCpu(QApplication& app, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qsizetype kilobytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;

@@ -4,6 +4,7 @@
 // and the longest stall of the event loop meanwhile (the window's answer time).
 // SQLite, or PostgreSQL when QVL_TEST_PG_* point at a server.
 // Usage: bench_pending sqlite|postgresql [replies]
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/PendingReadings.h"
@@ -95,6 +96,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");

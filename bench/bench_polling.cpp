@@ -1,5 +1,6 @@
 // The idle viewer polling the simulator every 5 s: the CPU it takes, as a
 // share of one core, over a minute (or the seconds given) after the first poll.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "window/MainWindow.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;

@@ -2,6 +2,7 @@
 // for 100,000 polls (a week at 5 s) or the number given: resident memory
 // every tenth of the run. Whatever grows with time must hold a bound.
 // Usage: bench_pollmemory [polls]
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "core/console/ComPort.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int polls = argc > 1 ? std::max(10, QByteArray(argv[1]).toInt()) : 100000;

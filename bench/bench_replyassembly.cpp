@@ -1,4 +1,5 @@
 // Reply assembly fed 100 MB in 64-byte pieces: the cost must grow linearly.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "core/console/ReplyAssembler.h"
 
@@ -7,6 +8,7 @@
 
 int main()
 {
+    readLocalTimeZoneOnce();
     const QString piece = QString(60, QLatin1Char('x')) + QStringLiteral("$\r\n ");
     double firstRate = 0;
     double lastRate = 0;

@@ -1,5 +1,6 @@
 // For bench_start: the viewer started as main() starts it, in an empty
 // program folder (no settings, no database logon).
+#include "ground/LocalTimeZone.h"
 #include "BenchWindow.h"
 #include "StartProbe.h"
 #include "core/program/CommandLine.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
     QApplication::setApplicationVersion(CommandLine::version());

@@ -1,5 +1,6 @@
 // The real window fed the simulator's endless stream: memory must stay flat,
 // CPU time per MB is reported.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "ground/Environment.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;

@@ -1,5 +1,6 @@
 // CPU time to read a 100-row module table of each console shape, against the
 // table's time on the wire at 115200 baud (10 bits a byte).
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "core/replies/ConsoleText.h"
 #include "core/replies/UnitTableParser.h"
@@ -32,6 +33,7 @@ QStringList table(const Shape& shape)
 
 int main()
 {
+    readLocalTimeZoneOnce();
     const QString classic =
         "%1 49871  -1200  23000  22400  23400  3320   3330   Dischg   Normal   Normal   Normal   "
         "87%      2025-03-16 14:05:33  85%";

@@ -1,5 +1,6 @@
 // CPU time from the last byte of a "unit" reply to grid and chart updated,
 // against the reply's time on the wire at 115200 baud.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "ground/Environment.h"
@@ -36,6 +37,7 @@ QString unitReply(int units)
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchEnvironment environment;

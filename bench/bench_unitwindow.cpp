@@ -1,6 +1,7 @@
 // The real window on the simulator at the line's pace: viewer CPU from the
 // first byte of one 16-unit "unit" reply to the window painted, against the
 // reply's time on the wire.
+#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
 #include "BenchViewer.h"
 #include "window/MainWindow.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    readLocalTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;

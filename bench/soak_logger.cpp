@@ -10,6 +10,7 @@
 // (source scripts/postgres-test-server.sh; start_test_postgres); without it
 // the run uses a SQLite file and leaves that fault out.
 
+#include "ground/LocalTimeZone.h"
 #include "LoggerProcess.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
@@ -224,6 +225,7 @@ void cpuRun(int seconds)
 
 int main(int argc, char* argv[])
 {
+    readLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
     const int minutes = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
     const int cpuSeconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 120;

@@ -122,6 +122,7 @@ private slots:
     void serverRestartBetweenPollsLosesNothing();
     void readingsWaitAcrossARestartOfTheProgram();
     void manyWaitingRepliesAreStoredInSlicesOnceEach();
+    void aServerLostInTheMiddleOfStoringLosesAndDoublesNothing();
     void aStopWhileStoringLosesAndDoublesNothing();
     void damagedWaitingLinesAreKeptAsideAndSaid();
     void aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory();
@@ -573,6 +574,34 @@ void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
     QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // shown, newest first
     QCOMPARE(store.valueText(0, ReadingColumn::Unit), QString("16"));
     QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
+}
+
+void TestDatabaseStore::aServerLostInTheMiddleOfStoringLosesAndDoublesNothing()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
+    {
+        DatabaseReadingStore maker(session);
+        maker.open();
+    }
+    const int replies = 3000;
+    writeWaiting(env.programDir(), replies, 16);
+    DatabaseReadingStore store(session);
+    store.open();
+    QCoreApplication::processEvents(); // some slices, on statements kept from one to the next
+    QCoreApplication::processEvents();
+    QVERIFY(store.storingWaiting());
+    TestPostgres::RestartGuard server;
+    QVERIFY(server.stop());
+    QTRY_VERIFY(store.retryScheduled());
+    QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
+    QVERIFY(server.start());
+    // The kept statements died with the connection: new ones go on where it stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(store.waitingReadings() == 0 && !store.storingWaiting(),
+                             3 * DatabaseReadingStore::LongestRetryMs);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
+    QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
 }
 
 void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()

@@ -1,6 +1,7 @@
 // qvl-battery-logger: polls a battery console without a window, stores its
 // readings and publishes them to an MQTT broker.
 
+#include "ground/LocalTimeZone.h"
 #include "core/program/CommandLine.h"
 #include "core/program/LoggerOptions.h"
 #include "EventLog.h"
@@ -27,6 +28,7 @@ QMap<QString, QString> environmentMap()
 
 int main(int argc, char* argv[])
 {
+    readLocalTimeZoneOnce();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvl-battery-logger"));
     QCoreApplication::setApplicationVersion(CommandLine::version());

@@ -1,3 +1,4 @@
+#include "ground/LocalTimeZone.h"
 #include "core/console/ComPort.h"
 #include "ui/pictures/ImageModule.h"
 #include "core/storage/DatabaseModule.h"
@@ -25,6 +26,7 @@ int answer(const CommandLine& commandLine)
 
 int main(int argc, char* argv[])
 {
+    readLocalTimeZoneOnce();
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);

@@ -1,7 +1,6 @@
 #include "DatabaseReadingStore.h"
 
 #include "DateTimeText.h"
-#include "EntryWriter.h"
 #include "ReadingTableScripts.h"
 #include "ReadingWriter.h"
 #include "core/replies/CellTable.h"
@@ -178,7 +177,7 @@ void DatabaseReadingStore::open()
         rows = readFirstPage();
     } catch (const DatabaseError&) {
         // The server may have restarted since the last statement: one new connection, then give up.
-        m_session.reconnect();
+        reconnect();
         m_needsReconnect = false;
         rows = readFirstPage();
     }
@@ -359,11 +358,12 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
     const QString what = QStringLiteral("The readings were not stored");
     if (!db.transaction())
         throw DatabaseError::of(what, db.lastError());
-    std::optional<EntryWriter> writer;
     bool progressed = false;
     bool checking = m_checkStored;
     try {
-        writer.emplace(db);
+        if (!m_replayWriter)
+            m_replayWriter.emplace(db);
+        EntryWriter* writer = &*m_replayWriter;
         do {
             const QList<PendingEntry> entries = m_pending.read(SliceReplies);
             if (entries.isEmpty())
@@ -392,6 +392,7 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
             throw DatabaseError::of(what, db.lastError());
     } catch (...) {
         db.rollback();
+        m_replayWriter.reset();
         m_pending.rewind();
         throw;
     }
@@ -412,7 +413,7 @@ bool DatabaseReadingStore::retryNow()
     bool stuck = false;
     try {
         if (m_needsReconnect) {
-            m_session.reconnect();
+            reconnect();
             m_needsReconnect = false;
         }
         if (m_pending.count(deadline) && !m_pending.isEmpty()) {
@@ -449,8 +450,15 @@ bool DatabaseReadingStore::retryNow()
     return true;
 }
 
+void DatabaseReadingStore::reconnect()
+{
+    m_replayWriter.reset();
+    m_session.reconnect();
+}
+
 void DatabaseReadingStore::finishReplay()
 {
+    m_replayWriter.reset();
     m_pending.settle();
     m_retryDelay = FirstRetryMs;
     m_lastError.clear();
@@ -474,6 +482,7 @@ void DatabaseReadingStore::finishReplay()
 
 void DatabaseReadingStore::noteFailure(const QString& text)
 {
+    m_replayWriter.reset();
     m_lastError = text;
     // Whatever went wrong, the next attempt starts on a new connection.
     m_needsReconnect = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseSession.h"
+#include "EntryWriter.h"
 #include "PendingReadings.h"
 #include "ReadingPageQuery.h"
 #include "ReadingStore.h"
@@ -105,6 +106,8 @@ private:
     // none could be read. Readings the database already holds (committed just
     // before the program stopped) are not stored again.
     bool storeSlice(const QDeadlineTimer& deadline);
+    // The connection opened again; statements prepared on the old one go first.
+    void reconnect();
     void finishReplay();
     QVariant boundCreated(const QVariant& created) const;
     bool matchesFilters(const StoredReading& reading) const;
@@ -131,6 +134,9 @@ private:
     // Whether the replies at the head of the queue may be in the database already.
     bool m_checkStored = true;
     bool m_replayReady = false;
+    // Kept for a whole replay: a statement prepared again for every slice is
+    // planned again on every run by PostgreSQL, which costs more than the rows.
+    std::optional<EntryWriter> m_replayWriter;
     int m_replayed = 0;
     bool m_refreshWhenStored = false;
     int m_retryDelay = FirstRetryMs;
