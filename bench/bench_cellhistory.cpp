@@ -11,7 +11,7 @@
 // is then scaled to a year.
 #include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/storage/CellHistory.h"
 #include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"

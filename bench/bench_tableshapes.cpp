@@ -2,7 +2,7 @@
 // table's time on the wire at 115200 baud (10 bits a byte).
 #include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QStringList>

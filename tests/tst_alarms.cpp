@@ -1,6 +1,6 @@
 #include "core/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QAbstractItemModelTester>

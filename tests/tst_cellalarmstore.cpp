@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "TestPostgres.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/storage/AlarmSchema.h"
 #include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"

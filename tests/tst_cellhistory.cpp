@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/storage/CellHistory.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/RunHistory.h"

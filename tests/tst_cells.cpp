@@ -6,7 +6,7 @@
 #include "core/console/CellSweepPlan.h"
 #include "core/export/CellCsvExporter.h"
 #include "core/export/CsvExporter.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QSignalSpy>

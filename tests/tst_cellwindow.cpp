@@ -3,7 +3,7 @@
 #include "TestWindow.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/export/CsvExporter.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "ui/cells/CellPage.h"
 #include "ui/cells/CellSummaryModel.h"
 #include "ui/cells/CellTableModel.h"

@@ -2,7 +2,7 @@
 #include "SimulatorProcess.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QSignalSpy>

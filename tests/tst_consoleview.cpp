@@ -1,6 +1,6 @@
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 
 #include <QAccessible>
 #include <QPainter>

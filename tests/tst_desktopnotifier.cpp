@@ -1,4 +1,4 @@
-#include "core/alarms/Alarm.h"
+#include "core/records/Alarm.h"
 #include "core/alarms/DesktopNotifier.h"
 
 #include <QDBusConnection>

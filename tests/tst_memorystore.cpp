@@ -1,5 +1,5 @@
 #include "ground/AppError.h"
-#include "core/storage/DateTimeText.h"
+#include "ground/DateTimeText.h"
 #include "core/storage/MemoryReadingStore.h"
 
 #include <QAbstractItemModelTester>

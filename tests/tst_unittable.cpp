@@ -1,4 +1,4 @@
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QTest>

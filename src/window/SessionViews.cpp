@@ -4,7 +4,7 @@
 #include "core/console/ConsoleSession.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/SignalLamp.h"
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 #include "core/replies/ReplyInterpreter.h"
 #include "ui/storage/BatteryGrid.h"
 

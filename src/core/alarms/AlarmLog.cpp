@@ -1,6 +1,6 @@
 #include "AlarmLog.h"
 
-#include "core/storage/DateTimeText.h"
+#include "ground/DateTimeText.h"
 
 void AlarmLog::add(const Alarm& alarm)
 {

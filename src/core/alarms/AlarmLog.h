@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Alarm.h"
+#include "core/records/Alarm.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "AlarmTracker.h"
 
 #include "core/cells/CellSummary.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Alarm.h"
+#include "core/records/Alarm.h"
 #include "core/settings/AlarmSettings.h"
 
 #include <QList>

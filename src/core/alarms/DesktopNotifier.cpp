@@ -1,6 +1,6 @@
 #include "DesktopNotifier.h"
 
-#include "Alarm.h"
+#include "core/records/Alarm.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "LastCellSweep.h"
 
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 
 #include <algorithm>
 

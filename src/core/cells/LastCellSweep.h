@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/replies/CellReading.h"
+#include "core/records/CellReading.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ReplyCollector.h"
 
-#include "core/replies/ConsoleText.h"
+#include "core/console/ConsoleText.h"
 
 void ReplyCollector::reset()
 {

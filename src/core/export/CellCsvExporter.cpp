@@ -2,7 +2,7 @@
 
 #include "core/cells/CellText.h"
 #include "core/cells/LastCellSweep.h"
-#include "core/storage/DateTimeText.h"
+#include "ground/DateTimeText.h"
 
 QString CellCsvExporter::headerLine()
 {

@@ -2,7 +2,7 @@
 
 #include "CellTableHeader.h"
 #include "CellTokens.h"
-#include "ConsoleText.h"
+#include "core/console/ConsoleText.h"
 
 #include <QVarLengthArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CellTable.h"
+#include "core/records/CellTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreSwitch.h"
 #include "CellTableParser.h"
-#include "ConsoleText.h"
+#include "core/console/ConsoleText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/console/ConsoleReply.h"
-#include "core/storage/UnitRecord.h"
-#include "CellTable.h"
+#include "core/records/UnitRecord.h"
+#include "core/records/CellTable.h"
 #include "StatParser.h"
 #include "UnitTableParser.h"
 

@@ -1,6 +1,6 @@
 #include "StatParser.h"
 
-#include "ConsoleText.h"
+#include "core/console/ConsoleText.h"
 
 QString StatParser::valueAfterSeparator(const QString& line)
 {

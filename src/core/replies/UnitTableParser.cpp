@@ -1,6 +1,6 @@
 #include "UnitTableParser.h"
 
-#include "ConsoleText.h"
+#include "core/console/ConsoleText.h"
 #include "TableHeader.h"
 
 #include <array>

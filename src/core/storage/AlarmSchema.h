@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/alarms/Alarm.h"
+#include "core/records/Alarm.h"
 
 #include <QList>
 #include <QString>

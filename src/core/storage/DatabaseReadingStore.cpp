@@ -1,9 +1,9 @@
 #include "DatabaseReadingStore.h"
 
-#include "DateTimeText.h"
+#include "ground/DateTimeText.h"
 #include "ReadingTableScripts.h"
 #include "ReadingWriter.h"
-#include "core/replies/CellTable.h"
+#include "core/records/CellTable.h"
 
 #include <QDeadlineTimer>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CellSchema.h"
-#include "UnitRecord.h"
-#include "core/alarms/Alarm.h"
+#include "core/records/UnitRecord.h"
+#include "core/records/Alarm.h"
 
 #include <QByteArray>
 #include <QList>

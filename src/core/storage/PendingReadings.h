@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PendingEntry.h"
-#include "UnitRecord.h"
+#include "core/records/UnitRecord.h"
 
 #include <QByteArray>
 #include <QByteArrayMatcher>

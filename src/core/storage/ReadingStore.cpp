@@ -1,6 +1,6 @@
 #include "ReadingStore.h"
 
-#include "DateTimeText.h"
+#include "ground/DateTimeText.h"
 
 #include <QSet>
 

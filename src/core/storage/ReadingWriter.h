@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitRecord.h"
+#include "core/records/UnitRecord.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReadingHistory.h"
-#include "UnitRecord.h"
+#include "core/records/UnitRecord.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "ground/AppError.h"
 #include "ground/Environment.h"
 #include "HistoryLegend.h"
-#include "core/replies/CellReading.h"
+#include "core/records/CellReading.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QChart>
