@@ -26,6 +26,9 @@ for f in usr/bin/qvl-battery-viewer usr/bin/qvl-battery-logger usr/bin/bms-simul
     [ -f "$root/$f" ] || fail "$f is not in the package"
 done
 [ -x "$root/usr/bin/qvl-battery-viewer" ] || fail "the viewer is not executable"
+compgen -G "$root/usr/lib/*/qvl-battery-viewer/qvl-battery-viewer-window.so" >/dev/null ||
+    compgen -G "$root/usr/lib/qvl-battery-viewer/qvl-battery-viewer-window.so" >/dev/null ||
+    fail "the viewer's window module is not in the package"
 [ -x "$root/usr/bin/qvl-battery-logger" ] || fail "the logger is not executable"
 # The logger runs where there is no display: no widgets, no GUI library.
 if objdump -p "$root/usr/bin/qvl-battery-logger" | grep -E "NEEDED.*libQt6(Widgets|Gui)"; then
@@ -57,8 +60,18 @@ for lib in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6charts6 libs
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
+# The command line alone loads no GUI library; the window is a module of its own.
+if objdump -p "$root/usr/bin/qvl-battery-viewer" | grep -E "NEEDED.*libQt6(Widgets|Gui|Charts|Sql)"; then
+    fail "the viewer's command line links a GUI or database library"
+fi
 out=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/qvl-battery-viewer" --version)
 [ "$out" = "qvl-battery-viewer $version" ] || fail "--version printed '$out'"
+# Installed, the program finds its window module: it keeps running until stopped.
+progdir=$(mktemp -d /tmp/qvl-deb-run.XXXXXX)
+rc=0
+QT_QPA_PLATFORM=offscreen QVL_PROGRAM_DIR=$progdir timeout 5 "$root/usr/bin/qvl-battery-viewer" >"$progdir/out" 2>&1 || rc=$?
+[ "$rc" -eq 124 ] || fail "the installed viewer ended with $rc: $(cat "$progdir/out")"
+rm -rf "$progdir"
 out=$("$root/usr/bin/qvl-battery-logger" --version)
 [ "$out" = "qvl-battery-logger $version" ] || fail "logger --version printed '$out'"
 "$root/usr/bin/bms-simulator" --help >/dev/null || fail "the simulator does not start"

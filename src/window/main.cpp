@@ -1,19 +1,12 @@
-#include "ground/LocalTimeZone.h"
-#include "core/console/ComPort.h"
-#include "ui/pictures/ImageModule.h"
-#include "core/storage/DatabaseModule.h"
 #include "core/program/CommandLine.h"
-#include "ground/Environment.h"
-#include "ui/dialogs/ErrorReport.h"
-#include "MainWindow.h"
-#include "ui/dialogs/UserDialogs.h"
+#include "ground/LocalTimeZone.h"
 
-#include <QCheckBox>
-
-#include <QApplication>
-#include <QIcon>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
 
 namespace {
 int answer(const CommandLine& commandLine)
@@ -21,6 +14,32 @@ int answer(const CommandLine& commandLine)
     const bool error = commandLine.outcome() == CommandLine::Outcome::Error;
     std::fputs(commandLine.text().toLocal8Bit().constData(), error ? stderr : stdout);
     return error ? 1 : 0;
+}
+
+using RunViewer = int (*)(int, char**);
+
+// Beside the program in a build folder; in the package's own library folder once installed.
+RunViewer loadWindow()
+{
+    const char* const Module = "qvl-battery-viewer-window.so";
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
+    std::string why;
+    for (const std::filesystem::path& candidate : {folder / Module, folder / QVL_INSTALLED_WINDOW_DIR / Module}) {
+        if (!std::filesystem::exists(candidate, failed))
+            continue;
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            why = dlerror();
+            continue;
+        }
+        if (auto run = reinterpret_cast<RunViewer>(dlsym(module, "qvlRunViewer")))
+            return run;
+        why = candidate.string() + ": no viewer in it";
+    }
+    std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: %s\n",
+                 why.empty() ? (std::string(Module) + " is not installed beside the program").c_str() : why.c_str());
+    return nullptr;
 }
 } // namespace
 
@@ -31,44 +50,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
     if (CommandLine::asksForTextOnly(rawArguments)) {
-        // No window, so no display is needed.
+        // No window, so no display and no GUI library are needed.
         const QCoreApplication textOnly(argc, argv);
         return answer(CommandLine(QCoreApplication::arguments()));
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
-    QApplication::setApplicationVersion(CommandLine::version());
-    // The desktop entry and its icon, so the window is matched to the menu item.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
-    // Parsed after the application object has taken its own options (-platform, -style).
-    const CommandLine commandLine(QApplication::arguments());
-    if (commandLine.outcome() != CommandLine::Outcome::Run)
-        return answer(commandLine);
-    SystemEnvironment environment;
-    QtUserDialogs dialogs;
-    // Made before the window, whose database store refers to its session; it
-    // stays disconnected until the logon.
-    DatabaseModule database(environment.programDir());
-    MainWindow window(environment, dialogs, database);
-    dialogs.setParent(&window);
-    if (!commandLine.port().isEmpty()) {
-        ComPortSettings settings = window.comPort().settings();
-        settings.port = commandLine.port();
-        window.comPort().setSettings(settings);
-    }
-    const ImageModule images;
-    window.setImageModule(&images);
-    if (window.ui().useDatabaseBox->isChecked()) {
-        // Without the database the program does not start; errors here end it too.
-        try {
-            if (!window.startupLogon())
-                return 1;
-        } catch (const std::exception& error) {
-            ErrorReport(dialogs).report(error);
-            return 1;
-        }
-    }
-    window.showMaximized();
-    return QApplication::exec();
+    const RunViewer run = loadWindow();
+    return run ? run(argc, argv) : 1;
 }

@@ -1,0 +1,59 @@
+#include "core/console/ComPort.h"
+#include "core/program/CommandLine.h"
+#include "core/storage/DatabaseModule.h"
+#include "ground/Environment.h"
+#include "MainWindow.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/pictures/ImageModule.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QIcon>
+
+#include <cstdio>
+
+// The viewer with its window, loaded by the program only when a window is
+// wanted, so that --help and --version load no GUI library.
+extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
+    QApplication::setApplicationVersion(CommandLine::version());
+    // The desktop entry and its icon, so the window is matched to the menu item.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
+    // Parsed after the application object has taken its own options (-platform, -style).
+    const CommandLine commandLine(QApplication::arguments());
+    if (commandLine.outcome() != CommandLine::Outcome::Run) {
+        const bool error = commandLine.outcome() == CommandLine::Outcome::Error;
+        std::fputs(commandLine.text().toLocal8Bit().constData(), error ? stderr : stdout);
+        return error ? 1 : 0;
+    }
+    SystemEnvironment environment;
+    QtUserDialogs dialogs;
+    // Made before the window, whose database store refers to its session; it
+    // stays disconnected until the logon.
+    DatabaseModule database(environment.programDir());
+    MainWindow window(environment, dialogs, database);
+    dialogs.setParent(&window);
+    if (!commandLine.port().isEmpty()) {
+        ComPortSettings settings = window.comPort().settings();
+        settings.port = commandLine.port();
+        window.comPort().setSettings(settings);
+    }
+    const ImageModule images;
+    window.setImageModule(&images);
+    if (window.ui().useDatabaseBox->isChecked()) {
+        // Without the database the program does not start; errors here end it too.
+        try {
+            if (!window.startupLogon())
+                return 1;
+        } catch (const std::exception& error) {
+            ErrorReport(dialogs).report(error);
+            return 1;
+        }
+    }
+    window.showMaximized();
+    return QApplication::exec();
+}
