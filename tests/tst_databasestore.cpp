@@ -123,6 +123,7 @@ private slots:
     void readingsWaitAcrossARestartOfTheProgram();
     void manyWaitingRepliesAreStoredInSlicesOnceEach();
     void aServerLostInTheMiddleOfStoringLosesAndDoublesNothing();
+    void commitsTheServerLostBeforeReachingItsDiskAreStoredAgain();
     void aStopWhileStoringLosesAndDoublesNothing();
     void damagedWaitingLinesAreKeptAsideAndSaid();
     void aWaitingFileThatIsAFolderIsSaidAndRepliesWaitInMemory();
@@ -602,6 +603,37 @@ void TestDatabaseStore::aServerLostInTheMiddleOfStoringLosesAndDoublesNothing()
                              3 * DatabaseReadingStore::LongestRetryMs);
     QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
     QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
+}
+
+void TestDatabaseStore::commitsTheServerLostBeforeReachingItsDiskAreStoredAgain()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
+    {
+        DatabaseReadingStore maker(session);
+        maker.open();
+    }
+    const int replies = 3000;
+    writeWaiting(env.programDir(), replies, 16);
+    DatabaseReadingStore store(session);
+    store.open();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(store.storingWaiting());
+    // What left the waiting file is on the server's disk; what was committed
+    // after it may not be. A server that fails loses such a tail, as here.
+    const int onDisk = replies * 16 - store.waitingReadings();
+    QVERIFY(onDisk > 0);
+    QVERIFY2(rowsAndMostRepeated(session).first > onDisk, "no commit beyond the last one on disk yet");
+    exec(session, QString("DELETE FROM VAVAVURIR WHERE VAVAVURIR_ID > %1").arg(onDisk));
+    TestPostgres::RestartGuard server;
+    QVERIFY(server.stop());
+    QTRY_VERIFY(store.retryScheduled());
+    QVERIFY(server.start());
+    QTRY_VERIFY_WITH_TIMEOUT(store.waitingReadings() == 0 && !store.storingWaiting(),
+                             3 * DatabaseReadingStore::LongestRetryMs);
+    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
 }
 
 void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()

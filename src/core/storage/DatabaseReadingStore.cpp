@@ -360,7 +360,11 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
         throw DatabaseError::of(what, db.lastError());
     bool progressed = false;
     bool checking = m_checkStored;
+    const bool waitsForDisk = m_session.driverName() != QLatin1String("QPSQL");
+    bool durable = waitsForDisk;
     try {
+        if (!waitsForDisk)
+            setSynchronousCommit(db, false);
         if (!m_replayWriter)
             m_replayWriter.emplace(db);
         EntryWriter* writer = &*m_replayWriter;
@@ -388,19 +392,36 @@ bool DatabaseReadingStore::storeSlice(const QDeadlineTimer& deadline)
             }
             writer->writeAll(unchecked);
         } while (!deadline.hasExpired());
+        if (!durable && (m_pending.allRead() || !m_sinceDurable.isValid() ||
+                         m_sinceDurable.hasExpired(DurableEveryMs))) {
+            // This commit waits for the disk, and with it every one before.
+            setSynchronousCommit(db, true);
+            durable = true;
+        }
         if (!db.commit())
             throw DatabaseError::of(what, db.lastError());
     } catch (...) {
         db.rollback();
         m_replayWriter.reset();
+        m_sinceDurable.invalidate();
         m_pending.rewind();
         throw;
     }
-    const int before = m_pending.readingCount();
-    m_pending.forgetRead();
-    m_replayed += before - m_pending.readingCount();
+    if (durable) {
+        const int before = m_pending.readingCount();
+        m_pending.forgetRead();
+        m_replayed += before - m_pending.readingCount();
+        m_sinceDurable.start();
+    }
     m_checkStored = checking;
     return progressed;
+}
+
+void DatabaseReadingStore::setSynchronousCommit(QSqlDatabase& db, bool on)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET LOCAL synchronous_commit TO %1").arg(on ? "ON" : "OFF")))
+        throw DatabaseError::of(QStringLiteral("The readings were not stored"), query.lastError());
 }
 
 bool DatabaseReadingStore::retryNow()
@@ -426,7 +447,10 @@ bool DatabaseReadingStore::retryNow()
             stuck = !progressed && !m_pending.isEmpty();
         }
     } catch (const AppError& error) {
-        // Whatever was stored in earlier slices stays stored; the rest waits for the next attempt.
+        // Whatever was stored in earlier slices stays stored; the rest waits for the next attempt,
+        // from the last slice the database had on disk.
+        m_pending.rewind();
+        m_sinceDurable.invalidate();
         m_checkStored = true;
         m_replayReady = false;
         noteFailure(error.text());
@@ -459,6 +483,7 @@ void DatabaseReadingStore::reconnect()
 void DatabaseReadingStore::finishReplay()
 {
     m_replayWriter.reset();
+    m_sinceDurable.invalidate();
     m_pending.settle();
     m_retryDelay = FirstRetryMs;
     m_lastError.clear();

@@ -7,6 +7,7 @@
 #include "ReadingStore.h"
 #include "SqliteIndexBuild.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <optional>
@@ -35,6 +36,11 @@ public:
     // so the event loop turns between them.
     static constexpr int SliceMs = 20;
     static constexpr int SliceReplies = 4;
+    // PostgreSQL commits the slices without waiting for the disk, and waits
+    // once this often and at the last slice; only then do the replies stored
+    // leave the waiting file. A server that fails before loses no more than
+    // what the file still holds.
+    static constexpr int DurableEveryMs = 1000;
     // An SQLite file with more readings than this that lacks indexes (made by an
     // older version) gets them built beside the window rather than before it.
     static constexpr qint64 BackgroundIndexRows = 100000;
@@ -106,6 +112,8 @@ private:
     // none could be read. Readings the database already holds (committed just
     // before the program stopped) are not stored again.
     bool storeSlice(const QDeadlineTimer& deadline);
+    // For the rest of the transaction (PostgreSQL).
+    static void setSynchronousCommit(QSqlDatabase& db, bool on);
     // The connection opened again; statements prepared on the old one go first.
     void reconnect();
     void finishReplay();
@@ -137,6 +145,8 @@ private:
     // Kept for a whole replay: a statement prepared again for every slice is
     // planned again on every run by PostgreSQL, which costs more than the rows.
     std::optional<EntryWriter> m_replayWriter;
+    // Since the last slice the database has on disk; invalid before the first.
+    QElapsedTimer m_sinceDurable;
     int m_replayed = 0;
     bool m_refreshWhenStored = false;
     int m_retryDelay = FirstRetryMs;

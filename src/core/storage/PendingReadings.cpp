@@ -260,6 +260,12 @@ QList<PendingReadings::Entry> PendingReadings::read(int limit)
     return replies;
 }
 
+bool PendingReadings::allRead() const
+{
+    const bool fileRead = !m_usable || (m_counted >= m_size && m_read >= m_counted);
+    return fileRead && m_memoryRead >= m_memory.size();
+}
+
 void PendingReadings::forgetRead()
 {
     m_head = m_read;

@@ -59,6 +59,8 @@ public:
     // Damaged lines met on the way are moved aside. Empty when nothing more
     // can be read (see problem()).
     QList<Entry> read(int limit);
+    // Every waiting entry has been read (and the whole file counted).
+    bool allRead() const;
     // The replies read are in the database: they wait no more.
     void forgetRead();
     // They are not: the next read starts again at the first waiting reply.
