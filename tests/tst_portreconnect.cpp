@@ -1,14 +1,24 @@
 #include "ConsoleLine.h"
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
+#include "core/console/ComPort.h"
+#include "core/console/PortReconnect.h"
 #include "core/console/StablePortName.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestPortReconnect : public QObject
 {
@@ -19,6 +29,7 @@ private slots:
     void offOrDisconnectedItStaysClosed_data();
     void offOrDisconnectedItStaysClosed();
     void stableNameOfADevice();
+    void aNetworkConsoleThatDoesNotAnswerHoldsNothingUp();
 };
 
 void TestPortReconnect::reopensTheLinkOnceADeviceIsBehindItAgain()
@@ -123,6 +134,58 @@ void TestPortReconnect::stableNameOfADevice()
     QCOMPARE(StablePortName::of(adapter.slavePath(), byId.path()), stable);
     QCOMPARE(StablePortName::of(stable, byId.path()), stable);
     QCOMPARE(StablePortName::of("/dev/does-not-exist", byId.path()), QString());
+}
+
+void TestPortReconnect::aNetworkConsoleThatDoesNotAnswerHoldsNothingUp()
+{
+    // A listening socket whose queue is full: a connection to it is not answered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const quint16 tcpPort = ntohs(address.sin_port);
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, tcpPort);
+    QVERIFY(filler.waitForConnected(2000));
+
+    ComPort port;
+    ComPortSettings settings = port.settings();
+    settings.port = QString("tcp://127.0.0.1:%1").arg(tcpPort);
+    port.setSettings(settings);
+    PortReconnect reconnect(port);
+    reconnect.setEnabled(true);
+    emit port.deviceLost("Connection reset by peer");
+    QVERIFY(reconnect.trying());
+
+    // Attempts come and go while the window's event loop keeps turning.
+    QElapsedTimer sinceTick;
+    qint64 longestMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, sinceTick.restart());
+    });
+    sinceTick.start();
+    tick.start(10);
+    QTest::qWait(3 * PortReconnect::RetryMs);
+    tick.stop();
+    QVERIFY2(longestMs < 500, qPrintable(QString("the event loop stood still for %1 ms").arg(longestMs)));
+    QVERIFY(!port.connected());
+    QVERIFY(reconnect.trying());
+
+    // The bridge is back: the next attempt opens the line.
+    filler.abort();
+    ::close(listener);
+    QTcpServer bridge;
+    QVERIFY(bridge.listen(QHostAddress::LocalHost, tcpPort));
+    QSignalSpy reconnected(&reconnect, &PortReconnect::reconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(port.connected(), 4 * PortReconnect::RetryMs + 4000);
+    QCOMPARE(reconnected.size(), 1);
+    QVERIFY(!reconnect.trying());
 }
 
 QTEST_GUILESS_MAIN(TestPortReconnect)

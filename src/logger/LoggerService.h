@@ -11,7 +11,7 @@
 #include "core/storage/ReadingStoreSwitch.h"
 #include "LoggerEnvironment.h"
 #include "LoggerPublisher.h"
-#include "NetworkProbe.h"
+#include "core/console/NetworkProbe.h"
 #include "PollCounter.h"
 #include "ReadingDatabase.h"
 

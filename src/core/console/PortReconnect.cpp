@@ -2,6 +2,7 @@
 
 #include "ground/AppError.h"
 #include "ComPort.h"
+#include "NetworkPortAddress.h"
 #include "StablePortName.h"
 
 #include <QFileInfo>
@@ -13,6 +14,8 @@ PortReconnect::PortReconnect(ComPort& port, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &PortReconnect::attempt);
     connect(&port, &ComPort::afterOpen, this, &PortReconnect::onOpened);
     connect(&port, &ComPort::deviceLost, this, &PortReconnect::onLost);
+    connect(&m_probe, &NetworkProbe::reachable, this, &PortReconnect::openNow);
+    // Not there yet: the next attempt comes with the timer, without a word.
 }
 
 void PortReconnect::setEnabled(bool enabled)
@@ -25,6 +28,7 @@ void PortReconnect::setEnabled(bool enabled)
 void PortReconnect::cancel()
 {
     m_timer.stop();
+    m_probe.cancel();
 }
 
 void PortReconnect::onOpened()
@@ -52,10 +56,23 @@ void PortReconnect::attempt()
         return;
     }
     ComPortSettings settings = m_port.settings();
+    if (NetworkPortAddress::isNetworkName(settings.port)) {
+        if (!m_probe.running())
+            m_probe.start(settings.port);
+        return;
+    }
     if (!m_stableName.isEmpty() && settings.port != m_stableName && QFileInfo::exists(m_stableName)) {
         settings.port = m_stableName;
         m_port.setSettings(settings);
     }
+    openNow();
+}
+
+void PortReconnect::openNow()
+{
+    // The operator may have connected or given up while the console was looked at.
+    if (m_port.connected() || !m_timer.isActive())
+        return;
     m_attempting = true;
     try {
         m_port.open();
@@ -66,9 +83,9 @@ void PortReconnect::attempt()
     if (!m_port.connected())
         return;
     m_timer.stop();
-    const QString device = QFileInfo(settings.port).canonicalFilePath();
-    emit status(device.isEmpty() || device == settings.port
-                    ? QStringLiteral("Reconnected to %1").arg(settings.port)
-                    : QStringLiteral("Reconnected to %1 (%2)").arg(settings.port, device));
+    const QString name = m_port.settings().port;
+    const QString device = QFileInfo(name).canonicalFilePath();
+    emit status(device.isEmpty() || device == name ? QStringLiteral("Reconnected to %1").arg(name)
+                                                   : QStringLiteral("Reconnected to %1 (%2)").arg(name, device));
     emit reconnected();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkProbe.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,7 +11,9 @@ class ComPort;
 // Opens the port again after its device vanished (adapter pulled, cable or
 // power gone): every 2 s, quietly, until it opens or the operator connects or
 // disconnects. A USB adapter is looked for under its stable name, so it is
-// found when it comes back as another device. Off by default.
+// found when it comes back as another device. A console on the network is
+// looked at first, on the event loop: one that does not answer holds nothing
+// up. Off by default.
 class PortReconnect : public QObject
 {
     Q_OBJECT
@@ -38,9 +42,11 @@ private:
     void onOpened();
     void onLost(const QString& reason);
     void attempt();
+    void openNow();
 
     ComPort& m_port;
     QTimer m_timer;
+    NetworkProbe m_probe;
     QString m_stableFolder;
     QString m_stableName;
     bool m_enabled = false;

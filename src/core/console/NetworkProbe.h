@@ -7,7 +7,7 @@
 
 // Looks whether a network console answers before the port is opened: opening
 // waits for the connection, which for a bridge that is off (no answer at all)
-// would hold the logger's event loop for seconds at every attempt. Here the
+// would hold the event loop (the window, the logger) for seconds at every attempt. Here the
 // wait runs on the event loop; once the bridge has answered, opening the port
 // takes a moment.
 class NetworkProbe : public QObject

@@ -1,6 +1,6 @@
 #include "NetworkProbe.h"
 
-#include "core/console/NetworkPortAddress.h"
+#include "NetworkPortAddress.h"
 #include "ground/AppError.h"
 
 NetworkProbe::NetworkProbe(QObject* parent) : QObject(parent)
