@@ -79,6 +79,7 @@ private slots:
     void lostPortRaisesUntilOpenedAgain();
     void logListsNewestFirstAndMarksCleared();
     void logStaysBoundedButKeepsActiveAlarms();
+    void aLongValueIsKeptWithinItsWidthAndStaysOneAlarm();
 };
 
 void TestAlarms::alarmStates_data()
@@ -288,6 +289,28 @@ void TestAlarms::logStaysBoundedButKeepsActiveAlarms()
     QCOMPARE(log.rowCount(), AlarmLog::MaxEntries);
     QCOMPARE(log.at(log.rowCount() - 1).id, qint64(1));
     QCOMPARE(log.at(0).id, qint64(AlarmLog::MaxEntries + 51));
+}
+
+void TestAlarms::aLongValueIsKeptWithinItsWidthAndStaysOneAlarm()
+{
+    AlarmTracker tracker;
+    QList<Alarm> raised;
+    QObject::connect(&tracker, &AlarmTracker::raised, [&](const Alarm& a) { raised << a; });
+    QList<UnitReading> readings = table({unitRow("1", "Idle", "Low")});
+    QVERIFY(!readings.isEmpty());
+    const QString longState = "Low" + QString(10000, QChar('x'));
+    for (ColumnValue& value : readings[0].columns) {
+        if (value.name == "Volt.St")
+            value.text = longState;
+    }
+    for (int reply = 0; reply < 3; ++reply)
+        tracker.moduleTable(readings, T0.addSecs(reply * 5));
+    QCOMPARE(raised.size(), 1); // the same condition at every reply
+    QCOMPARE(raised[0].value, longState.left(Alarm::TextWidth));
+    QVERIFY(raised[0].what.size() <= Alarm::TextWidth);
+    QCOMPARE(tracker.active().first().value.size(), Alarm::TextWidth);
+    tracker.moduleTable(table({unitRow("1")}), T0.addSecs(15));
+    QCOMPARE(tracker.activeCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAlarms)

@@ -203,7 +203,10 @@ void AlarmTracker::raise(Alarm alarm, const QDateTime& now)
 {
     alarm.id = m_nextId++;
     alarm.raised = now;
-    m_active.insert(alarm.key(), alarm);
+    // Found again by the whole condition; kept and shown within the widths.
+    const QString key = alarm.key();
+    alarm.keepWithinWidths();
+    m_active.insert(key, alarm);
     emit raised(alarm);
 }
 

@@ -28,3 +28,11 @@ QString Alarm::kindName(AlarmKind kind)
     }
     return QString();
 }
+
+void Alarm::keepWithinWidths()
+{
+    for (QString* name : {&module, &cell, &subject})
+        name->truncate(NameWidth);
+    for (QString* text : {&what, &value})
+        text->truncate(TextWidth);
+}

@@ -9,6 +9,12 @@ enum class AlarmKind { ModuleState, Percentage, CellState, CellSpread, SilentSta
 // reply showed it gone.
 struct Alarm
 {
+    // The widths the alarm table gives its columns; the texts are kept within
+    // them in memory too, so a device that prints a long value cannot make
+    // the alarm list grow beyond a bound.
+    static constexpr int NameWidth = 41;
+    static constexpr int TextWidth = 200;
+
     qint64 id = 0; // order of raising within the run; stored alarms keep theirs
     AlarmKind kind = AlarmKind::ModuleState;
     QString module; // empty for the stack or the line
@@ -23,4 +29,6 @@ struct Alarm
     // Identifies the condition: the same key in the next reply is the same alarm.
     QString key() const;
     static QString kindName(AlarmKind kind);
+    // Module, cell and subject cut to NameWidth, what and value to TextWidth.
+    void keepWithinWidths();
 };
