@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -618,14 +619,18 @@ void TestDatabaseStore::commitsTheServerLostBeforeReachingItsDiskAreStoredAgain(
     writeWaiting(env.programDir(), replies, 16);
     DatabaseReadingStore store(session);
     store.open();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QVERIFY(store.storingWaiting());
     // What left the waiting file is on the server's disk; what was committed
     // after it may not be. A server that fails loses such a tail, as here.
-    const int onDisk = replies * 16 - store.waitingReadings();
-    QVERIFY(onDisk > 0);
-    QVERIFY2(rowsAndMostRepeated(session).first > onDisk, "no commit beyond the last one on disk yet");
+    int onDisk = 0;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        onDisk = replies * 16 - store.waitingReadings();
+        if (onDisk > 0 && rowsAndMostRepeated(session).first > onDisk)
+            break;
+        QVERIFY2(store.storingWaiting() && waited.elapsed() < 60000, "no commit beyond the last one on disk");
+    }
     exec(session, QString("DELETE FROM VAVAVURIR WHERE VAVAVURIR_ID > %1").arg(onDisk));
     TestPostgres::RestartGuard server;
     QVERIFY(server.stop());

@@ -23,7 +23,13 @@ RunViewer loadWindow()
 {
     const char* const Module = "qvl-battery-viewer-window.so";
     std::error_code failed;
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    // Never a module found by a relative name: only the program's own folders are looked in.
+    if (failed || !program.is_absolute()) {
+        std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: the program's folder is unknown\n");
+        return nullptr;
+    }
+    const std::filesystem::path folder = program.parent_path();
     std::string why;
     for (const std::filesystem::path& candidate : {folder / Module, folder / QVL_INSTALLED_WINDOW_DIR / Module}) {
         if (!std::filesystem::exists(candidate, failed))
