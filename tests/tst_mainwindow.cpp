@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
 #include "TestWindow.h"
+#include "UnansweringListener.h"
 #include "core/console/ComPort.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
@@ -23,6 +24,7 @@ class TestMainWindow : public QObject
 private slots:
     void startsInItsInitialState();
     void connectRunsTheFirstPoll();
+    void aNetworkConsoleIsWaitedForWithoutHoldingTheWindow();
     void firstPollTable_data();
     void firstPollTable();
     void laterConnectSendsNothing();
@@ -94,6 +96,24 @@ void TestMainWindow::connectRunsTheFirstPoll()
     QTest::qWait(2500);
     QCOMPARE(sends.count(), sent);
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::aNetworkConsoleIsWaitedForWithoutHoldingTheWindow()
+{
+    UnansweringListener silent;
+    QVERIFY(silent.port() != 0);
+    Fixture f;
+    const QString name = QString("tcp://127.0.0.1:%1").arg(silent.port());
+    f.usePort(name);
+    f.ui().connectButton->click();
+    QCOMPARE(f.ui().statusLabel->text(), "Connecting to " + name);
+    QVERIFY(f.dialogs.messages.isEmpty()); // nothing said yet: the window goes on
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages.size(), 1, 6000);
+    QCOMPARE(f.dialogs.messages.first().text,
+             QString("Unable to open com port (Error: 110). %1 did not answer within 3 s.").arg(name));
+    QVERIFY(!f.window.comPort().connected());
+    QVERIFY(!f.window.firstPollDelay().isActive());
+    QVERIFY(f.enabledButtons().contains("Connect"));
 }
 
 void TestMainWindow::firstPollTable_data()

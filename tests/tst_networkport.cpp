@@ -2,10 +2,13 @@
 #include "PtyPair.h"
 #include "Ser2NetProcess.h"
 #include "SimulatorProcess.h"
+#include "UnansweringListener.h"
 #include "core/console/ComPort.h"
 #include "core/console/NetworkPortAddress.h"
+#include "core/console/PortOpening.h"
 #include "ground/AppError.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -61,6 +64,7 @@ private slots:
     void networkNames_data();
     void networkNames();
     void nothingListeningIsAnOpenError();
+    void openingWaitsForAConsoleOnTheEventLoop();
     void asksUnitOverTheNetwork_data() { addModes(); }
     void asksUnitOverTheNetwork();
     void everyByteValuePassesBothWays_data() { addModes(); }
@@ -322,6 +326,38 @@ void TestNetworkPort::killedServerIsALostConnectionAndReconnectFindsItAgain()
     const int before = line.count("reply unit");
     line.session.send("unit");
     QTRY_COMPARE_WITH_TIMEOUT(line.count("reply unit"), before + 1, 5000);
+}
+
+void TestNetworkPort::openingWaitsForAConsoleOnTheEventLoop()
+{
+    UnansweringListener silent;
+    QVERIFY(silent.port() != 0);
+    ComPort port;
+    const QString name = QString("tcp://127.0.0.1:%1").arg(silent.port());
+    usePort(port, name);
+    PortOpening opening(port);
+    QSignalSpy opened(&opening, &PortOpening::opened);
+    QSignalSpy failed(&opening, &PortOpening::failed);
+    QElapsedTimer clock;
+    clock.start();
+    opening.open();
+    QVERIFY2(clock.elapsed() < 500, "open() waited for the console");
+    QVERIFY(opening.waiting());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 2 * NetworkProbe::TimeoutMs);
+    QCOMPARE(failed.first().first().toString(),
+             QString("Unable to open com port (Error: 110). %1 did not answer within 3 s").arg(name));
+    QCOMPARE(opened.size(), 0);
+    QVERIFY(!port.connected());
+
+    // A console that answers is opened.
+    silent.stop();
+    QTcpServer bridge;
+    QVERIFY(bridge.listen(QHostAddress::LocalHost, 0));
+    usePort(port, QString("tcp://127.0.0.1:%1").arg(bridge.serverPort()));
+    opening.open();
+    QTRY_COMPARE(opened.size(), 1);
+    QVERIFY(port.connected());
+    QCOMPARE(failed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkPort)

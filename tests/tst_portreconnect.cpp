@@ -1,6 +1,7 @@
 #include "ConsoleLine.h"
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
+#include "UnansweringListener.h"
 #include "core/console/ComPort.h"
 #include "core/console/PortReconnect.h"
 #include "core/console/StablePortName.h"
@@ -10,15 +11,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 class TestPortReconnect : public QObject
 {
@@ -138,20 +134,9 @@ void TestPortReconnect::stableNameOfADevice()
 
 void TestPortReconnect::aNetworkConsoleThatDoesNotAnswerHoldsNothingUp()
 {
-    // A listening socket whose queue is full: a connection to it is not answered.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    QVERIFY(listener >= 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
-    QVERIFY(::listen(listener, 0) == 0);
-    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-    const quint16 tcpPort = ntohs(address.sin_port);
-    QTcpSocket filler;
-    filler.connectToHost(QHostAddress::LocalHost, tcpPort);
-    QVERIFY(filler.waitForConnected(2000));
+    UnansweringListener console;
+    const quint16 tcpPort = console.port();
+    QVERIFY(tcpPort != 0);
 
     ComPort port;
     ComPortSettings settings = port.settings();
@@ -178,8 +163,7 @@ void TestPortReconnect::aNetworkConsoleThatDoesNotAnswerHoldsNothingUp()
     QVERIFY(reconnect.trying());
 
     // The bridge is back: the next attempt opens the line.
-    filler.abort();
-    ::close(listener);
+    console.stop();
     QTcpServer bridge;
     QVERIFY(bridge.listen(QHostAddress::LocalHost, tcpPort));
     QSignalSpy reconnected(&reconnect, &PortReconnect::reconnected);

@@ -29,7 +29,7 @@
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
                        QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
-      m_session(*m_comPort), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
+      m_portOpening(*m_comPort), m_session(*m_comPort), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
       m_interpreter(m_session, m_stores, m_memoryStore, environment), m_poller(m_session)
 {
     m_ui.setup(this);
@@ -108,6 +108,11 @@ void MainWindow::wire()
     connect(&m_poller, &Poller::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&m_poller, &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
     connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::onPortOpened);
+    connect(&m_portOpening, &PortOpening::opened, this, &MainWindow::afterConnect);
+    connect(&m_portOpening, &PortOpening::failed, this, [this](const QString& reason) {
+        m_ui.statusLabel->setText(QString());
+        m_errorReport.report(reason);
+    });
     connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
     connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setInterval);
     connect(m_ui.reconnectBox, &QCheckBox::toggled, &m_session.reconnect(), &PortReconnect::setEnabled);
@@ -215,7 +220,13 @@ void MainWindow::connectPort()
 {
     if (m_comPort->connected())
         m_comPort->close();
-    m_comPort->open();
+    m_portOpening.open();
+    if (m_portOpening.waiting())
+        m_ui.statusLabel->setText(QStringLiteral("Connecting to %1").arg(m_comPort->settings().port));
+}
+
+void MainWindow::afterConnect()
+{
     updateConnectionButtons();
     m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
     m_poller.startFirstPoll();
@@ -223,6 +234,7 @@ void MainWindow::connectPort()
 
 void MainWindow::disconnectPort()
 {
+    m_portOpening.cancel();
     m_session.reconnect().cancel();
     m_comPort->close();
     updateConnectionButtons();

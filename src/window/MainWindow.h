@@ -2,6 +2,7 @@
 
 #include "core/console/ConsoleSession.h"
 #include "core/console/Poller.h"
+#include "core/console/PortOpening.h"
 #include "ui/export/ReadingsExport.h"
 #include "ui/replies/HistoryPageFeed.h"
 #include "core/replies/ReplyInterpreter.h"
@@ -93,6 +94,8 @@ public:
     SplitterPosition& topVertSplitter() { return m_settings->topVertSplitter(); }
     SplitterPosition& bottomSplitter() { return m_settings->bottomSplitter(); }
     void connectPort();
+    // The port the operator asked for is open: the first poll goes out.
+    void afterConnect();
     void disconnectPort();
     void askModuleTable();
     void askInfo();
@@ -127,6 +130,7 @@ private:
     ErrorReport m_errorReport;
     MainWindowUi m_ui;
     ComPort* m_comPort;
+    PortOpening m_portOpening;
     ConsoleSession m_session;
     MemoryReadingStore m_memoryStore;
     DatabaseReadingStore m_databaseStore;

@@ -24,9 +24,9 @@ void noticeADeadPeerSoon(qintptr socket)
     ::setsockopt(int(socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, sizeof unacknowledgedMs);
 }
 
-// The open error as a serial port words it, with the system's code of the
-// same cause and what to do about it.
-QString openErrorText(QAbstractSocket::SocketError error, const QString& portName, const QString& host,
+} // namespace
+
+QString NetworkLine::openErrorText(QAbstractSocket::SocketError error, const QString& portName, const QString& host,
                       const QString& detail)
 {
     int code = EIO;
@@ -58,7 +58,6 @@ QString openErrorText(QAbstractSocket::SocketError error, const QString& portNam
     }
     return QStringLiteral("Unable to open com port (Error: %1). %2").arg(code).arg(why);
 }
-} // namespace
 
 NetworkLine::NetworkLine(QObject* parent) : QIODevice(parent)
 {

@@ -1,5 +1,6 @@
 #include "NetworkProbe.h"
 
+#include "NetworkLine.h"
 #include "NetworkPortAddress.h"
 #include "ground/AppError.h"
 
@@ -23,6 +24,7 @@ void NetworkProbe::start(const QString& portName)
                                   Qt::QueuedConnection);
         return;
     }
+    m_host = address.host;
     m_running = true;
     m_timeout.start(TimeoutMs);
     m_socket.connectToHost(address.host, address.port);
@@ -44,9 +46,10 @@ void NetworkProbe::finish(bool answered)
     m_timeout.stop();
     const QString reason =
         answered ? QString()
-        : m_socket.state() != QAbstractSocket::UnconnectedState
-            ? QStringLiteral("%1 did not answer within %2 s").arg(m_portName).arg(TimeoutMs / 1000)
-            : QStringLiteral("%1: %2").arg(m_portName, m_socket.errorString());
+                 : NetworkLine::openErrorText(m_socket.state() != QAbstractSocket::UnconnectedState
+                                                  ? QAbstractSocket::SocketTimeoutError
+                                                  : m_socket.error(),
+                                              m_portName, m_host, m_socket.errorString());
     m_socket.abort();
     if (answered)
         emit reachable();

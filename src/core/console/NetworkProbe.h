@@ -14,7 +14,7 @@ class NetworkProbe : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int TimeoutMs = 3000;
+    static constexpr int TimeoutMs = 3000; // as long as opening would wait
 
     explicit NetworkProbe(QObject* parent = nullptr);
 
@@ -35,5 +35,6 @@ private:
     QTcpSocket m_socket;
     QTimer m_timeout;
     QString m_portName;
+    QString m_host;
     bool m_running = false;
 };
