@@ -123,7 +123,6 @@ private slots:
     void serverRestartBetweenPollsLosesNothing();
     void readingsWaitAcrossARestartOfTheProgram();
     void manyWaitingRepliesAreStoredInSlicesOnceEach();
-    void aServerLostInTheMiddleOfStoringLosesAndDoublesNothing();
     void commitsTheServerLostBeforeReachingItsDiskAreStoredAgain();
     void aStopWhileStoringLosesAndDoublesNothing();
     void damagedWaitingLinesAreKeptAsideAndSaid();
@@ -578,34 +577,6 @@ void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
     QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
 }
 
-void TestDatabaseStore::aServerLostInTheMiddleOfStoringLosesAndDoublesNothing()
-{
-    TestEnvironment env;
-    DatabaseSession session(env.programDir());
-    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
-    {
-        DatabaseReadingStore maker(session);
-        maker.open();
-    }
-    const int replies = 3000;
-    writeWaiting(env.programDir(), replies, 16);
-    DatabaseReadingStore store(session);
-    store.open();
-    QCoreApplication::processEvents(); // some slices, on statements kept from one to the next
-    QCoreApplication::processEvents();
-    QVERIFY(store.storingWaiting());
-    TestPostgres::RestartGuard server;
-    QVERIFY(server.stop());
-    QTRY_VERIFY(store.retryScheduled());
-    QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
-    QVERIFY(server.start());
-    // The kept statements died with the connection: new ones go on where it stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(store.waitingReadings() == 0 && !store.storingWaiting(),
-                             3 * DatabaseReadingStore::LongestRetryMs);
-    QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
-    QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
-}
-
 void TestDatabaseStore::commitsTheServerLostBeforeReachingItsDiskAreStoredAgain()
 {
     TestEnvironment env;
@@ -635,10 +606,13 @@ void TestDatabaseStore::commitsTheServerLostBeforeReachingItsDiskAreStoredAgain(
     TestPostgres::RestartGuard server;
     QVERIFY(server.stop());
     QTRY_VERIFY(store.retryScheduled());
+    QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
     QVERIFY(server.start());
+    // The statements kept from slice to slice died with the connection: new ones go on.
     QTRY_VERIFY_WITH_TIMEOUT(store.waitingReadings() == 0 && !store.storingWaiting(),
                              3 * DatabaseReadingStore::LongestRetryMs);
     QCOMPARE(rowsAndMostRepeated(session), qMakePair(replies * 16, 1));
+    QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
 }
 
 void TestDatabaseStore::aStopWhileStoringLosesAndDoublesNothing()

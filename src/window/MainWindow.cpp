@@ -29,7 +29,8 @@
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
                        QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
-      m_portOpening(*m_comPort), m_session(*m_comPort), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
+      m_portOpening(*m_comPort), m_session(*m_comPort), m_databaseStore(database.session),
+      m_stores(m_memoryStore, m_databaseStore),
       m_interpreter(m_session, m_stores, m_memoryStore, environment), m_poller(m_session)
 {
     m_ui.setup(this);

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QIcon>
 
-#include <cstdio>
 
 // The viewer with its window, loaded by the program only when a window is
 // wanted, so that --help and --version load no GUI library.
@@ -25,11 +24,8 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
     // Parsed after the application object has taken its own options (-platform, -style).
     const CommandLine commandLine(QApplication::arguments());
-    if (commandLine.outcome() != CommandLine::Outcome::Run) {
-        const bool error = commandLine.outcome() == CommandLine::Outcome::Error;
-        std::fputs(commandLine.text().toLocal8Bit().constData(), error ? stderr : stdout);
-        return error ? 1 : 0;
-    }
+    if (commandLine.outcome() != CommandLine::Outcome::Run)
+        return commandLine.print();
     SystemEnvironment environment;
     QtUserDialogs dialogs;
     // Made before the window, whose database store refers to its session; it

@@ -9,13 +9,6 @@
 #include <string>
 
 namespace {
-int answer(const CommandLine& commandLine)
-{
-    const bool error = commandLine.outcome() == CommandLine::Outcome::Error;
-    std::fputs(commandLine.text().toLocal8Bit().constData(), error ? stderr : stdout);
-    return error ? 1 : 0;
-}
-
 using RunViewer = int (*)(int, char**);
 
 // Beside the program in a build folder; in the package's own library folder once installed.
@@ -58,7 +51,7 @@ int main(int argc, char* argv[])
     if (CommandLine::asksForTextOnly(rawArguments)) {
         // No window, so no display and no GUI library are needed.
         const QCoreApplication textOnly(argc, argv);
-        return answer(CommandLine(QCoreApplication::arguments()));
+        return CommandLine(QCoreApplication::arguments()).print();
     }
     const RunViewer run = loadWindow();
     return run ? run(argc, argv) : 1;

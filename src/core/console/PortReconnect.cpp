@@ -14,8 +14,8 @@ PortReconnect::PortReconnect(ComPort& port, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &PortReconnect::attempt);
     connect(&port, &ComPort::afterOpen, this, &PortReconnect::onOpened);
     connect(&port, &ComPort::deviceLost, this, &PortReconnect::onLost);
+    // A console that does not answer is looked at again by the next attempt, without a word.
     connect(&m_probe, &NetworkProbe::reachable, this, &PortReconnect::openNow);
-    // Not there yet: the next attempt comes with the timer, without a word.
 }
 
 void PortReconnect::setEnabled(bool enabled)

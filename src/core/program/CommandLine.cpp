@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 const QStringList HelpNames{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")};
 const QStringList VersionNames{QStringLiteral("v"), QStringLiteral("version")};
@@ -81,4 +83,11 @@ bool CommandLine::asksForTextOnly(const QStringList& arguments)
 QString CommandLine::version()
 {
     return QStringLiteral(QVL_VERSION);
+}
+
+int CommandLine::print() const
+{
+    const bool error = m_outcome == Outcome::Error;
+    std::fputs(text().toLocal8Bit().constData(), error ? stderr : stdout);
+    return error ? 1 : 0;
 }

@@ -19,6 +19,8 @@ public:
     // What Help, Version and Error print (Error on standard error). Help needs
     // the application object, whose path its usage line names.
     QString text() const;
+    // Prints text() where it belongs; the program's exit code (1 for Error).
+    int print() const;
     // Help and Version print and end before any window: true when the raw
     // arguments ask for one of them, so no display is needed.
     static bool asksForTextOnly(const QStringList& arguments);
