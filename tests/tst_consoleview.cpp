@@ -27,6 +27,8 @@ private slots:
     void blanksAreMarkedWhereTheyStand();
     void wideLinesLookAsQtDrawsThem_data();
     void wideLinesLookAsQtDrawsThem();
+    void theMarginLineStandsAtItsColumnTheWholeHeight();
+    void theGutterWidensWithTheLineCount();
 };
 
 namespace {
@@ -334,6 +336,44 @@ void TestConsoleView::wideLinesLookAsQtDrawsThem()
     QCOMPARE(bar->value(), at);
     const QImage narrow = view.viewport()->grab().toImage();
     QCOMPARE(narrow, byQt.copy(QRect(QPoint(0, 0), narrow.size())));
+}
+
+// Drawn over blank lines, then over text that scrolled in by line: every row
+// of the margin column is the line's colour, and only that column.
+void TestConsoleView::theMarginLineStandsAtItsColumnTheWholeHeight()
+{
+    ConsoleView view;
+    view.resize(ConsoleView::MarginColumn * view.fontMetrics().horizontalAdvance('M') + 200, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 60; ++i)
+        view.appendText(QString("line %1\n").arg(i));
+    QTRY_VERIFY(view.lines().size() > 50);
+    QTRY_COMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    const QImage image = view.viewport()->grab().toImage();
+    const int x = qRound(view.document()->documentMargin() +
+                         view.fontMetrics().horizontalAdvance(QString(ConsoleView::MarginColumn, 'M')));
+    const QRgb base = view.palette().color(QPalette::Base).rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        QVERIFY2(image.pixel(x, y) != base, qPrintable(QString("row %1").arg(y)));
+        QCOMPARE(image.pixel(x, y), image.pixel(x, 0));
+        QCOMPARE(image.pixel(x + 3, y), base);
+    }
+}
+
+void TestConsoleView::theGutterWidensWithTheLineCount()
+{
+    ConsoleView view;
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int narrow = view.gutterWidth();
+    QCOMPARE(view.viewport()->x() - view.frameWidth(), narrow);
+    view.appendText(QString("x\n").repeated(12000));
+    QTRY_VERIFY(view.gutterWidth() > narrow);
+    QTRY_COMPARE(view.viewport()->x() - view.frameWidth(), view.gutterWidth());
+    view.clearText();
+    QTRY_COMPARE(view.viewport()->x() - view.frameWidth(), narrow);
 }
 
 QTEST_MAIN(TestConsoleView)

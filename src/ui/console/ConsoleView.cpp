@@ -11,7 +11,12 @@
 class ConsoleGutter : public QWidget
 {
 public:
-    explicit ConsoleGutter(ConsoleView* view) : QWidget(view), m_view(view) {}
+    explicit ConsoleGutter(ConsoleView* view) : QWidget(view), m_view(view)
+    {
+        // It fills what it paints: scrolling moves its pixels instead of
+        // repainting it and the frame beneath.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     QSize sizeHint() const override { return {m_view->gutterWidth(), 0}; }
 
 protected:
@@ -205,7 +210,12 @@ int ConsoleView::gutterWidth() const
 
 void ConsoleView::updateGutterWidth()
 {
-    setViewportMargins(gutterWidth(), 0, 0, 0);
+    // Setting the margins lays out the scroll bars again, on every repaint of
+    // the whole text; only a change of width needs it.
+    const int width = gutterWidth();
+    if (width == viewportMargins().left())
+        return;
+    setViewportMargins(width, 0, 0, 0);
 }
 
 void ConsoleView::updateGutter(const QRect& rect, int dy)
@@ -285,10 +295,25 @@ void ConsoleView::paintEvent(QPaintEvent* event)
     paintBlankMarks(painter, event->rect());
     const qreal x = contentOffset().x() + document()->documentMargin() +
                     fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
-    QColor margin = palette().color(QPalette::Text);
-    margin.setAlpha(70);
-    painter.setPen(margin);
-    painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+    painter.drawPixmap(QPointF(std::round(x), area.top()), marginLine(area.height()));
+}
+
+const QPixmap& ConsoleView::marginLine(int height)
+{
+    // A translucent line blends one span per pixel row, which Qt hands to
+    // worker threads for anything taller than about a hundred rows; a copy of
+    // a pre-drawn line costs a fraction of that.
+    QColor colour = palette().color(QPalette::Text);
+    colour.setAlpha(70);
+    const qreal ratio = devicePixelRatioF();
+    if (m_marginLine.height() < height * ratio || m_marginColour != colour ||
+        m_marginLine.devicePixelRatio() != ratio) {
+        m_marginLine = QPixmap(QSize(1, std::max(height, viewport()->height())) * ratio);
+        m_marginLine.setDevicePixelRatio(ratio);
+        m_marginLine.fill(colour);
+        m_marginColour = colour;
+    }
+    return m_marginLine;
 }
 
 void ConsoleView::paintBlankMarks(QPainter& painter, const QRect& exposed)

@@ -2,6 +2,7 @@
 
 #include "ShapedBlockCache.h"
 
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTimer>
@@ -55,6 +56,7 @@ private:
     friend class ConsoleGutter;
     void paintGutter(QPaintEvent* event);
     void paintBlankMarks(QPainter& painter, const QRect& exposed);
+    const QPixmap& marginLine(int height);
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
@@ -75,4 +77,6 @@ private:
     ShapedBlockCache m_shaped;
     std::unique_ptr<BlankMarks> m_marks;
     QFont m_marksFont;
+    QPixmap m_marginLine;
+    QColor m_marginColour;
 };
