@@ -1,12 +1,9 @@
 #include "ui/replies/CapacityChart.h"
+#include "ui/replies/CapacityChartFrame.h"
 #include "core/storage/MemoryReadingStore.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QTest>
-#include <QValueAxis>
+#include <algorithm>
 
 class TestCapacityChart : public QObject
 {
@@ -15,6 +12,7 @@ private slots:
     void barsFollowTheStore_data();
     void barsFollowTheStore();
     void manyReadingsDrawBareBarsAndFewGetTheirNamesBack();
+    void barsArePaintedInProportionAndOnlyWhenChanged();
 };
 
 namespace {
@@ -37,22 +35,16 @@ void refill(MemoryReadingStore& store, const QList<UnitRecord>& records)
     store.appendReadings(records);
 }
 
-QAbstractAxis* bottomAxis(const CapacityChart& chart)
-{
-    const QList<QAbstractAxis*> axes = chart.chart()->axes(Qt::Horizontal);
-    return axes.size() == 1 ? axes.first() : nullptr;
-}
-
 // Every bar shows its row of the store, in the store's order.
 void compareBarsWithStore(const CapacityChart& chart, const MemoryReadingStore& store, int bars)
 {
-    QCOMPARE(chart.ahSet()->count(), bars);
-    QCOMPARE(chart.whSet()->count(), bars);
+    QCOMPARE(chart.ahValues().size(), bars);
+    QCOMPARE(chart.whValues().size(), bars);
     QCOMPARE(chart.labels().size(), bars);
     for (int row = 0; row < bars; ++row) {
         QCOMPARE(chart.labels().at(row), store.valueText(row, ReadingColumn::Unit));
-        QCOMPARE(chart.ahSet()->at(row), store.valueText(row, ReadingColumn::Coulomb).toDouble());
-        QCOMPARE(chart.whSet()->at(row), store.valueText(row, ReadingColumn::CoulombWh).toDouble());
+        QCOMPARE(chart.ahValues().at(row), store.valueText(row, ReadingColumn::Coulomb).toDouble());
+        QCOMPARE(chart.whValues().at(row), store.valueText(row, ReadingColumn::CoulombWh).toDouble());
     }
 }
 } // namespace
@@ -102,48 +94,110 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     chart.resize(700, 500);
     chart.show();
     chart.bindTo(&store);
-    auto* series = qobject_cast<QBarSeries*>(chart.chart()->series().first());
-    QVERIFY(series);
 
     refill(store, readings(CapacityChart::MaxLabelledBars));
     QVERIFY(!chart.dense());
-    QVERIFY(series->isLabelsVisible());
-    auto* categories = qobject_cast<QBarCategoryAxis*>(bottomAxis(chart));
-    QVERIFY(categories);
-    QCOMPARE(categories->count(), CapacityChart::MaxLabelledBars);
+    QCOMPARE(chart.categories().size(), CapacityChart::MaxLabelledBars);
+    QVERIFY(chart.axisTitle().isEmpty());
 
     // Past the limit: no names under the bars, no values on them, the count as the axis title.
     refill(store, readings(CapacityChart::MaxLabelledBars + 1));
     QVERIFY(chart.dense());
-    QVERIFY(!series->isLabelsVisible());
-    QVERIFY(!chart.renderHints().testFlag(QPainter::Antialiasing));
-    auto* positions = qobject_cast<QValueAxis*>(bottomAxis(chart));
-    QVERIFY(positions);
-    QCOMPARE(series->barWidth(), 0.9);
-    QCOMPARE(positions->titleText(), QString("%1 readings").arg(CapacityChart::MaxLabelledBars + 1));
-    QCOMPARE(positions->min(), -0.5);
-    QCOMPARE(positions->max(), CapacityChart::MaxLabelledBars + 0.5);
-    QCOMPARE(series->attachedAxes().count(positions), 1);
+    QVERIFY(chart.categories().isEmpty());
+    QCOMPARE(chart.axisTitle(), QString("%1 readings").arg(CapacityChart::MaxLabelledBars + 1));
     QTest::qWait(20); // painted while dense
 
     // More than the chart draws: the first ones, and the title says so.
     refill(store, readings(CapacityChart::MaxBars + 60));
-    QCOMPARE(chart.ahSet()->count(), CapacityChart::MaxBars);
-    QCOMPARE(positions->titleText(),
+    QCOMPARE(chart.ahValues().size(), CapacityChart::MaxBars);
+    QCOMPARE(chart.axisTitle(),
              QString("first %1 of %2 readings").arg(CapacityChart::MaxBars).arg(CapacityChart::MaxBars + 60));
 
     // Back to one reply: every bar named again, each unit once.
     refill(store, readings(3, 7));
     QVERIFY(!chart.dense());
-    QVERIFY(series->isLabelsVisible());
-    categories = qobject_cast<QBarCategoryAxis*>(bottomAxis(chart));
-    QVERIFY(categories);
-    QCOMPARE(categories->categories(), QStringList({"7", "8", "9"}));
-    QVERIFY(chart.renderHints().testFlag(QPainter::Antialiasing));
-    QCOMPARE(series->barWidth(), 0.5);
-    QCOMPARE(series->attachedAxes().count(categories), 1);
-    QVERIFY(categories->titleText().isEmpty());
+    QCOMPARE(chart.categories(), QStringList({"7", "8", "9"}));
+    QVERIFY(chart.axisTitle().isEmpty());
+
+    // A unit read twice keeps two places, told apart by an invisible mark.
+    refill(store, readings(2, 7) + readings(1, 7));
+    QCOMPARE(chart.categories().size(), 3);
+    QVERIFY(chart.categories().contains(QString("7")));
+    QVERIFY(chart.categories().contains(QString("7") + QChar(0x200B)));
     QTest::qWait(20);
+}
+
+namespace {
+// The height of the tallest AH bar: the most pixels of its colour in one column.
+int ahHeight(const QImage& image)
+{
+    const QRgb ah = CapacityChartFrame::AhColour.rgb();
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            rows += image.pixel(x, y) == ah ? 1 : 0;
+        if (rows > 0)
+            columns.append(rows);
+    }
+    return columns.isEmpty() ? 0 : *std::max_element(columns.begin(), columns.end());
+}
+} // namespace
+
+// What is painted follows the values: bar heights in proportion, the WH bars
+// only while some reading has one, a repaint only when something changed.
+void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
+{
+    MemoryReadingStore store;
+    store.open();
+    CapacityChart chart;
+    chart.resize(600, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.bindTo(&store);
+
+    const auto one = [](const QString& ah, const QString& wh) {
+        return QList<UnitRecord>{{"1", "49871", "Normal", "Normal", ah, wh, QDateTime(QDate(2026, 12, 1), QTime(8, 0))}};
+    };
+    refill(store, one("100", "50"));
+    chart.rebuild();
+    QImage image = chart.grab().toImage();
+    const int full = ahHeight(image);
+    QVERIFY2(full > 150, qPrintable(QString::number(full)));
+    int whRows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            whRows += image.pixel(x, y) == CapacityChartFrame::WhColour.rgb() ? 1 : 0;
+    QVERIFY(whRows > 0);
+
+    refill(store, one("25", ""));
+    chart.rebuild();
+    image = chart.grab().toImage();
+    QVERIFY(qAbs(ahHeight(image) - full / 4) <= 2);
+    bool anyWh = false;
+    for (int y = 0; y < image.height() && !anyWh; ++y)
+        for (int x = 0; x < image.width() && !anyWh; ++x)
+            anyWh = image.pixel(x, y) == CapacityChartFrame::WhColour.rgb();
+    QVERIFY(!anyWh);
+
+    // The same reply again paints nothing.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    QTest::qWait(50); // what was asked for so far is painted
+    chart.installEventFilter(&counter);
+    refill(store, one("25", ""));
+    chart.rebuild();
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 0);
+    refill(store, one("26", ""));
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 QTEST_MAIN(TestCapacityChart)

@@ -11,7 +11,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QBarSet>
 #include <QHelpEvent>
 #include <QTextDocument>
 #include <QToolTip>
@@ -114,10 +113,10 @@ void TestReadingsView::connectFillsGridChartAndCounters()
         units << ui.batteryGrid->model()->index(row, 2).data().toString();
     QCOMPARE(units, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     QCOMPARE(ui.capacityChart->labels(), units);
-    QCOMPARE(ui.capacityChart->ahSet()->count(), 12);
-    QCOMPARE(ui.capacityChart->whSet()->count(), 12);
+    QCOMPARE(ui.capacityChart->ahValues().size(), 12);
+    QCOMPARE(ui.capacityChart->whValues().size(), 12);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(ui.capacityChart->ahSet()->at(i),
+        QCOMPARE(ui.capacityChart->ahValues().at(i),
                  window.memoryStore().valueText(i, ReadingColumn::Coulomb).toDouble());
     QVERIFY(ui.cycleCountLabel->text().toInt() > 0);
     QCOMPARE(ui.resetCountLabel->text(), QString("17"));
@@ -157,9 +156,9 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
         const int ah = store.valueText(row, ReadingColumn::Coulomb).toInt();
         QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, ReadingColumn::Coulomb)));
         QCOMPARE(store.valueText(row, ReadingColumn::CoulombWh).isEmpty(), !wh);
-        QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
+        QCOMPARE(f.ui().capacityChart->ahValues().at(row), double(ah));
     }
-    QCOMPARE(f.ui().capacityChart->whSet()->count(), wh ? 3 : 0);
+    QCOMPARE(f.ui().capacityChart->whValues().size(), wh ? 3 : 0);
     QCOMPARE(problems.count(), 0);
 }
 
@@ -193,10 +192,10 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
         const int ah = store.valueText(row, ReadingColumn::Coulomb).toInt();
         QVERIFY2(ah >= 60 && ah <= 100, qPrintable(store.valueText(row, ReadingColumn::Coulomb)));
         QCOMPARE(store.valueText(row, ReadingColumn::CoulombWh), QString());
-        QCOMPARE(f.ui().capacityChart->ahSet()->at(row), double(ah));
+        QCOMPARE(f.ui().capacityChart->ahValues().at(row), double(ah));
     }
     QCOMPARE(f.ui().batteryGrid->model()->rowCount(), 3);
-    QCOMPARE(f.ui().capacityChart->whSet()->count(), 0);
+    QCOMPARE(f.ui().capacityChart->whValues().size(), 0);
     QCOMPARE(problems.count(), 1);
     QVERIFY(problems[0][0].toString().contains("does not know \"unit\""));
     QCOMPARE(f.ui().resetCountLabel->text(), QString("17"));
@@ -250,7 +249,7 @@ void TestReadingsView::unitReplyReplacesTheMemoryStore()
     // A unit reply without a header empties the store and still counts as received.
     f.reply("unit", row(6, "60%"));
     QCOMPARE(f.window.memoryStore().rowCount(), 0);
-    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 0);
+    QCOMPARE(f.ui().capacityChart->ahValues().size(), 0);
     QVERIFY(f.window.unitReceived());
 }
 
@@ -262,9 +261,9 @@ void TestReadingsView::badRowsAndChargesAreReportedNotFatal()
             Header + row(1, "90%") + "2 49871 only a few tokens\r\n" + row(3, "n/a%") + row(4, "40%"));
     QVERIFY(f.window.unitReceived());
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
-    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 3);
-    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 0.0); // unit 3 drawn empty
-    QCOMPARE(f.ui().capacityChart->ahSet()->at(2), 40.0);
+    QCOMPARE(f.ui().capacityChart->ahValues().size(), 3);
+    QCOMPARE(f.ui().capacityChart->ahValues().at(1), 0.0); // unit 3 drawn empty
+    QCOMPARE(f.ui().capacityChart->ahValues().at(2), 40.0);
     QCOMPARE(problems.count(), 2);
     QVERIFY(problems[0][0].toString().contains("2 49871 only a few tokens"));
     QVERIFY(problems[1][0].toString().contains("unit 3"));
@@ -285,17 +284,17 @@ void TestReadingsView::chartDrawsPercentagesOnly()
     f.reply("unit", early + "1" + earlyRow + "2" + earlyRow);
     QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::Coulomb), QString("68"));
     QCOMPARE(f.window.memoryStore().valueText(0, ReadingColumn::CoulombWh), QString());
-    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 2);
-    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 68.0);
-    QCOMPARE(f.ui().capacityChart->whSet()->count(), 0);
-    QCOMPARE(f.ui().capacityChart->chart()->legend()->markers().size(), 1);
+    QCOMPARE(f.ui().capacityChart->ahValues().size(), 2);
+    QCOMPARE(f.ui().capacityChart->ahValues().at(1), 68.0);
+    QCOMPARE(f.ui().capacityChart->whValues().size(), 0);
+    QCOMPARE(f.ui().capacityChart->legend(), QStringList({"AH %"}));
     QCOMPARE(problems.count(), 0);
     // A figure that is no percentage gets no bar and is said; the WH set is back.
     f.reply("unit", Header + row(1, "3381%") + row(2, "50%"));
-    QCOMPARE(f.ui().capacityChart->whSet()->count(), 2);
-    QCOMPARE(f.ui().capacityChart->ahSet()->at(0), 0.0);
-    QCOMPARE(f.ui().capacityChart->ahSet()->at(1), 50.0);
-    QCOMPARE(f.ui().capacityChart->chart()->legend()->markers().size(), 2);
+    QCOMPARE(f.ui().capacityChart->whValues().size(), 2);
+    QCOMPARE(f.ui().capacityChart->ahValues().at(0), 0.0);
+    QCOMPARE(f.ui().capacityChart->ahValues().at(1), 50.0);
+    QCOMPARE(f.ui().capacityChart->legend(), QStringList({"AH %", "WH %"}));
     QCOMPARE(problems.count(), 1);
     QVERIFY(problems[0][0].toString().contains("unit 1;"));
 }

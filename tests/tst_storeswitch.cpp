@@ -14,7 +14,6 @@
 #include "ui/storage/BatteryGrid.h"
 #include "window/MainWindow.h"
 
-#include <QBarSet>
 #include <QSqlQuery>
 #include <QCheckBox>
 #include <QDir>
@@ -152,10 +151,10 @@ void TestStoreSwitch::unitRepliesGoToTheDatabaseAndTheChartFollows()
     QCOMPARE(f.window->databaseStore().rowCount(), 3);
     QCOMPARE(f.window->memoryStore().rowCount(), 0); // not touched
     QCOMPARE(f.ui().capacityChart->boundStore(), &f.window->databaseStore());
-    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 3);
+    QCOMPARE(f.ui().capacityChart->ahValues().size(), 3);
     f.unitReply(row(1));
     QCOMPARE(f.window->databaseStore().rowCount(), 4); // every reading is kept
-    QCOMPARE(f.ui().capacityChart->ahSet()->count(), 4);
+    QCOMPARE(f.ui().capacityChart->ahValues().size(), 4);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -2,79 +2,30 @@
 
 #include "core/storage/ReadingStore.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QGraphicsLayout>
-#include <QHash>
-#include <QLegend>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLocale>
-#include <QValueAxis>
+#include <QPainter>
+#include <QTransform>
 
-CapacityChart::CapacityChart(QWidget* parent)
-    : QChartView(parent), m_series(new QBarSeries), m_ah(new QBarSet(QStringLiteral("AH %"))),
-      m_wh(new QBarSet(QStringLiteral("WH %"))), m_categories(new QBarCategoryAxis),
-      m_positions(new QValueAxis), m_values(new QValueAxis)
+CapacityChart::CapacityChart(QWidget* parent) : QWidget(parent)
 {
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Battery Status"));
-    QFont titleFont = chart->titleFont();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(16);
-    chart->setTitleFont(titleFont);
-    chart->setTitleBrush(QColor(28, 107, 138));
-    chart->setDropShadowEnabled(false);
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-
-    m_ah->setColor(QColor(32, 159, 223));
-    m_ah->setLabelColor(QColor(20, 40, 50));
-    m_wh->setColor(QColor(72, 135, 153));
-    m_wh->setLabelColor(QColor(20, 40, 50));
-    m_series->append(m_ah);
-    m_series->append(m_wh);
-    m_series->setLabelsVisible(true);
-    m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    m_series->setLabelsFormat(QStringLiteral("@value"));
-    m_series->setLabelsAngle(-90); // side by side bars are narrow; upright numbers would overlap
-    chart->addSeries(m_series);
-
-    // No numbers under the bars; a blank label keeps the axis tall enough for its title.
-    m_positions->setLabelFormat(QStringLiteral(" "));
-    m_positions->setGridLineVisible(false);
-    m_positions->setTickCount(2);
-    m_values->setRange(0, 100);
-    m_values->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(m_categories, Qt::AlignBottom);
-    chart->addAxis(m_values, Qt::AlignLeft);
-    m_series->attachAxis(m_categories);
-    m_series->attachAxis(m_values);
-
-    // The legend floats at the top left and leaves the plot area its full size.
-    QLegend* legend = chart->legend();
-    legend->setAlignment(Qt::AlignTop);
-    QFont legendFont = legend->font();
-    legendFont.setPixelSize(13);
-    legend->setFont(legendFont);
-    legend->detachFromChart();
-    legend->setContentsMargins(2, 0, 2, 0);
-    legend->setGeometry(QRectF(22, 5, 190, 26));
-
-    setChart(chart);
-    setRenderHint(QPainter::Antialiasing);
+    // The frame's picture covers every pixel: nothing beneath needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Battery Status chart"));
 }
 
-CapacityChart::~CapacityChart()
+CapacityChart::~CapacityChart() = default;
+
+QSize CapacityChart::sizeHint() const
 {
-    // A WH set taken out of the series, and the axis not in use, are ours again.
-    if (!m_series->barSets().contains(m_wh))
-        delete m_wh;
-    if (m_dense)
-        delete m_categories;
-    else
-        delete m_positions;
+    return {640, 420};
+}
+
+QSize CapacityChart::minimumSizeHint() const
+{
+    return {200, 150};
 }
 
 void CapacityChart::bindTo(ReadingStore* store)
@@ -121,22 +72,47 @@ void CapacityChart::ensureBuilt() const
         const_cast<CapacityChart*>(this)->build();
 }
 
-void CapacityChart::paintEvent(QPaintEvent* event)
-{
-    ensureBuilt();
-    QChartView::paintEvent(event);
-}
-
-QBarSet* CapacityChart::ahSet() const
+const QList<qreal>& CapacityChart::ahValues() const
 {
     ensureBuilt();
     return m_ah;
 }
 
-QBarSet* CapacityChart::whSet() const
+const QList<qreal>& CapacityChart::whValues() const
 {
     ensureBuilt();
     return m_wh;
+}
+
+QStringList CapacityChart::labels() const
+{
+    ensureBuilt();
+    return m_labels;
+}
+
+QStringList CapacityChart::categories() const
+{
+    ensureBuilt();
+    return m_content.categories;
+}
+
+QStringList CapacityChart::legend() const
+{
+    ensureBuilt();
+    return m_content.whShown ? QStringList{QStringLiteral("AH %"), QStringLiteral("WH %")}
+                             : QStringList{QStringLiteral("AH %")};
+}
+
+QString CapacityChart::axisTitle() const
+{
+    ensureBuilt();
+    return m_content.axisTitle;
+}
+
+bool CapacityChart::dense() const
+{
+    ensureBuilt();
+    return m_content.dense;
 }
 
 const QStringList& CapacityChart::unreadableUnits() const
@@ -152,17 +128,17 @@ void CapacityChart::build()
     QList<qreal> wh;
     QStringList labels;
     bool anyWh = false;
-    QString title;
+    CapacityChartFrame::Content content;
     m_unreadable.clear();
     if (m_store && m_store->isOpen()) {
         const int total = m_store->rowCount();
         const int rows = std::min(total, MaxBars);
         // A store that reads on demand does not know its total without counting the table.
         const bool more = m_store->canFetchMore(QModelIndex());
-        title = more                     ? QStringLiteral("first %1 readings").arg(rows)
-                : total > rows           ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
-                : rows > MaxLabelledBars ? QStringLiteral("%1 readings").arg(rows)
-                                         : QString();
+        content.axisTitle = more                     ? QStringLiteral("first %1 readings").arg(rows)
+                            : total > rows           ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
+                            : rows > MaxLabelledBars ? QStringLiteral("%1 readings").arg(rows)
+                                                     : QString();
         ah.reserve(rows);
         wh.reserve(rows);
         labels.reserve(rows);
@@ -170,97 +146,124 @@ void CapacityChart::build()
             const UnitRecord& reading = m_store->at(row).reading;
             double a = 0;
             double w = 0;
-            const QString& whText = reading.coulombWh;
             // Tables without a WH column leave it empty: no bar, nothing wrong.
-            const bool hasWh = !whText.trimmed().isEmpty();
+            const bool hasWh = !reading.coulombWh.trimmed().isEmpty();
             anyWh = anyWh || hasWh;
             const bool okA = readPercentage(reading.coulomb, &a);
-            const bool okW = !hasWh || readPercentage(whText, &w);
-            const QString& unit = reading.unit;
+            const bool okW = !hasWh || readPercentage(reading.coulombWh, &w);
             if (!okA || !okW)
-                m_unreadable.append(unit);
+                m_unreadable.append(reading.unit);
             ah.append(a);
             wh.append(w);
-            labels.append(unit);
+            labels.append(reading.unit);
         }
     }
     if (!anyWh)
         wh.clear();
-    const bool whShown = m_series->barSets().contains(m_wh);
-    if (anyWh && !whShown)
-        m_series->append(m_wh);
-    else if (!anyWh && whShown)
-        m_series->take(m_wh);
-    setDense(labels.size() > MaxLabelledBars);
-    if (m_dense) {
-        m_positions->setRange(-0.5, std::max<qsizetype>(labels.size(), 1) - 0.5);
-        m_positions->setTitleText(title);
-    } else {
-        // Category names must be unique; a unit read twice gets a position mark.
-        QStringList categories;
+    content.groups = int(labels.size());
+    content.dense = labels.size() > MaxLabelledBars;
+    content.whShown = anyWh;
+    if (!content.dense) {
+        // Names under the bars must tell the places apart; a unit read twice gets a position mark.
         QHash<QString, int> seen;
-        for (const QString& unit : labels) {
+        for (const QString& unit : std::as_const(labels)) {
             const int repeat = seen[unit]++;
-            categories.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
+            content.categories.append(repeat == 0 ? unit : unit + QString(repeat, QChar(0x200B)));
         }
-        if (m_categories->categories() != categories)
-            m_categories->setCategories(categories);
-        m_categories->setTitleText(title);
     }
-    m_labels = labels;
-    // Each changed value makes the series lay out all its bars again, so a
-    // reply that moves every bar (new readings on top of a database table)
-    // replaces the values at once; a few changes are made in place.
-    const auto update = [](QBarSet* set, const QList<qreal>& values) {
-        const qsizetype common = std::min<qsizetype>(set->count(), values.size());
-        qsizetype changed = 0;
-        for (qsizetype i = 0; i < common; ++i)
-            changed += set->at(i) != values[i] ? 1 : 0;
-        if (changed > 4) {
-            set->remove(0, set->count());
-            set->append(values);
-            return;
-        }
-        if (set->count() > values.size())
-            set->remove(values.size(), set->count() - values.size());
-        for (qsizetype i = 0; i < common; ++i) {
-            if (set->at(i) != values[i])
-                set->replace(i, values[i]);
-        }
-        if (set->count() < values.size())
-            set->append(values.mid(set->count()));
-    };
-    update(m_ah, ah);
-    update(m_wh, wh);
-}
-
-void CapacityChart::setDense(bool dense)
-{
-    if (dense == m_dense)
+    // A reply that changes nothing the chart shows paints nothing.
+    if (ah == m_ah && wh == m_wh && labels == m_labels && content == m_content)
         return;
-    m_dense = dense;
-    QAbstractAxis* from = dense ? static_cast<QAbstractAxis*>(m_categories) : m_positions;
-    QAbstractAxis* to = dense ? static_cast<QAbstractAxis*>(m_positions) : m_categories;
-    m_series->detachAxis(from);
-    chart()->removeAxis(from);
-    if (dense)
-        m_categories->clear();
-    chart()->addAxis(to, Qt::AlignBottom);
-    m_series->attachAxis(to);
-    m_series->setLabelsVisible(!dense);
-    m_series->setBarWidth(dense ? 0.9 : 0.5);
-    // Bars a few pixels wide are sharper on whole pixels, and cheaper to draw.
-    setRenderHint(QPainter::Antialiasing, !dense);
+    m_ah = std::move(ah);
+    m_wh = std::move(wh);
+    m_labels = std::move(labels);
+    m_content = std::move(content);
+    update();
 }
 
-bool CapacityChart::dense() const
+void CapacityChart::changeEvent(QEvent* event)
 {
-    ensureBuilt();
-    return m_dense;
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        m_frame.invalidate();
+        m_valueLabels.clear();
+    }
+    QWidget::changeEvent(event);
 }
 
-QStringList CapacityChart::labels() const
+void CapacityChart::paintEvent(QPaintEvent*)
 {
     ensureBuilt();
-    return m_labels;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_frame.picture(size(), devicePixelRatioF(), font(), palette(), m_content));
+    paintBars(painter, m_frame.geometry());
+}
+
+void CapacityChart::paintBars(QPainter& painter, const CapacityChartFrame::Geometry& geometry)
+{
+    const QRectF& plot = geometry.plot;
+    if (plot.width() < 4 || plot.height() < 4 || m_ah.isEmpty())
+        return;
+    const bool withWh = !m_wh.isEmpty();
+    const qreal share = m_content.dense ? 0.9 : 0.5; // of a unit's place, for its bars together
+    const qreal barWidth = geometry.groupWidth * share / (withWh ? 2 : 1);
+    const qreal bottom = std::round(plot.bottom());
+    // Whole pixels: neighbouring bars neither overlap nor blur.
+    const auto bar = [&](qreal x, qreal value) {
+        const int left = int(std::round(x));
+        const int right = std::max(left + 1, int(std::round(x + barWidth)));
+        const int top = int(std::round(bottom - plot.height() * std::clamp<qreal>(value, 0, 100) / 100.0));
+        return QRect(QPoint(left, top), QPoint(right - 1, int(bottom) - 1));
+    };
+    painter.setClipRect(plot);
+    for (qsizetype group = 0; group < m_ah.size(); ++group) {
+        const qreal x = plot.left() + geometry.groupWidth * (qreal(group) + (1 - share) / 2);
+        painter.fillRect(bar(x, m_ah[group]), CapacityChartFrame::AhColour);
+        if (withWh)
+            painter.fillRect(bar(x + barWidth, m_wh[group]), CapacityChartFrame::WhColour);
+    }
+    if (m_content.dense)
+        return;
+    // Values upright inside the top of their bars; a bar too short for its
+    // value has it just above.
+    const auto valueOnBar = [&](const QRect& rect, qreal value) {
+        const QPixmap& label = valueLabel(value);
+        const QSizeF size = label.deviceIndependentSize();
+        qreal y = rect.top() + 3;
+        if (y + size.height() > bottom)
+            y = rect.top() - 2 - size.height();
+        painter.drawPixmap(QPointF(std::round(rect.center().x() + 0.5 - size.width() / 2), std::round(y)), label);
+    };
+    for (qsizetype group = 0; group < m_ah.size(); ++group) {
+        const qreal x = plot.left() + geometry.groupWidth * (qreal(group) + (1 - share) / 2);
+        valueOnBar(bar(x, m_ah[group]), m_ah[group]);
+        if (withWh)
+            valueOnBar(bar(x + barWidth, m_wh[group]), m_wh[group]);
+    }
+}
+
+const QPixmap& CapacityChart::valueLabel(qreal value)
+{
+    const QString text = QString::number(value);
+    auto found = m_valueLabels.constFind(text);
+    if (found != m_valueLabels.constEnd())
+        return *found;
+    // Values are percentages: a hundred or so texts at most, unless the
+    // device sends fractions; then the oldest are not worth keeping apart.
+    if (m_valueLabels.size() > 400)
+        m_valueLabels.clear();
+    const QFontMetrics metrics(font());
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());
+    QImage flat(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    flat.setDevicePixelRatio(ratio);
+    flat.fill(Qt::transparent);
+    {
+        QPainter painter(&flat);
+        painter.setFont(font());
+        painter.setPen(CapacityChartFrame::ValueLabelColour);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+    }
+    QPixmap upright = QPixmap::fromImage(flat.transformed(QTransform().rotate(-90)));
+    upright.setDevicePixelRatio(ratio);
+    return *m_valueLabels.insert(text, upright);
 }

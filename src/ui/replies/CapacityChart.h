@@ -1,19 +1,25 @@
 #pragma once
 
-#include <QChartView>
-#include <QPointer>
+#include "CapacityChartFrame.h"
 
-class QBarSeries;
-class QBarSet;
-class QBarCategoryAxis;
-class QValueAxis;
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
 #include "core/storage/ReadingStore.h"
 
 // The bar chart "Battery Status": per record of the bound store one bar for
 // the AH % and one for the WH %, labelled with the unit, in the store's order.
 // Tables without a WH column store it empty: those records get no WH bar, and
-// when no record has one the WH set leaves the chart.
-class CapacityChart : public QChartView
+// when no record has one the WH bars and their legend entry go.
+//
+// Painted by hand: a reply changes a few dozen rectangles, and a graphics
+// scene laid out and painted them at several times the cost of the whole
+// reply's text. What does not move between replies (title, legend, axes,
+// grid, unit names) is drawn once per size into a picture.
+class CapacityChart : public QWidget
 {
     Q_OBJECT
 public:
@@ -21,8 +27,8 @@ public:
     // neither drawable nor readable, so the chart shows the store's first ones.
     static constexpr int MaxBars = 240;
     // Beyond this many readings a bar is a few pixels wide: unit names and
-    // values would overlap, and laying out hundreds of labels costs more than
-    // the whole reply. Such a chart draws bare bars under a count of readings.
+    // values would overlap. Such a chart draws bare bars under a count of
+    // readings.
     static constexpr int MaxLabelledBars = 100;
 
     explicit CapacityChart(QWidget* parent = nullptr);
@@ -37,9 +43,19 @@ public:
     // turns or when the chart's contents are read, whichever comes first.
     void rebuild();
 
-    QBarSet* ahSet() const;
-    QBarSet* whSet() const;
+    // The bar heights in percent, one per unit; no WH values when no record
+    // has a WH column.
+    const QList<qreal>& ahValues() const;
+    const QList<qreal>& whValues() const;
+    // The units in the store's order.
     QStringList labels() const;
+    // What stands under the bars: the units, each once (a unit read twice
+    // gets an invisible mark); nothing while dense.
+    QStringList categories() const;
+    // The legend's entries: "AH %", and "WH %" while some reading has one.
+    QStringList legend() const;
+    // Under the axis: how many readings, when they are many or cut short.
+    QString axisTitle() const;
     // True while the bars are too many to carry unit names and values.
     bool dense() const;
     // Units whose value was no percentage (a number 0 to 100) in the last
@@ -51,25 +67,28 @@ public:
     // The same, and only 0 to 100 counts.
     static bool readPercentage(const QString& text, double* value);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ensureBuilt() const;
     void build();
-    void setDense(bool dense);
+    void paintBars(QPainter& painter, const CapacityChartFrame::Geometry& geometry);
+    const QPixmap& valueLabel(qreal value);
 
     QPointer<ReadingStore> m_store;
     bool m_stale = false;
     QMetaObject::Connection m_resetConnection;
-    QBarSeries* m_series;
-    QBarSet* m_ah;
-    QBarSet* m_wh;
-    QBarCategoryAxis* m_categories;
-    // Stands in for the categories while the chart is dense.
-    QValueAxis* m_positions;
-    QValueAxis* m_values;
+    QList<qreal> m_ah;
+    QList<qreal> m_wh;
     QStringList m_labels;
     QStringList m_unreadable;
-    bool m_dense = false;
+    CapacityChartFrame::Content m_content;
+    CapacityChartFrame m_frame;
+    // Bar values written upright, drawn once each.
+    QHash<QString, QPixmap> m_valueLabels;
 };

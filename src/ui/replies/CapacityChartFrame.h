@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QPixmap>
+#include <QRectF>
+#include <QStringList>
+
+// The parts of the capacity chart that stay while its bars move: background,
+// title, legend, value axis with its grid, the unit names under the bars or
+// the count of readings. Drawn into a picture when the size or the content
+// changes, and copied on every paint.
+class CapacityChartFrame
+{
+public:
+    static const QColor AhColour;
+    static const QColor WhColour;
+    static const QColor ValueLabelColour;
+
+    struct Content
+    {
+        QStringList categories; // one per bar group; empty while dense
+        int groups = 0;
+        bool dense = false;
+        bool whShown = false;
+        QString axisTitle;
+        bool operator==(const Content&) const = default;
+    };
+
+    // Where the bars go: the plot's rectangle and the width of one unit's place.
+    struct Geometry
+    {
+        QRectF plot;
+        qreal groupWidth = 0;
+    };
+
+    // Lays out and draws the frame for a widget of this size, unless the
+    // last one fits; returns the picture to copy.
+    const QPixmap& picture(const QSize& size, qreal pixelRatio, const QFont& font, const QPalette& palette,
+                           const Content& content);
+    const Geometry& geometry() const { return m_geometry; }
+    // Forgets the picture, as after a change of font or palette.
+    void invalidate() { m_picture = QPixmap(); }
+
+private:
+    void draw(const QFont& font, const QPalette& palette, const Content& content);
+
+    QPixmap m_picture;
+    Content m_content;
+    QFont m_font;
+    Geometry m_geometry;
+};
