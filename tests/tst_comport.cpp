@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +36,7 @@ private slots:
     void peerVanishingWithOutputWaitingIsALostDevice();
     void readsOneCharacterPerByteAndDropsNul();
     void keepsNulWhenAskedTo();
+    void piecesInQuickSuccessionAreReadTogetherAndNoneIsLost();
     void receiveHandlerIsNeverReentered();
     void vanishedDeviceClosesThePortOnce();
     void newPortNameMovesAnOpenConnection();
@@ -243,6 +245,51 @@ void TestComPort::readsOneCharacterPerByteAndDropsNul()
                          "b",
                          4));
     QTRY_COMPARE(received, QString("a") + QChar(0xE9) + "b");
+}
+
+// A line delivering a piece a millisecond is read a few times, not once per
+// piece; every byte arrives in order; a piece after a quiet spell is read at once.
+void TestComPort::piecesInQuickSuccessionAreReadTogetherAndNoneIsLost()
+{
+    PtyPair pty;
+    ComPort port;
+    usePort(port, pty.slavePath());
+    QString received;
+    int reads = 0;
+    connect(&port, &ComPort::rxChar, this, [&](qint64 count) {
+        ++reads;
+        received += port.readStr(count);
+    });
+    port.open();
+    QString sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (int piece = 0; piece < 100; ++piece) {
+        const QByteArray bytes = QByteArray::number(piece).rightJustified(4, '0') + "-";
+        sent += QString::fromLatin1(bytes);
+        pty.write(bytes);
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE(received, sent);
+    const qint64 spent = clock.elapsed();
+    QVERIFY2(reads <= spent / ReadPacing::RestMs + 3,
+             qPrintable(QString("%1 reads in %2 ms").arg(reads).arg(spent)));
+
+    QTest::qWait(ReadPacing::RestMs * 3);
+    received.clear();
+    QElapsedTimer quiet;
+    quiet.start();
+    pty.write("late");
+    QTRY_COMPARE(received, QString("late"));
+    QVERIFY2(quiet.elapsed() < 500, qPrintable(QString::number(quiet.elapsed())));
+
+    // Closed while resting, opened again: it listens from the start.
+    pty.write("x");
+    QTRY_COMPARE(received, QString("latex"));
+    port.close();
+    port.open();
+    pty.write("y");
+    QTRY_COMPARE(received, QString("latexy"));
 }
 
 void TestComPort::keepsNulWhenAskedTo()

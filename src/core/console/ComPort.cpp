@@ -207,6 +207,7 @@ void ComPort::close()
         return;
     }
     m_pinTimer.stop();
+    m_pacing.stop();
     // Discarding the buffers of a vanished device reports errors of its own.
     m_closing = true;
     m_port.clear();
@@ -302,6 +303,8 @@ void ComPort::onReadyRead()
             break; // the handler read nothing; wait for the next event rather than spin
     }
     m_inHandler = false;
+    if (isSerial())
+        m_pacing.rest();
 }
 
 void ComPort::onError(QSerialPort::SerialPortError error)

@@ -2,6 +2,7 @@
 
 #include "ComPortSettings.h"
 #include "NetworkLine.h"
+#include "ReadPacing.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -88,6 +89,7 @@ private:
     bool isNetwork() const { return m_io == &m_network; }
 
     QSerialPort m_port;
+    ReadPacing m_pacing{m_port};
     NetworkLine m_network;
     QIODevice* m_given = nullptr;
     QIODevice* m_io = &m_port;
