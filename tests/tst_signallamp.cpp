@@ -8,6 +8,7 @@ class TestSignalLamp : public QObject
 private slots:
     void aShortPulseStaysLitAndThenSaysSo();
     void aFlashGoesDarkByItself();
+    void showsItsStateAndFollowsTheFont();
 };
 
 void TestSignalLamp::aShortPulseStaysLitAndThenSaysSo()
@@ -40,6 +41,27 @@ void TestSignalLamp::aFlashGoesDarkByItself()
     QCOMPARE(lamp.accessibleDescription(), QString("on"));
     QTRY_VERIFY(!lamp.isLit());
     QCOMPARE(lamp.accessibleDescription(), QString("off"));
+}
+
+// Each state is drawn once and copied after: what is shown must still follow
+// the state, and a new font must draw the caption anew.
+void TestSignalLamp::showsItsStateAndFollowsTheFont()
+{
+    SignalLamp lamp("Rx", Qt::green);
+    lamp.resize(lamp.sizeHint());
+    const auto middle = [&] { return lamp.grab().toImage().pixel(lamp.width() / 2, 9); };
+    const auto caption = [&] { return lamp.grab().toImage().copy(0, 18, lamp.width(), lamp.height() - 18); };
+    QCOMPARE(middle(), QColor(Qt::green).darker(320).rgb());
+    const QImage darkCaption = caption();
+    lamp.setLit(true);
+    QCOMPARE(middle(), QColor(Qt::green).rgb());
+    lamp.flash(0);
+    QTRY_VERIFY(!lamp.isLit());
+    QCOMPARE(middle(), QColor(Qt::green).darker(320).rgb());
+    QFont bigger = lamp.font();
+    bigger.setPixelSize(24);
+    lamp.setFont(bigger);
+    QVERIFY(caption() != darkCaption);
 }
 
 QTEST_MAIN(TestSignalLamp)

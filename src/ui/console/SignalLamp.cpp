@@ -1,5 +1,6 @@
 #include "SignalLamp.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -53,9 +54,33 @@ QSize SignalLamp::sizeHint() const
     return {std::max(30, fm.horizontalAdvance(m_caption) + 8), 16 + fm.height() + 4};
 }
 
+void SignalLamp::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        m_pictures[0] = m_pictures[1] = QPixmap();
+    QWidget::changeEvent(event);
+}
+
 void SignalLamp::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    // The receive lamp blinks several times a second while a reply comes in:
+    // each state is drawn once and copied after.
+    QPixmap& picture = m_pictures[m_lit ? 1 : 0];
+    const qreal ratio = devicePixelRatioF();
+    if (picture.isNull() || picture.deviceIndependentSize() != QSizeF(size()) ||
+        picture.devicePixelRatio() != ratio) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setFont(font());
+        draw(painter);
+    }
+    QPainter(this).drawPixmap(0, 0, picture);
+}
+
+void SignalLamp::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF lamp(width() / 2.0 - 7, 2, 14, 14);
     const QColor fill = m_lit ? m_colour : m_colour.darker(320);

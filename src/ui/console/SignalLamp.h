@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,13 +21,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void light(bool lit);
+    void draw(QPainter& painter) const;
 
     QString m_caption;
     QColor m_colour;
     bool m_lit = false;
     bool m_wantLit = false;
     QTimer m_hold;
+    QPixmap m_pictures[2]; // dark, lit
 };
