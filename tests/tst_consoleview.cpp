@@ -29,6 +29,7 @@ private slots:
     void wideLinesLookAsQtDrawsThem();
     void theMarginLineStandsAtItsColumnTheWholeHeight();
     void theGutterWidensWithTheLineCount();
+    void aClearedViewEmptiesWithTheNextText();
 };
 
 namespace {
@@ -374,6 +375,38 @@ void TestConsoleView::theGutterWidensWithTheLineCount()
     QTRY_COMPARE(view.viewport()->x() - view.frameWidth(), view.gutterWidth());
     view.clearText();
     QTRY_COMPARE(view.viewport()->x() - view.frameWidth(), narrow);
+}
+
+// A command clears the view and its echo follows at once: one repaint shows
+// the new text; with nothing following, the view still empties.
+void TestConsoleView::aClearedViewEmptiesWithTheNextText()
+{
+    ConsoleView view;
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.appendText("old reply\n");
+    QTRY_COMPARE(view.document()->toPlainText(), QString("old reply\n"));
+    QTest::qWait(50);
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    view.viewport()->installEventFilter(&counter);
+    view.clearText();
+    view.appendText("unit\n");
+    QTRY_COMPARE(view.document()->toPlainText(), QString("unit\n"));
+    QTest::qWait(50);
+    QCOMPARE(counter.paints, 1);
+
+    view.clearText();
+    QTRY_VERIFY(view.document()->isEmpty());
+    QVERIFY(view.lines().isEmpty());
 }
 
 QTEST_MAIN(TestConsoleView)

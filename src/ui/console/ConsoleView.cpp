@@ -106,17 +106,22 @@ void ConsoleView::appendText(const QString& text)
 
 void ConsoleView::clearText()
 {
+    // Emptied with the next batch of text: a command's echo follows its
+    // clearing within milliseconds, and one repaint shows both.
     m_pending.clear();
-    m_clearFirst = false;
+    m_clearFirst = true;
     m_column = 0;
-    m_flushTimer.stop();
-    clear();
+    if ((isVisible() || m_read) && !m_flushTimer.isActive())
+        m_flushTimer.start();
 }
 
 void ConsoleView::flushPending() const
 {
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty()) {
+        if (std::exchange(m_clearFirst, false))
+            const_cast<ConsoleView*>(this)->QPlainTextEdit::clear();
         return;
+    }
     const QString text = std::exchange(m_pending, QString());
     auto* self = const_cast<ConsoleView*>(this);
     if (std::exchange(m_clearFirst, false))

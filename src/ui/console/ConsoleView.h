@@ -35,7 +35,8 @@ public:
     // LineCap continues on a new line, so each character costs the same
     // however long its line grows.
     void appendText(const QString& text);
-    // Empties the view, pending text included.
+    // Empties the view, pending text included; shown empty with the next
+    // batch, or at the latest when the batch would be due.
     void clearText();
     // The lines as the interpreter reads them; an empty view has none.
     QStringList lines() const;
