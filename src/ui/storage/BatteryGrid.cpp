@@ -2,7 +2,7 @@
 
 #include "ground/AppError.h"
 #include "core/storage/ReadingStore.h"
-#include "ui/widgets/PlainToolTipDelegate.h"
+#include "ui/widgets/QuickTextDelegate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -151,7 +151,7 @@ BatteryGrid::BatteryGrid(QWidget* parent)
     nameFilterBoxes();
     setObjectName(QStringLiteral("BatteryGrid"));
     setAccessibleName(QStringLiteral("Battery units readings"));
-    setItemDelegate(new PlainToolTipDelegate(this));
+    setItemDelegate(new QuickTextDelegate(this));
     auto* header = new BatteryGridHeader(this);
     setHorizontalHeader(header);
     setModel(m_proxy);

@@ -1,0 +1,104 @@
+#include "QuickTextDelegate.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <QWidget>
+
+namespace {
+// Values of a few thousand readings; beyond that the cache starts again.
+constexpr qsizetype MaxShaped = 4096;
+} // namespace
+
+void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    // Wrapping changes nothing for a text that fits its cell, and one that
+    // does not is Qt's to wrap or elide.
+    constexpr auto others = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+    if (!widget || (opt.features & others) || (opt.state & QStyle::State_Editing) ||
+        opt.direction != Qt::LeftToRight || opt.text.isEmpty() || opt.text.contains(QLatin1Char('\n')) ||
+        opt.text.isRightToLeft()) {
+        PlainToolTipDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyle* style = widget->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+    const QStaticText& text = shaped(opt.text, opt.font);
+    const qreal width = text.size().width();
+    if (width > textRect.width()) {
+        PlainToolTipDelegate::paint(painter, option, index); // elided, as Qt elides
+        return;
+    }
+
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+    const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    const qreal height = lineHeight(opt.font);
+    qreal x = textRect.x();
+    if (align & Qt::AlignRight)
+        x = textRect.x() + textRect.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x = textRect.x() + (textRect.width() - width) / 2;
+    qreal y = textRect.y();
+    if (align & Qt::AlignBottom)
+        y = textRect.y() + textRect.height() - height;
+    else if (align & Qt::AlignVCenter)
+        y = textRect.y() + (textRect.height() - height) / 2;
+    painter->setFont(opt.font);
+    painter->drawStaticText(QPointF(x, y), text);
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor =
+            opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
+
+const QStaticText& QuickTextDelegate::shaped(const QString& text, const QFont& font) const
+{
+    if (font != m_font) {
+        m_shaped.clear();
+        m_font = font;
+        m_lineHeight = -1;
+    }
+    auto found = m_shaped.constFind(text);
+    if (found != m_shaped.constEnd())
+        return *found;
+    if (m_shaped.size() >= MaxShaped)
+        m_shaped.clear();
+    QStaticText shapedText(text);
+    shapedText.setTextFormat(Qt::PlainText);
+    shapedText.setPerformanceHint(QStaticText::AggressiveCaching);
+    shapedText.prepare(QTransform(), font);
+    return *m_shaped.insert(text, shapedText);
+}
+
+qreal QuickTextDelegate::lineHeight(const QFont& font) const
+{
+    // The height Qt's own item text takes: one laid-out line.
+    if (m_lineHeight < 0) {
+        QTextLayout layout(QStringLiteral("X"), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        m_lineHeight = line.height();
+    }
+    return m_lineHeight;
+}
