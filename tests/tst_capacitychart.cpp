@@ -155,6 +155,9 @@ void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     chart.bindTo(&store);
+    // Empty: the frame with its legend, and no bar.
+    const int legendMarker = ahHeight(chart.grab().toImage());
+    QVERIFY(legendMarker > 0 && legendMarker < 20);
 
     const auto one = [](const QString& ah, const QString& wh) {
         return QList<UnitRecord>{{"1", "49871", "Normal", "Normal", ah, wh, QDateTime(QDate(2026, 12, 1), QTime(8, 0))}};

@@ -194,6 +194,12 @@ void CapacityChart::paintEvent(QPaintEvent*)
 {
     ensureBuilt();
     QPainter painter(this);
+    // Until the first reply there are no bars to redraw over the frame: the
+    // window's first paint draws it once, with no picture to make and keep.
+    if (m_ah.isEmpty()) {
+        m_frame.paint(painter, size(), font(), palette(), m_content);
+        return;
+    }
     painter.drawPixmap(0, 0, m_frame.picture(size(), devicePixelRatioF(), font(), palette(), m_content));
     paintBars(painter, m_frame.geometry());
 }

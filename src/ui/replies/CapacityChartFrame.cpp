@@ -25,15 +25,23 @@ const QPixmap& CapacityChartFrame::picture(const QSize& size, qreal pixelRatio, 
         m_picture.setDevicePixelRatio(pixelRatio);
         m_content = content;
         m_font = font;
-        draw(font, palette, content);
+        QPainter painter(&m_picture);
+        draw(painter, m_picture.deviceIndependentSize(), font, palette, content);
     }
     return m_picture;
 }
 
-void CapacityChartFrame::draw(const QFont& font, const QPalette&, const Content& content)
+void CapacityChartFrame::paint(QPainter& painter, const QSize& size, const QFont& font, const QPalette& palette,
+                               const Content& content)
 {
-    const QSizeF size = m_picture.deviceIndependentSize();
-    QPainter painter(&m_picture);
+    m_picture = QPixmap();
+    draw(painter, QSizeF(size), font, palette, content);
+}
+
+void CapacityChartFrame::draw(QPainter& painter, const QSizeF& size, const QFont& font, const QPalette&,
+                              const Content& content)
+{
+    painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -79,8 +87,10 @@ void CapacityChartFrame::draw(const QFont& font, const QPalette&, const Content&
     m_geometry.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
     m_geometry.groupWidth = content.groups > 0 ? m_geometry.plot.width() / content.groups : 0;
     const QRectF& plot = m_geometry.plot;
-    if (plot.width() < 4 || plot.height() < 4)
+    if (plot.width() < 4 || plot.height() < 4) {
+        painter.restore();
         return;
+    }
 
     for (int tick = 0; tick < ValueTicks; ++tick) {
         const int percent = tick * 100 / (ValueTicks - 1);
@@ -117,4 +127,5 @@ void CapacityChartFrame::draw(const QFont& font, const QPalette&, const Content&
                                 metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, content.axisTitle);
     }
+    painter.restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QFont>
 #include <QPalette>
 #include <QPixmap>
@@ -39,12 +40,17 @@ public:
     // last one fits; returns the picture to copy.
     const QPixmap& picture(const QSize& size, qreal pixelRatio, const QFont& font, const QPalette& palette,
                            const Content& content);
+    // Draws the frame straight onto a painter, keeping no picture: what an
+    // empty chart does, which has nothing to redraw over it.
+    void paint(QPainter& painter, const QSize& size, const QFont& font, const QPalette& palette,
+               const Content& content);
     const Geometry& geometry() const { return m_geometry; }
     // Forgets the picture, as after a change of font or palette.
     void invalidate() { m_picture = QPixmap(); }
 
 private:
-    void draw(const QFont& font, const QPalette& palette, const Content& content);
+    void draw(QPainter& painter, const QSizeF& size, const QFont& font, const QPalette& palette,
+              const Content& content);
 
     QPixmap m_picture;
     Content m_content;
