@@ -6,8 +6,9 @@
 #include <QWidget>
 
 namespace {
-// Values of a few thousand readings; beyond that the cache starts again.
-constexpr qsizetype MaxShaped = 4096;
+// The cells of a few replies (a 16-unit reply shows some 240); beyond that
+// the cache starts again, so values that change with every reply do not pile up.
+constexpr qsizetype MaxShaped = 1024;
 } // namespace
 
 void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -84,7 +85,6 @@ const QStaticText& QuickTextDelegate::shaped(const QString& text, const QFont& f
         m_shaped.clear();
     QStaticText shapedText(text);
     shapedText.setTextFormat(Qt::PlainText);
-    shapedText.setPerformanceHint(QStaticText::AggressiveCaching);
     shapedText.prepare(QTransform(), font);
     return *m_shaped.insert(text, shapedText);
 }
