@@ -1,6 +1,6 @@
+#include "core/storage/MemoryReadingStore.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/CapacityChartFrame.h"
-#include "core/storage/MemoryReadingStore.h"
 
 #include <QTest>
 #include <algorithm>
@@ -160,7 +160,8 @@ void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
     QVERIFY(legendMarker > 0 && legendMarker < 20);
 
     const auto one = [](const QString& ah, const QString& wh) {
-        return QList<UnitRecord>{{"1", "49871", "Normal", "Normal", ah, wh, QDateTime(QDate(2026, 12, 1), QTime(8, 0))}};
+        return QList<UnitRecord>{
+            {"1", "49871", "Normal", "Normal", ah, wh, QDateTime(QDate(2026, 12, 1), QTime(8, 0))}};
     };
     refill(store, one("100", "50"));
     chart.rebuild();

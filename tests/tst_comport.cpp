@@ -1,13 +1,13 @@
 #include "PtyPair.h"
 #include "ReadOnlyFolder.h"
-#include "ground/AppError.h"
 #include "core/console/ComPort.h"
 #include "core/console/SerialErrorText.h"
+#include "ground/AppError.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 

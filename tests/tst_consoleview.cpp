@@ -1,6 +1,6 @@
+#include "core/console/ConsoleText.h"
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
-#include "core/console/ConsoleText.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
-#include "ground/AppError.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/PendingReadings.h"
+#include "ground/AppError.h"
 
 #include "ReadOnlyFolder.h"
 #include "TestFiles.h"
@@ -294,8 +294,8 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     QCOMPARE(units, QStringList({"1", "10", "2"}));
     const QList<FilterValue> times = store.distinctValues(ReadingColumn::Created, 100);
     QCOMPARE(times.size(), 2);
-    QCOMPARE(times[0].value.toDateTime(), records[3].created);                   // newest first
-    QCOMPARE(store.distinctValues(ReadingColumn::VoltState, 1).size(), 1);       // bounded
+    QCOMPARE(times[0].value.toDateTime(), records[3].created);             // newest first
+    QCOMPARE(store.distinctValues(ReadingColumn::VoltState, 1).size(), 1); // bounded
 
     store.setFilters({{unit, "2"}});
     QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "2"}));
@@ -399,7 +399,8 @@ void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
     // The rows show at once, newest first, while the indexes are made beside.
     QVERIFY(store.indexBuild().running());
     QCOMPARE(store.valueText(0, ReadingColumn::Id), QString::number(rows));
-    QVERIFY2(store.statusText().contains("Building the indexes of VAVAVURIR"), qPrintable(store.statusText()));
+    QVERIFY2(store.statusText().contains("Building the indexes of VAVAVURIR"),
+             qPrintable(store.statusText()));
 
     // A sort asked for meanwhile waits; a reply meanwhile waits in the file.
     store.close();

@@ -177,8 +177,7 @@ void TestMainWindow::terminatorSplitAcrossPiecesCompletesOnce()
     QTest::qWait(300);
     QVERIFY(f.ui().infoView->lines().isEmpty());
     device.write("$\r\n\r\npylon>");
-    QTRY_COMPARE(f.ui().infoView->lines(),
-                 QStringList({"info", "@", "Device name : SC0500A", "$$"}));
+    QTRY_COMPARE(f.ui().infoView->lines(), QStringList({"info", "@", "Device name : SC0500A", "$$"}));
     QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
     // A piece after the terminator does not interpret the reply again.
     f.ui().infoView->setLines({"marker"});
@@ -267,7 +266,8 @@ void TestMainWindow::disconnectDuringUnfinishedPollReopens()
     QCOMPARE(device.read(), QByteArray("unit\r\n"));
     QVERIFY(!f.ui().connectButton->isEnabled());
     QVERIFY(f.ui().disconnectButton->isEnabled());
-    for (QToolButton* b : {f.ui().sendButton, f.ui().batteryDetailsButton, f.ui().infoButton, f.ui().statisticsButton})
+    for (QToolButton* b :
+         {f.ui().sendButton, f.ui().batteryDetailsButton, f.ui().infoButton, f.ui().statisticsButton})
         QVERIFY(!b->isEnabled());
 }
 

@@ -151,9 +151,7 @@ void TestPortReconnect::aNetworkConsoleThatDoesNotAnswerHoldsNothingUp()
     QElapsedTimer sinceTick;
     qint64 longestMs = 0;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestMs = std::max(longestMs, sinceTick.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestMs = std::max(longestMs, sinceTick.restart()); });
     sinceTick.start();
     tick.start(10);
     QTest::qWait(3 * PortReconnect::RetryMs);

@@ -38,8 +38,14 @@ void TestQuickTextDelegate::drawsCellsAsQtDoes()
     QFETCH(bool, selected);
     QFETCH(bool, focused);
     QFETCH(int, rowHeight);
-    const QStringList texts = {"49871", "Normal", "17 Dec 2026 05:58:28", "", "-1200",
-                               "\u00E9t\u00E9 \u00B0C", "a text far too long for its narrow cell", "87%"};
+    const QStringList texts = {"49871",
+                               "Normal",
+                               "17 Dec 2026 05:58:28",
+                               "",
+                               "-1200",
+                               "\u00E9t\u00E9 \u00B0C",
+                               "a text far too long for its narrow cell",
+                               "87%"};
     QStandardItemModel model(4, int(texts.size()));
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < texts.size(); ++column) {

@@ -3,24 +3,24 @@
 #include "TestWindow.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
+#include "core/replies/ReplyInterpreter.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/replies/CapacityChart.h"
-#include "core/replies/ReplyInterpreter.h"
 #include "ui/storage/BatteryGrid.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 class TestReadingsView : public QObject
 {

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "TestWindow.h"
-#include "window/MainWindow.h"
 #include "core/console/ComPort.h"
 #include "core/storage/CipherPassPhrase.h"
 #include "core/storage/CredentialCipher.h"
@@ -14,13 +13,13 @@
 #include "ui/storage/BatteryGrid.h"
 #include "window/MainWindow.h"
 
-#include <QSqlQuery>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,8 +36,10 @@ QByteArray row(int unit, const char* voltState = "Normal")
 
 const QByteArray CellTableBody =
     "Battery  Volt     Curr     Tempr    Base State   Volt. State  Curr. State  Temp. State  Coulomb\r\n"
-    "0        3379     4076     14000    Charge       Normal       Normal       Normal        89%      42586 mAH\r\n"
-    "1        3381     4076     13000    Charge       Normal       Normal       Normal        89%      42586 mAH\r\n";
+    "0        3379     4076     14000    Charge       Normal       Normal       Normal        89%      42586 "
+    "mAH\r\n"
+    "1        3381     4076     13000    Charge       Normal       Normal       Normal        89%      42586 "
+    "mAH\r\n";
 
 // Rows of a table of the database the window stores into.
 int rowsOf(const DatabaseModule& module, const QString& table)

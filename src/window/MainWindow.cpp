@@ -1,19 +1,19 @@
 #include "MainWindow.h"
 
+#include "SessionViews.h"
 #include "core/cells/CellModuleList.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
+#include "ground/Environment.h"
+#include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
-#include "ui/cells/CellPage.h"
-#include "ui/replies/CapacityChart.h"
-#include "ui/replies/HistoryPage.h"
+#include "ui/dialogs/UserDialogs.h"
 #include "ui/pictures/ImageModule.h"
 #include "ui/pictures/PictureIndex.h"
+#include "ui/replies/CapacityChart.h"
+#include "ui/replies/HistoryPage.h"
 #include "ui/storage/BatteryGrid.h"
-#include "SessionViews.h"
-#include "ground/Environment.h"
-#include "ui/dialogs/UserDialogs.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
@@ -69,11 +69,13 @@ MainWindow::~MainWindow()
 void MainWindow::wireAlarms(const Environment& environment)
 {
     const Environment* clock = &environment;
-    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this, [this, clock](const QList<UnitReading>& rows) {
-        m_alarms.moduleTable(rows, clock->now());
-        m_alarms.pollEnded(true, clock->now());
-    });
-    connect(&m_session, &ConsoleSession::noReply, this, [this, clock] { m_alarms.pollEnded(false, clock->now()); });
+    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this,
+            [this, clock](const QList<UnitReading>& rows) {
+                m_alarms.moduleTable(rows, clock->now());
+                m_alarms.pollEnded(true, clock->now());
+            });
+    connect(&m_session, &ConsoleSession::noReply, this,
+            [this, clock] { m_alarms.pollEnded(false, clock->now()); });
     connect(m_comPort, &ComPort::deviceLost, this,
             [this, clock](const QString& reason) { m_alarms.portLost(reason, clock->now()); });
     connect(m_comPort, &ComPort::afterOpen, this, [this, clock] { m_alarms.portOpened(clock->now()); });
@@ -89,10 +91,12 @@ void MainWindow::wireCells()
 {
     connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_cellSweep, &LastCellSweep::take);
     connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_alarms, &AlarmTracker::cellTable);
-    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this,
-            [this](const QList<UnitReading>& rows) { m_poller.setCellModules(CellModuleList::present(rows)); });
+    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this, [this](const QList<UnitReading>& rows) {
+        m_poller.setCellModules(CellModuleList::present(rows));
+    });
     connect(m_ui.cellIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setCellInterval);
-    connect(cellPage()->exportButton(), &QToolButton::clicked, this, [this] { guarded([this] { exportCells(); }); });
+    connect(cellPage()->exportButton(), &QToolButton::clicked, this,
+            [this] { guarded([this] { exportCells(); }); });
 }
 
 void MainWindow::wire()
@@ -102,7 +106,8 @@ void MainWindow::wire()
             [this](const QString& text) { m_errorReport.report(text); });
     connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
     connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
-    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_databaseStore, &DatabaseReadingStore::appendCells);
+    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_databaseStore,
+            &DatabaseReadingStore::appendCells);
     // What the interpreter learns steers the poll.
     connect(&m_interpreter, &ReplyInterpreter::commandAnswered, &m_poller, &Poller::markAnswered);
     connect(&m_interpreter, &ReplyInterpreter::commandUnknown, &m_poller, &Poller::markUnknown);
@@ -130,7 +135,8 @@ void MainWindow::wire()
     click(m_ui.saveButton, &MainWindow::saveSettings);
     click(m_ui.lineConfigButton, &MainWindow::configureLine);
     click(m_ui.closeButton, &MainWindow::closeProgram);
-    connect(m_ui.exportButton, &QToolButton::clicked, this, [this] { guarded([this] { exportReadings(); }); });
+    connect(m_ui.exportButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { exportReadings(); }); });
     click(m_ui.sendButton, &MainWindow::sendCommand);
     click(m_ui.batteryDetailsButton, &MainWindow::askModuleTable);
     click(m_ui.infoButton, &MainWindow::askInfo);
@@ -180,8 +186,8 @@ void MainWindow::updateConnectionButtons()
 {
     const bool open = m_comPort->connected();
     m_ui.connectButton->setEnabled(!open);
-    for (QToolButton* button :
-         {m_ui.sendButton, m_ui.batteryDetailsButton, m_ui.infoButton, m_ui.statisticsButton, m_ui.disconnectButton})
+    for (QToolButton* button : {m_ui.sendButton, m_ui.batteryDetailsButton, m_ui.infoButton,
+                                m_ui.statisticsButton, m_ui.disconnectButton})
         button->setEnabled(open);
 }
 

@@ -1,8 +1,8 @@
+#include "MainWindow.h"
 #include "core/console/ComPort.h"
 #include "core/program/CommandLine.h"
 #include "core/storage/DatabaseModule.h"
 #include "ground/Environment.h"
-#include "MainWindow.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/pictures/ImageModule.h"
@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
-
 
 // The viewer with its window, loaded by the program only when a window is
 // wanted, so that --help and --version load no GUI library.

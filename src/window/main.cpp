@@ -19,12 +19,14 @@ RunViewer loadWindow()
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     // Never a module found by a relative name: only the program's own folders are looked in.
     if (failed || !program.is_absolute()) {
-        std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: the program's folder is unknown\n");
+        std::fprintf(stderr,
+                     "qvl-battery-viewer: the window cannot be loaded: the program's folder is unknown\n");
         return nullptr;
     }
     const std::filesystem::path folder = program.parent_path();
     std::string why;
-    for (const std::filesystem::path& candidate : {folder / Module, folder / QVL_INSTALLED_WINDOW_DIR / Module}) {
+    for (const std::filesystem::path& candidate :
+         {folder / Module, folder / QVL_INSTALLED_WINDOW_DIR / Module}) {
         if (!std::filesystem::exists(candidate, failed))
             continue;
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -37,7 +39,8 @@ RunViewer loadWindow()
         why = candidate.string() + ": no viewer in it";
     }
     std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: %s\n",
-                 why.empty() ? (std::string(Module) + " is not installed beside the program").c_str() : why.c_str());
+                 why.empty() ? (std::string(Module) + " is not installed beside the program").c_str()
+                             : why.c_str());
     return nullptr;
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "ComPort.h"
 
-#include "ground/AppError.h"
 #include "SerialErrorText.h"
+#include "ground/AppError.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

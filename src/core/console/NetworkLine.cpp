@@ -26,8 +26,8 @@ void noticeADeadPeerSoon(qintptr socket)
 
 } // namespace
 
-QString NetworkLine::openErrorText(QAbstractSocket::SocketError error, const QString& portName, const QString& host,
-                      const QString& detail)
+QString NetworkLine::openErrorText(QAbstractSocket::SocketError error, const QString& portName,
+                                   const QString& host, const QString& detail)
 {
     int code = EIO;
     QString why = detail;

@@ -25,8 +25,8 @@ public:
 
     // The open error as a serial port words it, with the system's code of the
     // same cause and what to do about it.
-    static QString openErrorText(QAbstractSocket::SocketError error, const QString& portName, const QString& host,
-                                 const QString& detail);
+    static QString openErrorText(QAbstractSocket::SocketError error, const QString& portName,
+                                 const QString& host, const QString& detail);
 
     explicit NetworkLine(QObject* parent = nullptr);
     ~NetworkLine() override;

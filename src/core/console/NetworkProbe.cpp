@@ -20,8 +20,8 @@ void NetworkProbe::start(const QString& portName)
     try {
         address = NetworkPortAddress::parse(portName);
     } catch (const AppError& error) {
-        QMetaObject::invokeMethod(this, [this, text = error.text()] { emit unreachable(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text = error.text()] { emit unreachable(text); }, Qt::QueuedConnection);
         return;
     }
     m_host = address.host;

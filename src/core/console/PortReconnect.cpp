@@ -1,9 +1,9 @@
 #include "PortReconnect.h"
 
-#include "ground/AppError.h"
 #include "ComPort.h"
 #include "NetworkPortAddress.h"
 #include "StablePortName.h"
+#include "ground/AppError.h"
 
 #include <QFileInfo>
 
@@ -85,7 +85,8 @@ void PortReconnect::openNow()
     m_timer.stop();
     const QString name = m_port.settings().port;
     const QString device = QFileInfo(name).canonicalFilePath();
-    emit status(device.isEmpty() || device == name ? QStringLiteral("Reconnected to %1").arg(name)
-                                                   : QStringLiteral("Reconnected to %1 (%2)").arg(name, device));
+    emit status(device.isEmpty() || device == name
+                    ? QStringLiteral("Reconnected to %1").arg(name)
+                    : QStringLiteral("Reconnected to %1 (%2)").arg(name, device));
     emit reconnected();
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 
 void ShapedBlockCache::beginPass()
 {
@@ -24,10 +25,16 @@ void ShapedBlockCache::hold(const QTextBlock& block)
 
 void ShapedBlockCache::endPass()
 {
+    // After the text was cleared every cursor points at the one block left:
+    // it is released once, not once per line it replaced.
+    std::vector<QTextBlock> released;
     for (const QTextCursor& cursor : m_previous) {
         const QTextBlock block = cursor.block();
-        if (block.isValid() && !heldNow(block))
-            release(block);
+        if (!block.isValid() || heldNow(block) ||
+            std::find(released.begin(), released.end(), block) != released.end())
+            continue;
+        release(block);
+        released.push_back(block);
     }
     m_previous.clear();
 }

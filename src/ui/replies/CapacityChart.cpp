@@ -135,8 +135,8 @@ void CapacityChart::build()
         const int rows = std::min(total, MaxBars);
         // A store that reads on demand does not know its total without counting the table.
         const bool more = m_store->canFetchMore(QModelIndex());
-        content.axisTitle = more                     ? QStringLiteral("first %1 readings").arg(rows)
-                            : total > rows           ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
+        content.axisTitle = more           ? QStringLiteral("first %1 readings").arg(rows)
+                            : total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
                             : rows > MaxLabelledBars ? QStringLiteral("%1 readings").arg(rows)
                                                      : QString();
         ah.reserve(rows);
@@ -237,7 +237,8 @@ void CapacityChart::paintBars(QPainter& painter, const CapacityChartFrame::Geome
         qreal y = rect.top() + 3;
         if (y + size.height() > bottom)
             y = rect.top() - 2 - size.height();
-        painter.drawPixmap(QPointF(std::round(rect.center().x() + 0.5 - size.width() / 2), std::round(y)), label);
+        painter.drawPixmap(QPointF(std::round(rect.center().x() + 0.5 - size.width() / 2), std::round(y)),
+                           label);
     };
     for (qsizetype group = 0; group < m_ah.size(); ++group) {
         const qreal x = plot.left() + geometry.groupWidth * (qreal(group) + (1 - share) / 2);

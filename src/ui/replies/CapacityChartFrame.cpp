@@ -31,8 +31,8 @@ const QPixmap& CapacityChartFrame::picture(const QSize& size, qreal pixelRatio, 
     return m_picture;
 }
 
-void CapacityChartFrame::paint(QPainter& painter, const QSize& size, const QFont& font, const QPalette& palette,
-                               const Content& content)
+void CapacityChartFrame::paint(QPainter& painter, const QSize& size, const QFont& font,
+                               const QPalette& palette, const Content& content)
 {
     m_picture = QPixmap();
     draw(painter, QSizeF(size), font, palette, content);
@@ -123,9 +123,9 @@ void CapacityChartFrame::draw(QPainter& painter, const QSizeF& size, const QFont
     }
     if (!content.axisTitle.isEmpty()) {
         painter.setPen(AxisTextColour);
-        painter.drawText(QRectF(plot.left(), size.height() - Margin - metrics.height(), plot.width(),
-                                metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, content.axisTitle);
+        painter.drawText(
+            QRectF(plot.left(), size.height() - Margin - metrics.height(), plot.width(), metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, content.axisTitle);
     }
     painter.restore();
 }

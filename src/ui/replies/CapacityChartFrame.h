@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QPainter>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QRectF>

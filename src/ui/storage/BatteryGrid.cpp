@@ -1,7 +1,7 @@
 #include "BatteryGrid.h"
 
-#include "ground/AppError.h"
 #include "core/storage/ReadingStore.h"
+#include "ground/AppError.h"
 #include "ui/widgets/QuickTextDelegate.h"
 
 #include <QAbstractButton>

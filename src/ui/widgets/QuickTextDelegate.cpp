@@ -11,7 +11,8 @@ namespace {
 constexpr qsizetype MaxShaped = 1024;
 } // namespace
 
-void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -27,8 +28,13 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     QStyle* style = widget->style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    // Beside nothing, the text has the whole cell; asking the style would
+    // measure the text once more to place an icon there is none of.
+    const bool beside = opt.decorationPosition == QStyleOptionViewItem::Left ||
+                        opt.decorationPosition == QStyleOptionViewItem::Right;
     const QRect textRect =
-        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+        (beside ? opt.rect : style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget))
+            .adjusted(margin, 0, -margin, 0);
     const QStaticText& text = shaped(opt.text, opt.font);
     const qreal width = text.size().width();
     if (width > textRect.width()) {
@@ -43,7 +49,7 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
         group = QPalette::Inactive;
     painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                   : QPalette::Text));
+                                                                                  : QPalette::Text));
     const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
     const qreal height = lineHeight(opt.font);
     qreal x = textRect.x();
@@ -64,8 +70,8 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         focus.QStyleOption::operator=(opt);
         focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor =
-            opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        focus.backgroundColor = opt.palette.color(
+            group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();

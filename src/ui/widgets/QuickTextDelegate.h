@@ -17,7 +17,8 @@ class QuickTextDelegate : public PlainToolTipDelegate
 public:
     using PlainToolTipDelegate::PlainToolTipDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     const QStaticText& shaped(const QString& text, const QFont& font) const;
