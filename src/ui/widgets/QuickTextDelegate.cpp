@@ -6,9 +6,10 @@
 #include <QWidget>
 
 namespace {
-// The cells of a few replies (a 16-unit reply shows some 240); beyond that
-// the cache starts again, so values that change with every reply do not pile up.
-constexpr qsizetype MaxShaped = 1024;
+// The cells of a dozen replies or more (a 16-unit reply shows some 240, a
+// hundred of them new), a megabyte or two; beyond that the cache starts again,
+// so values that change with every reply do not pile up.
+constexpr qsizetype MaxShaped = 4096;
 } // namespace
 
 void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -91,6 +92,7 @@ const QStaticText& QuickTextDelegate::shaped(const QString& text, const QFont& f
         m_shaped.clear();
     QStaticText shapedText(text);
     shapedText.setTextFormat(Qt::PlainText);
+    shapedText.setPerformanceHint(QStaticText::AggressiveCaching);
     shapedText.prepare(QTransform(), font);
     return *m_shaped.insert(text, shapedText);
 }
