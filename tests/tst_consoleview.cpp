@@ -382,6 +382,7 @@ void TestConsoleView::theGutterWidensWithTheLineCount()
 void TestConsoleView::aClearedViewEmptiesWithTheNextText()
 {
     ConsoleView view;
+    view.setFocusPolicy(Qt::NoFocus); // no blinking cursor to paint meanwhile
     view.resize(400, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
