@@ -1,24 +1,21 @@
 // For bench_start: the viewer started as main() starts it, in an empty
 // program folder (no settings, no database logon).
-#include "ground/LocalTimeZone.h"
 #include "BenchWindow.h"
 #include "StartProbe.h"
 #include "core/program/CommandLine.h"
 #include "core/storage/DatabaseModule.h"
+#include "ground/LocalTimeZone.h"
 #include "ui/pictures/ImageModule.h"
 #include "window/MainWindow.h"
+#include "window/ViewerIdentity.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char** argv)
 {
     readLocalTimeZoneOnce();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
-    QApplication::setApplicationVersion(CommandLine::version());
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
+    identifyViewer();
     const CommandLine commandLine(QApplication::arguments());
     BenchEnvironment environment;
     SilentDialogs dialogs;

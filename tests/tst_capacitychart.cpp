@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/CapacityChartFrame.h"
@@ -128,6 +129,15 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
 }
 
 namespace {
+int pixelsOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour.rgb() ? 1 : 0;
+    return count;
+}
+
 // The height of the tallest AH bar: the most pixels of its colour in one column.
 int ahHeight(const QImage& image)
 {
@@ -168,34 +178,17 @@ void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
     QImage image = chart.grab().toImage();
     const int full = ahHeight(image);
     QVERIFY2(full > 150, qPrintable(QString::number(full)));
-    int whRows = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            whRows += image.pixel(x, y) == CapacityChartFrame::WhColour.rgb() ? 1 : 0;
-    QVERIFY(whRows > 0);
+    QVERIFY(pixelsOf(image, CapacityChartFrame::WhColour) > 0);
 
     refill(store, one("25", ""));
     chart.rebuild();
     image = chart.grab().toImage();
     QVERIFY(qAbs(ahHeight(image) - full / 4) <= 2);
-    bool anyWh = false;
-    for (int y = 0; y < image.height() && !anyWh; ++y)
-        for (int x = 0; x < image.width() && !anyWh; ++x)
-            anyWh = image.pixel(x, y) == CapacityChartFrame::WhColour.rgb();
-    QVERIFY(!anyWh);
+    QCOMPARE(pixelsOf(image, CapacityChartFrame::WhColour), 0);
 
     // The same reply again paints nothing.
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
     QTest::qWait(50); // what was asked for so far is painted
-    chart.installEventFilter(&counter);
+    PaintCounter counter(&chart);
     refill(store, one("25", ""));
     chart.rebuild();
     QTest::qWait(30);

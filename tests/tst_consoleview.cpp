@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "core/console/ConsoleText.h"
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
@@ -389,16 +390,7 @@ void TestConsoleView::aClearedViewEmptiesWithTheNextText()
     view.appendText("old reply\n");
     QTRY_COMPARE(view.document()->toPlainText(), QString("old reply\n"));
     QTest::qWait(50);
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
-    view.viewport()->installEventFilter(&counter);
+    PaintCounter counter(view.viewport());
     view.clearText();
     view.appendText("unit\n");
     QTRY_COMPARE(view.document()->toPlainText(), QString("unit\n"));

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "ViewerIdentity.h"
 #include "core/console/ComPort.h"
 #include "core/program/CommandLine.h"
 #include "core/storage/DatabaseModule.h"
@@ -9,18 +10,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QIcon>
 
 // The viewer with its window, loaded by the program only when a window is
 // wanted, so that --help and --version load no GUI library.
 extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QVLVavAvurir"));
-    QApplication::setApplicationVersion(CommandLine::version());
-    // The desktop entry and its icon, so the window is matched to the menu item.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.qvl.BatteryViewer"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/014-battery.svg")));
+    identifyViewer();
     // Parsed after the application object has taken its own options (-platform, -style).
     const CommandLine commandLine(QApplication::arguments());
     if (commandLine.outcome() != CommandLine::Outcome::Run)

@@ -26,9 +26,8 @@ public:
 
     // After a read: listen again in RestMs.
     void rest();
-    // Listen again now (the port closes, or is read from elsewhere).
+    // Listen again now: the port closes.
     void stop();
-    bool resting() const { return m_timer.isActive(); }
 
 private:
     void listen();

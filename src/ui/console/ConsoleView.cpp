@@ -117,15 +117,12 @@ void ConsoleView::clearText()
 
 void ConsoleView::flushPending() const
 {
-    if (m_pending.isEmpty()) {
-        if (std::exchange(m_clearFirst, false))
-            const_cast<ConsoleView*>(this)->QPlainTextEdit::clear();
-        return;
-    }
-    const QString text = std::exchange(m_pending, QString());
     auto* self = const_cast<ConsoleView*>(this);
     if (std::exchange(m_clearFirst, false))
         self->QPlainTextEdit::clear();
+    if (m_pending.isEmpty())
+        return;
+    const QString text = std::exchange(m_pending, QString());
     QScrollBar* bar = self->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 1;
     // Inside an edit block the cursor does not measure its x position, which

@@ -183,10 +183,9 @@ void CapacityChart::build()
 
 void CapacityChart::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
-        m_frame.invalidate();
+    // The frame notices a new font itself; the value labels are kept by text alone.
+    if (event->type() == QEvent::FontChange)
         m_valueLabels.clear();
-    }
     QWidget::changeEvent(event);
 }
 
@@ -197,10 +196,10 @@ void CapacityChart::paintEvent(QPaintEvent*)
     // Until the first reply there are no bars to redraw over the frame: the
     // window's first paint draws it once, with no picture to make and keep.
     if (m_ah.isEmpty()) {
-        m_frame.paint(painter, size(), font(), palette(), m_content);
+        m_frame.paint(painter, size(), font(), m_content);
         return;
     }
-    painter.drawPixmap(0, 0, m_frame.picture(size(), devicePixelRatioF(), font(), palette(), m_content));
+    painter.drawPixmap(0, 0, m_frame.picture(size(), devicePixelRatioF(), font(), m_content));
     paintBars(painter, m_frame.geometry());
 }
 

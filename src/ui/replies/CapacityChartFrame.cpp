@@ -17,7 +17,7 @@ constexpr int ValueTicks = 5; // 0, 25, 50, 75, 100
 } // namespace
 
 const QPixmap& CapacityChartFrame::picture(const QSize& size, qreal pixelRatio, const QFont& font,
-                                           const QPalette& palette, const Content& content)
+                                           const Content& content)
 {
     if (m_picture.isNull() || m_picture.size() != size * pixelRatio ||
         m_picture.devicePixelRatio() != pixelRatio || !(m_content == content) || m_font != font) {
@@ -26,19 +26,19 @@ const QPixmap& CapacityChartFrame::picture(const QSize& size, qreal pixelRatio, 
         m_content = content;
         m_font = font;
         QPainter painter(&m_picture);
-        draw(painter, m_picture.deviceIndependentSize(), font, palette, content);
+        draw(painter, m_picture.deviceIndependentSize(), font, content);
     }
     return m_picture;
 }
 
 void CapacityChartFrame::paint(QPainter& painter, const QSize& size, const QFont& font,
-                               const QPalette& palette, const Content& content)
+                               const Content& content)
 {
     m_picture = QPixmap();
-    draw(painter, QSizeF(size), font, palette, content);
+    draw(painter, QSizeF(size), font, content);
 }
 
-void CapacityChartFrame::draw(QPainter& painter, const QSizeF& size, const QFont& font, const QPalette&,
+void CapacityChartFrame::draw(QPainter& painter, const QSizeF& size, const QFont& font,
                               const Content& content)
 {
     painter.save();

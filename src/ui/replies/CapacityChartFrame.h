@@ -3,15 +3,15 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QRectF>
 #include <QStringList>
 
 // The parts of the capacity chart that stay while its bars move: background,
 // title, legend, value axis with its grid, the unit names under the bars or
-// the count of readings. Drawn into a picture when the size or the content
-// changes, and copied on every paint.
+// the count of readings. Drawn into a picture when the size, the font or the
+// content changes, and copied on every paint. Its colours are its own, as a
+// printed chart's would be: it does not follow the palette.
 class CapacityChartFrame
 {
 public:
@@ -38,19 +38,14 @@ public:
 
     // Lays out and draws the frame for a widget of this size, unless the
     // last one fits; returns the picture to copy.
-    const QPixmap& picture(const QSize& size, qreal pixelRatio, const QFont& font, const QPalette& palette,
-                           const Content& content);
+    const QPixmap& picture(const QSize& size, qreal pixelRatio, const QFont& font, const Content& content);
     // Draws the frame straight onto a painter, keeping no picture: what an
     // empty chart does, which has nothing to redraw over it.
-    void paint(QPainter& painter, const QSize& size, const QFont& font, const QPalette& palette,
-               const Content& content);
+    void paint(QPainter& painter, const QSize& size, const QFont& font, const Content& content);
     const Geometry& geometry() const { return m_geometry; }
-    // Forgets the picture, as after a change of font or palette.
-    void invalidate() { m_picture = QPixmap(); }
 
 private:
-    void draw(QPainter& painter, const QSizeF& size, const QFont& font, const QPalette& palette,
-              const Content& content);
+    void draw(QPainter& painter, const QSizeF& size, const QFont& font, const Content& content);
 
     QPixmap m_picture;
     Content m_content;
