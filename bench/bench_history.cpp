@@ -4,12 +4,12 @@
 // server's own is not counted), and of the page "History" querying and drawing
 // everything at a plot width of about 1000 pixels. Each figure is the median
 // of five runs.
-#include "ground/LocalTimeZone.h"
 #include "BenchSupport.h"
-#include "ground/Environment.h"
-#include "ui/replies/HistoryPage.h"
 #include "core/storage/DatabaseHistory.h"
 #include "core/storage/DatabaseReadingStore.h"
+#include "ground/Environment.h"
+#include "ground/LocalTimeZone.h"
+#include "ui/replies/HistoryPage.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -153,10 +153,10 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     const double cpuBefore = cpuSeconds() + serverCpuSeconds(session.database());
     const double drawMs = medianMs([&] {
         page.refresh();
-        page.chartView()->grab(); // paints the chart
+        page.plotView()->grab(); // paints the chart
     });
     const double cpuMs = (cpuSeconds() + serverCpuSeconds(session.database()) - cpuBefore) * 1000 / 5;
-    const double paintMs = medianMs([&] { page.chartView()->grab(); });
+    const double paintMs = medianMs([&] { page.plotView()->grab(); });
     std::printf("%-10s page History, all, %d columns: query and draw %.1f ms (CPU %.0f ms), of which "
                 "drawing %.1f ms\n",
                 qPrintable(name), page.plotColumns(), drawMs, cpuMs, paintMs);

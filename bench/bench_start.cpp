@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString viewer = dir + "/bench_start_viewer";
+    const QString viewer = dir + "/../src/bench_start_viewer";
     const QString label = dir + "/bench_start_label";
     const QString program = dir + "/../src/qvl-battery-viewer";
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toLocal8Bit());

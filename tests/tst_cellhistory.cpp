@@ -1,3 +1,4 @@
+#include "HistoryChart.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
@@ -164,11 +165,11 @@ void TestCellHistory::pageChartsTheCellsFromTheDatabase()
     QVERIFY(page.unitBox()->isHidden());
     QCOMPARE(page.moduleBox()->count(), 2);
     QCOMPARE(page.moduleBox()->itemText(0), QString("Module 1"));
-    QCOMPARE(page.chartView()->chart()->series().size(), 1);
-    QCOMPARE(page.chartView()->chart()->series().first()->name(), QString("Module 1 spread"));
-    QCOMPARE(page.chartView()->chart()->title(), QString("Cell spread over time"));
+    QCOMPARE(chartOf(page)->series().size(), 1);
+    QCOMPARE(chartOf(page)->series().first()->name(), QString("Module 1 spread"));
+    QCOMPARE(chartOf(page)->title(), QString("Cell spread over time"));
     page.moduleBox()->setCurrentIndex(1);
-    auto* series = static_cast<QLineSeries*>(page.chartView()->chart()->series().first());
+    auto* series = static_cast<QLineSeries*>(chartOf(page)->series().first());
     QCOMPARE(series->name(), QString("Module 2 spread"));
     QCOMPARE(series->at(0).y(), 500.0);
 
@@ -179,7 +180,7 @@ void TestCellHistory::pageChartsTheCellsFromTheDatabase()
     QCOMPARE(page.cellBox()->count(), 3);
     page.cellBox()->setCurrentIndex(1);
     QStringList names;
-    for (QAbstractSeries* s : page.chartView()->chart()->series())
+    for (QAbstractSeries* s : chartOf(page)->series())
         names << s->name();
     QCOMPARE(names, QStringList({"Module 1 Cell 1 lowest", "Module 1 Cell 1 highest"}));
     QVERIFY(page.statusLabel()->text().isEmpty());
@@ -187,7 +188,7 @@ void TestCellHistory::pageChartsTheCellsFromTheDatabase()
     // Back to what the page shows by default.
     page.showBox()->setCurrentIndex(0);
     QVERIFY(!page.unitBox()->isHidden());
-    QCOMPARE(page.chartView()->chart()->title(), QString("Charge over time"));
+    QCOMPARE(chartOf(page)->title(), QString("Charge over time"));
 }
 
 void TestCellHistory::pageSaysCellHistoryNeedsTheDatabase()
@@ -199,7 +200,7 @@ void TestCellHistory::pageSaysCellHistoryNeedsTheDatabase()
     QCOMPARE(page.showing(), HistoryPage::Show::Charge);
     page.showBox()->setCurrentIndex(page.showBox()->findData(int(HistoryPage::Show::CellSpread)));
     QCOMPARE(page.statusLabel()->text(), HistoryPage::NeedsDatabaseText);
-    QVERIFY(page.chartView()->chart()->series().isEmpty());
+    QVERIFY(chartOf(page)->series().isEmpty());
 }
 
 QTEST_MAIN(TestCellHistory)

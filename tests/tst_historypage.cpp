@@ -1,13 +1,14 @@
+#include "HistoryChart.h"
 #include "PtyPair.h"
 #include "TestWindow.h"
-#include "ui/replies/HistoryLegend.h"
-#include "ui/replies/HistoryPage.h"
 #include "core/storage/DatabaseHistory.h"
 #include "core/storage/RunHistory.h"
+#include "ui/replies/HistoryLegend.h"
+#include "ui/replies/HistoryPage.h"
 
+#include <QAccessible>
 #include <QChart>
 #include <QChartView>
-#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ public:
 QStringList seriesNames(const HistoryPage& page)
 {
     QStringList names;
-    for (QAbstractSeries* series : page.chartView()->chart()->series())
+    for (QAbstractSeries* series : chartOf(page)->series())
         names << series->name();
     return names;
 }
@@ -115,7 +116,7 @@ void TestHistoryPage::chartsEveryUnitOrThePickedOne()
     QTRY_COMPARE(refreshed.count(), 1);
     QCOMPARE(seriesNames(page), QStringList({"Unit 1", "Unit 2", "Unit 10"}));
     QCOMPARE(unitChoices(page), QStringList({"All units", "Unit 1", "Unit 2", "Unit 10"}));
-    auto* first = static_cast<QLineSeries*>(page.chartView()->chart()->series().constFirst());
+    auto* first = static_cast<QLineSeries*>(chartOf(page)->series().constFirst());
     QCOMPARE(first->points(), page.shown().units[0].points);
     QCOMPARE(first->count(), 5);
     QVERIFY(page.statusLabel()->text().isEmpty());
@@ -147,7 +148,7 @@ void TestHistoryPage::failureIsShownOnThePage()
     HistoryPage page([&history] { return &history; }, env);
     page.refresh();
     QCOMPARE(page.statusLabel()->text(), QString("Not logged on"));
-    QVERIFY(page.chartView()->chart()->series().isEmpty());
+    QVERIFY(chartOf(page)->series().isEmpty());
     QCOMPARE(unitChoices(page), QStringList({"All units"}));
 }
 
@@ -215,11 +216,11 @@ void TestHistoryPage::legendNamesEachUnitBesideItsColour()
     QTRY_COMPARE(refreshed.count(), 1);
     QTest::qWait(50); // the legend's rows settle with the layout
     HistoryLegend* legend = page.legend();
-    QVERIFY(!page.chartView()->chart()->legend()->isVisible());
+    QVERIFY(!chartOf(page)->legend()->isVisible());
     QVERIFY(legend->isVisible());
 
     // Each name, in the chart's order, beside its line's colour.
-    const QList<QAbstractSeries*> series = page.chartView()->chart()->series();
+    const QList<QAbstractSeries*> series = chartOf(page)->series();
     QCOMPARE(legend->count(), units);
     QSet<QRgb> colours;
     for (int i = 0; i < units; ++i) {
@@ -239,7 +240,7 @@ void TestHistoryPage::legendNamesEachUnitBesideItsColour()
     // scrolling when there are many; the plot keeps most of the page.
     QVERIFY2(legend->height() <= HistoryLegend::VisibleRows * legend->gridSize().height() + 4,
              qPrintable(QString::number(legend->height())));
-    QVERIFY(page.chartView()->height() > page.height() / 2);
+    QVERIFY(page.plotView()->height() > page.height() / 2);
     for (int i = 0; i < units; ++i) {
         QListWidgetItem* entry = legend->item(i);
         legend->scrollToItem(entry);
@@ -259,7 +260,7 @@ void TestHistoryPage::legendNamesEachUnitBesideItsColour()
     page.unitBox()->setCurrentIndex(2);
     QCOMPARE(legend->count(), 1);
     QCOMPARE(legend->item(0)->text(), names[1]);
-    QCOMPARE(legend->colourAt(0), static_cast<QLineSeries*>(page.chartView()->chart()->series()[0])->color());
+    QCOMPARE(legend->colourAt(0), static_cast<QLineSeries*>(chartOf(page)->series()[0])->color());
 }
 
 QTEST_MAIN(TestHistoryPage)

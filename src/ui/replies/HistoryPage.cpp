@@ -1,22 +1,16 @@
 #include "HistoryPage.h"
 
-#include "ground/AppError.h"
-#include "ground/Environment.h"
 #include "HistoryLegend.h"
 #include "core/records/CellReading.h"
+#include "ground/AppError.h"
+#include "ground/Environment.h"
 #include "ui/widgets/ValueLabel.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegend>
-#include <QLineSeries>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <cmath>
 #include <exception>
 
@@ -33,7 +27,8 @@ QString unitCaption(const QString& unit)
 
 QString moduleCaption(int module)
 {
-    return module == CellReading::WholeString ? QStringLiteral("String") : QStringLiteral("Module %1").arg(module);
+    return module == CellReading::WholeString ? QStringLiteral("String")
+                                              : QStringLiteral("Module %1").arg(module);
 }
 
 QString cellCaption(int cell)
@@ -55,9 +50,10 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     : QWidget(parent), m_source(std::move(source)), m_environment(environment), m_range(new QComboBox(this)),
       m_show(new QComboBox(this)), m_unit(new QComboBox(this)), m_module(new QComboBox(this)),
       m_cell(new QComboBox(this)), m_unitLabel(new QLabel(QStringLiteral("Unit"), this)),
-      m_moduleLabel(new QLabel(QStringLiteral("Module"), this)), m_cellLabel(new QLabel(QStringLiteral("Cell"), this)),
+      m_moduleLabel(new QLabel(QStringLiteral("Module"), this)),
+      m_cellLabel(new QLabel(QStringLiteral("Cell"), this)),
       m_status(new ValueLabel(QStringLiteral("History status"), QString(), this)),
-      m_view(new QChartView(this)), m_legend(new HistoryLegend(this))
+      m_layout(new QVBoxLayout(this)), m_legend(new HistoryLegend(this))
 {
     setObjectName(QStringLiteral("HistoryPage"));
     m_range->setObjectName(QStringLiteral("HistoryRangeCB"));
@@ -86,28 +82,6 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     m_status->setObjectName(QStringLiteral("HistoryStatusLabel"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Charge over time"));
-    chart->setBackgroundRoundness(0);
-    // The chart's own legend has no room for names beside many units; ours
-    // sits below the plot and wraps.
-    chart->legend()->hide();
-    auto* time = new QDateTimeAxis;
-    auto* charge = new QValueAxis;
-    charge->setRange(0, 100);
-    charge->setLabelFormat(QStringLiteral("%d"));
-    charge->setTitleText(QStringLiteral("AH %"));
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(charge, Qt::AlignLeft);
-    m_view->setChart(chart);
-    // Plain lines: with a point per pixel column they look the same and draw
-    // several times faster.
-    m_view->setRenderHint(QPainter::Antialiasing, false);
-    m_view->setObjectName(QStringLiteral("HistoryChart"));
-    m_view->setAccessibleName(QStringLiteral("History chart"));
-    // Labelled as they will be, so the plot has its final width before the first query.
-    showSpan(HistoryWindow::ending(m_environment.now(), HistoryRange::LastDay, 1));
-
     auto* bar = new QHBoxLayout;
     auto* rangeLabel = new QLabel(QStringLiteral("Range"), this);
     rangeLabel->setBuddy(m_range);
@@ -130,11 +104,9 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     bar->addWidget(m_cell);
     bar->addSpacing(12);
     bar->addWidget(m_status, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(m_view, 1);
-    layout->addWidget(m_legend);
+    m_layout->setContentsMargins(4, 4, 4, 4);
+    m_layout->addLayout(bar);
+    m_layout->addWidget(m_legend);
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(SettleMs);
@@ -163,7 +135,8 @@ void HistoryPage::showCellChoices()
     m_cell->setVisible(show == Show::CellVoltage);
 }
 
-int HistoryPage::fillNumbers(QComboBox* box, const QList<int>& numbers, const std::function<QString(int)>& caption)
+int HistoryPage::fillNumbers(QComboBox* box, const QList<int>& numbers,
+                             const std::function<QString(int)>& caption)
 {
     const QVariant chosen = box->currentData();
     QSignalBlocker quiet(box);
@@ -183,7 +156,8 @@ HistoryResult HistoryPage::queryCells(HistoryRange range)
     const QList<int> modules = cells->modules();
     const int module = fillNumbers(m_module, modules, moduleCaption);
     if (modules.isEmpty())
-        return {HistoryWindow::ending(m_environment.now(), range == HistoryRange::All ? HistoryRange::LastDay : range,
+        return {HistoryWindow::ending(m_environment.now(),
+                                      range == HistoryRange::All ? HistoryRange::LastDay : range,
                                       plotColumns()),
                 {}};
     if (showing() == Show::CellSpread)
@@ -194,9 +168,26 @@ HistoryResult HistoryPage::queryCells(HistoryRange range)
 
 int HistoryPage::plotColumns() const
 {
-    const int plot = int(m_view->chart()->plotArea().width());
-    // Before the first layout the plot has no size yet: the view's width less the axes.
-    return std::max(1, plot > 10 ? plot : m_view->width() - 80);
+    const int plot = m_plot ? m_plot->plotWidth() : 0;
+    // Before the first layout the plot has no size yet: the page's width less the margins and axes.
+    return std::max(1, plot > 10 ? plot : width() - 88);
+}
+
+bool HistoryPage::makePlot()
+{
+    if (m_plot)
+        return true;
+    try {
+        m_plot = HistoryPlot::make(this);
+    } catch (const AppError& error) {
+        m_status->setText(error.text());
+        return false;
+    }
+    m_layout->insertWidget(1, m_plot->widget(), 1);
+    // Labelled as it will be, so that the plot has its final width before the first query.
+    m_plot->show(frame(
+        HistoryWindow::ending(m_environment.now(), HistoryRange(m_range->currentData().toInt()), 1), 0, 0));
+    return true;
 }
 
 void HistoryPage::refresh()
@@ -247,86 +238,84 @@ void HistoryPage::fillUnits()
 
 void HistoryPage::draw()
 {
-    QChart* chart = m_view->chart();
-    chart->removeAllSeries();
+    if (!makePlot())
+        return;
     const Show show = showing();
     const QString only =
         show == Show::Charge && m_unit->currentIndex() > 0 ? m_unit->currentData().toString() : QString();
-    auto* time = static_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).constFirst());
-    QAbstractAxis* charge = chart->axes(Qt::Vertical).constFirst();
     int points = 0;
     double lowest = 0;
     double highest = 0;
+    QList<HistoryPlotContent::Line> lines;
     QList<HistoryLegend::Entry> legend;
     for (int n = 0; n < m_result.units.size(); ++n) {
         const UnitHistory& unit = m_result.units[n];
         if (!only.isEmpty() && unit.unit != only)
             continue;
-        auto* series = new QLineSeries;
+        HistoryPlotContent::Line line;
         if (show == Show::Charge)
-            series->setName(unitCaption(unit.unit));
+            line.name = unitCaption(unit.unit);
         else if (show == Show::CellSpread)
-            series->setName(QStringLiteral("%1 spread").arg(m_module->currentText()));
+            line.name = QStringLiteral("%1 spread").arg(m_module->currentText());
         else
-            series->setName(QStringLiteral("%1 %2 %3").arg(m_module->currentText(), m_cell->currentText(), unit.unit));
+            line.name =
+                QStringLiteral("%1 %2 %3").arg(m_module->currentText(), m_cell->currentText(), unit.unit);
         for (const QPointF& point : unit.points) {
             lowest = points == 0 ? point.y() : std::min(lowest, point.y());
             highest = points == 0 ? point.y() : std::max(highest, point.y());
             ++points;
         }
-        series->setColor(unitColour(n));
-        legend.append({series->name(), series->color()});
-        series->replace(unit.points);
-        series->setPointsVisible(unit.points.size() < MarkedPoints);
-        chart->addSeries(series);
-        series->attachAxis(time);
-        series->attachAxis(charge);
+        line.colour = unitColour(n);
+        line.points = unit.points;
+        line.marked = unit.points.size() < MarkedPoints;
+        legend.append({line.name, line.colour});
+        lines.append(std::move(line));
     }
-    scaleValues(lowest, highest);
+    HistoryPlotContent content = frame(m_result.window, lowest, highest);
+    content.lines = std::move(lines);
+    m_plot->show(content);
     m_legend->setEntries(legend);
-    showSpan(m_result.window);
     if (!m_error.isEmpty())
         m_status->setText(m_error);
     else
         m_status->setText(points == 0 ? QStringLiteral("No readings in this range") : QString());
 }
 
-void HistoryPage::scaleValues(double lowest, double highest)
+HistoryPlotContent HistoryPage::frame(const HistoryWindow& window, double lowest, double highest) const
 {
-    QChart* chart = m_view->chart();
-    auto* values = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+    HistoryPlotContent content;
     switch (showing()) {
     case Show::Charge:
-        chart->setTitle(QStringLiteral("Charge over time"));
-        values->setRange(0, 100);
-        values->setLabelFormat(QStringLiteral("%d"));
-        values->setTitleText(QStringLiteral("AH %"));
+        content.title = QStringLiteral("Charge over time");
+        content.lowest = 0;
+        content.highest = 100;
+        content.valueFormat = QStringLiteral("%d");
+        content.valueTitle = QStringLiteral("AH %");
         break;
     case Show::CellSpread:
-        chart->setTitle(QStringLiteral("Cell spread over time"));
-        values->setRange(0, std::max(10.0, std::ceil(highest * 1.1)));
-        values->setLabelFormat(QStringLiteral("%d"));
-        values->setTitleText(QStringLiteral("Spread mV"));
+        content.title = QStringLiteral("Cell spread over time");
+        content.lowest = 0;
+        content.highest = std::max(10.0, std::ceil(highest * 1.1));
+        content.valueFormat = QStringLiteral("%d");
+        content.valueTitle = QStringLiteral("Spread mV");
         break;
     case Show::CellVoltage:
         // Volts with three decimals, as owners read them.
-        chart->setTitle(QStringLiteral("Cell voltage over time"));
-        values->setRange(std::floor(lowest * 100 - 1) / 100, std::ceil(highest * 100 + 1) / 100);
-        values->setLabelFormat(QStringLiteral("%.3f"));
-        values->setTitleText(QStringLiteral("V"));
+        content.title = QStringLiteral("Cell voltage over time");
+        content.lowest = std::floor(lowest * 100 - 1) / 100;
+        content.highest = std::ceil(highest * 100 + 1) / 100;
+        content.valueFormat = QStringLiteral("%.3f");
+        content.valueTitle = QStringLiteral("V");
         break;
     }
-}
-
-void HistoryPage::showSpan(const HistoryWindow& window)
-{
-    auto* time = static_cast<QDateTimeAxis*>(m_view->chart()->axes(Qt::Horizontal).constFirst());
-    time->setRange(HistoryWindow::fromWallMs(window.fromMs), HistoryWindow::fromWallMs(window.toMs));
+    content.fromMs = HistoryWindow::fromWallMs(window.fromMs).toMSecsSinceEpoch();
+    content.toMs = HistoryWindow::fromWallMs(window.toMs).toMSecsSinceEpoch();
     const QLocale locale;
     const bool longSpan = window.toMs - window.fromMs > HistoryWindow::spanOf(HistoryRange::LastDay);
-    time->setFormat(longSpan ? locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                   locale.timeFormat(QLocale::ShortFormat)
-                             : locale.timeFormat(QLocale::ShortFormat));
+    content.timeFormat = longSpan ? locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                        locale.timeFormat(QLocale::ShortFormat)
+                                  : locale.timeFormat(QLocale::ShortFormat);
+    return content;
 }
 
 void HistoryPage::readingsAdded()
@@ -338,6 +327,7 @@ void HistoryPage::readingsAdded()
 void HistoryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    makePlot();
     m_refreshTimer.start();
 }
 

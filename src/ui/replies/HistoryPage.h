@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryPlot.h"
 #include "core/storage/CellHistory.h"
 #include "core/storage/ReadingHistory.h"
 
@@ -9,15 +10,15 @@
 
 class Environment;
 class HistoryLegend;
-class QChartView;
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 
 // The page "History": AH % of each unit over the last hour, day, week or
 // everything, one point per unit and pixel column of the plot; or, from the
 // database, a module's cell spread or one cell's voltage over the same ranges. It asks its
 // source only while it is shown, so the viewer does no extra work until the
-// page is opened.
+// page is opened, and makes its plot only then.
 class HistoryPage : public QWidget
 {
     Q_OBJECT
@@ -39,7 +40,8 @@ public:
     QComboBox* cellBox() const { return m_cell; }
     void setCellSource(CellSource source) { m_cellSource = std::move(source); }
     Show showing() const;
-    QChartView* chartView() const { return m_view; }
+    // The plot's widget; null until the page is first shown or refreshed.
+    QWidget* plotView() const { return m_plot ? m_plot->widget() : nullptr; }
     QLabel* statusLabel() const { return m_status; }
     HistoryLegend* legend() const { return m_legend; }
     const HistoryResult& shown() const { return m_result; }
@@ -62,11 +64,14 @@ private:
     void fillUnits();
     HistoryResult queryCells(HistoryRange range);
     // Fills a box with numbers, keeping the one chosen; the one chosen then, or -1.
-    static int fillNumbers(QComboBox* box, const QList<int>& numbers, const std::function<QString(int)>& caption);
+    static int fillNumbers(QComboBox* box, const QList<int>& numbers,
+                           const std::function<QString(int)>& caption);
     void showCellChoices();
     void draw();
-    void scaleValues(double lowest, double highest);
-    void showSpan(const HistoryWindow& window);
+    // Made at the first show or refresh; false, with the reason on the page, when it cannot be.
+    bool makePlot();
+    // The title and value axis of what is shown, over the span of `window`.
+    HistoryPlotContent frame(const HistoryWindow& window, double lowest, double highest) const;
 
     Source m_source;
     CellSource m_cellSource;
@@ -80,7 +85,8 @@ private:
     QLabel* m_moduleLabel;
     QLabel* m_cellLabel;
     QLabel* m_status;
-    QChartView* m_view;
+    QVBoxLayout* m_layout;
+    std::unique_ptr<HistoryPlot> m_plot;
     HistoryLegend* m_legend;
     QTimer m_refreshTimer;
     HistoryResult m_result;

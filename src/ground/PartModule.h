@@ -1,0 +1,14 @@
+#pragma once
+
+// The parts of the program that need a large library (the charts, the
+// network, OpenSSL) are modules of their own, loaded when first used, so that
+// the window starts and idles without those libraries. A module is looked for
+// only in the folder of the code that asks for it (the window module, or the
+// program it is linked into), never by a relative name or a search path.
+class PartModule
+{
+public:
+    // The function `entryName` of the module `fileName`, loaded on the first
+    // call and kept loaded; throws AppError saying why it cannot be had.
+    static void* entry(const char* fileName, const char* entryName);
+};
