@@ -63,9 +63,6 @@ ComPort::ComPort(QObject* parent) : QObject(parent)
     connect(&m_port, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
     connect(&m_port, &QSerialPort::bytesWritten, this, &ComPort::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ComPort::onError);
-    connect(&m_network, &NetworkLine::readyRead, this, &ComPort::onReadyRead);
-    connect(&m_network, &NetworkLine::bytesWritten, this, &ComPort::onBytesWritten);
-    connect(&m_network, &NetworkLine::lost, this, &ComPort::onNetworkLost);
 }
 
 ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
@@ -79,7 +76,10 @@ ComPort::ComPort(QIODevice* device, QObject* parent) : ComPort(parent)
 ComPort::~ComPort()
 {
     m_port.disconnect(this);
-    m_network.disconnect(this);
+    if (m_network) {
+        m_network->disconnect(this);
+        m_network->onLost(nullptr);
+    }
     if (m_port.isOpen())
         m_port.close();
 }
@@ -98,7 +98,7 @@ void ComPort::setSettings(const ComPortSettings& settings)
         return;
     }
     if (isNetwork()) {
-        m_network.setLine(m_settings);
+        m_network->setLine(m_settings);
         return;
     }
     applyLineSettings();
@@ -140,8 +140,16 @@ void ComPort::open()
         return;
     }
     if (NetworkPortAddress::isNetworkName(m_settings.port)) {
-        m_io = &m_network;
-        m_network.connectTo(NetworkPortAddress::parse(m_settings.port), m_settings, m_settings.port);
+        const NetworkPortAddress address = NetworkPortAddress::parse(m_settings.port);
+        if (!m_network) {
+            // Made at the first network console: a serial console never needs it.
+            m_network = NetworkLine::make();
+            connect(m_network.get(), &QIODevice::readyRead, this, &ComPort::onReadyRead);
+            connect(m_network.get(), &QIODevice::bytesWritten, this, &ComPort::onBytesWritten);
+            m_network->onLost([this](const QString& reason) { onNetworkLost(reason); });
+        }
+        m_io = m_network.get();
+        m_network->connectTo(address, m_settings, m_settings.port);
         m_pinsSupported = false;
         m_cts = m_dsr = m_dcd = m_ri = false;
         emit afterOpen();
@@ -263,7 +271,7 @@ void ComPort::onWriteTimeout()
         if (m_port.error() == QSerialPort::TimeoutError)
             m_port.clearError();
     } else if (isNetwork()) {
-        m_network.discardOutput();
+        m_network->discardOutput();
     }
     if (m_sending)
         finishSending();
@@ -319,7 +327,7 @@ void ComPort::onError(QSerialPort::SerialPortError error)
 
 void ComPort::onNetworkLost(const QString& reason)
 {
-    if (m_closing || !isNetwork() || !m_network.isOpen())
+    if (m_closing || !isNetwork() || !m_network->isOpen())
         return;
     close();
     emit deviceLost(reason);

@@ -86,11 +86,11 @@ private:
     static int openErrorCode(QSerialPort::SerialPortError error, const QString& path);
 
     bool isSerial() const { return m_io == &m_port; }
-    bool isNetwork() const { return m_io == &m_network; }
+    bool isNetwork() const { return m_network && m_io == m_network.get(); }
 
     QSerialPort m_port;
     ReadPacing m_pacing{m_port};
-    NetworkLine m_network;
+    std::unique_ptr<NetworkLine> m_network;
     QIODevice* m_given = nullptr;
     QIODevice* m_io = &m_port;
     ComPortSettings m_settings;

@@ -3,71 +3,54 @@
 #include "ComPortSettings.h"
 #include "NetworkPortAddress.h"
 #include "Rfc2217Codec.h"
+#include "ground/AppError.h"
 
 #include <QIODevice>
-#include <QTcpSocket>
-#include <optional>
+#include <functional>
+#include <memory>
 
 // A console's line over TCP, raw or as a telnet COM port, read and written
-// like the serial device it stands for: the line's own bytes both ways, the
-// telnet commands of an RFC 2217 server taken out and answered.
-//
-// Connecting waits for the connection (at most ConnectTimeoutMs), as opening
-// a serial port waits for the device. Written bytes are queued here and fed
-// to the socket a window at a time, so what the network has not taken yet
-// can be dropped. A bridge that goes silent (power or network gone) is
-// called lost after about 25 s.
+// like the serial device it stands for. Qt Network does the work, which the
+// viewer loads with the network module when a network console is first opened.
 class NetworkLine : public QIODevice
 {
-    Q_OBJECT
 public:
     static constexpr int ConnectTimeoutMs = 3000;
 
-    // The open error as a serial port words it, with the system's code of the
-    // same cause and what to do about it.
-    static QString openErrorText(QAbstractSocket::SocketError error, const QString& portName,
-                                 const QString& host, const QString& detail);
-
-    explicit NetworkLine(QObject* parent = nullptr);
-    ~NetworkLine() override;
+    // Throws AppError when the network module cannot be loaded.
+    static std::unique_ptr<NetworkLine> make();
 
     // Connects to `address` and opens; on failure throws the open error
     // naming `portName` and stays closed. A COM-port server gets `settings`.
     void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                   const QString& portName);
+                   const QString& portName)
+    {
+        const QString failure = tryConnectTo(address, settings, portName);
+        if (!failure.isEmpty())
+            throw AppError(failure);
+    }
+    // The same, with the open error returned (empty when open): no exception
+    // leaves the network module.
+    virtual QString tryConnectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                                 const QString& portName) = 0;
     // New line settings for a COM-port server; a raw bridge keeps its own.
-    void setLine(const ComPortSettings& settings);
+    virtual void setLine(const ComPortSettings& settings) = 0;
     // Forgets what was written and has not gone to the network yet.
-    void discardOutput();
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-    qint64 bytesToWrite() const override;
-    void close() override;
-
+    virtual void discardOutput() = 0;
     // What the server confirmed of the line settings (COM-port servers only).
-    Rfc2217Codec::Confirmed confirmedLine() const;
+    virtual Rfc2217Codec::Confirmed confirmedLine() const = 0;
 
-signals:
-    // The connection has gone (server closed it, network error); the line is still open.
-    void lost(const QString& reason);
+    // Told once when the connection has gone (server closed it, network
+    // error) while the line is still open.
+    void onLost(std::function<void(const QString& reason)> handler) { m_lost = std::move(handler); }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char* data, qint64 size) override;
+    void reportLost(const QString& reason)
+    {
+        if (m_lost)
+            m_lost(reason);
+    }
 
 private:
-    static constexpr qint64 SocketWindow = 4096;
-
-    void onSocketReadyRead();
-    void onSocketBytesWritten(qint64 bytes);
-    void onSocketGone();
-    void feedSocket();
-
-    QTcpSocket m_socket;
-    std::optional<Rfc2217Codec> m_codec;
-    QByteArray m_in;
-    QByteArray m_out;
-    bool m_feeding = false;
-    bool m_lostReported = false;
+    std::function<void(const QString&)> m_lost;
 };

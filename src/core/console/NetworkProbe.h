@@ -1,9 +1,10 @@
 #pragma once
 
+#include "NetworkKnock.h"
+
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
-#include <QTimer>
+#include <memory>
 
 // Looks whether a network console answers before the port is opened: opening
 // waits for the connection, which for a bridge that is off (no answer at all)
@@ -17,6 +18,7 @@ public:
     static constexpr int TimeoutMs = 3000; // as long as opening would wait
 
     explicit NetworkProbe(QObject* parent = nullptr);
+    ~NetworkProbe() override;
 
     // Connects to the console's host and port and hangs up; reachable() or
     // unreachable() follows. A probe that runs is started anew.
@@ -30,11 +32,9 @@ signals:
     void unreachable(const QString& reason);
 
 private:
-    void finish(bool answered);
+    void failLater(const QString& reason);
 
-    QTcpSocket m_socket;
-    QTimer m_timeout;
-    QString m_portName;
-    QString m_host;
+    // Made at the first start: only network consoles need it.
+    std::unique_ptr<NetworkKnock> m_knock;
     bool m_running = false;
 };

@@ -1,6 +1,4 @@
-#include "NetworkLine.h"
-
-#include "ground/AppError.h"
+#include "TcpNetworkLine.h"
 
 #include <cerrno>
 #include <netinet/in.h>
@@ -26,8 +24,8 @@ void noticeADeadPeerSoon(qintptr socket)
 
 } // namespace
 
-QString NetworkLine::openErrorText(QAbstractSocket::SocketError error, const QString& portName,
-                                   const QString& host, const QString& detail)
+QString TcpNetworkLine::openErrorText(QAbstractSocket::SocketError error, const QString& portName,
+                                      const QString& host, const QString& detail)
 {
     int code = EIO;
     QString why = detail;
@@ -59,22 +57,22 @@ QString NetworkLine::openErrorText(QAbstractSocket::SocketError error, const QSt
     return QStringLiteral("Unable to open com port (Error: %1). %2").arg(code).arg(why);
 }
 
-NetworkLine::NetworkLine(QObject* parent) : QIODevice(parent)
+TcpNetworkLine::TcpNetworkLine()
 {
-    connect(&m_socket, &QTcpSocket::readyRead, this, &NetworkLine::onSocketReadyRead);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &NetworkLine::onSocketBytesWritten);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &NetworkLine::onSocketGone);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &NetworkLine::onSocketGone);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpNetworkLine::onSocketReadyRead);
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, &TcpNetworkLine::onSocketBytesWritten);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpNetworkLine::onSocketGone);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpNetworkLine::onSocketGone);
 }
 
-NetworkLine::~NetworkLine()
+TcpNetworkLine::~TcpNetworkLine()
 {
     m_socket.disconnect(this);
     m_socket.abort();
 }
 
-void NetworkLine::connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                            const QString& portName)
+QString TcpNetworkLine::tryConnectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                                     const QString& portName)
 {
     close();
     m_socket.connectToHost(address.host, address.port);
@@ -82,7 +80,7 @@ void NetworkLine::connectTo(const NetworkPortAddress& address, const ComPortSett
         const QAbstractSocket::SocketError error = m_socket.error();
         const QString detail = m_socket.errorString();
         m_socket.abort();
-        throw AppError(openErrorText(error, portName, address.host, detail));
+        return openErrorText(error, portName, address.host, detail);
     }
     // Commands are a few bytes each: no waiting to fill a packet.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -99,9 +97,10 @@ void NetworkLine::connectTo(const NetworkPortAddress& address, const ComPortSett
     // What came with the connection is read now that it can be handed on.
     if (m_socket.bytesAvailable() > 0)
         onSocketReadyRead();
+    return {};
 }
 
-void NetworkLine::setLine(const ComPortSettings& settings)
+void TcpNetworkLine::setLine(const ComPortSettings& settings)
 {
     if (!m_codec || !isOpen())
         return;
@@ -109,22 +108,22 @@ void NetworkLine::setLine(const ComPortSettings& settings)
     m_socket.flush();
 }
 
-void NetworkLine::discardOutput()
+void TcpNetworkLine::discardOutput()
 {
     m_out.clear();
 }
 
-qint64 NetworkLine::bytesAvailable() const
+qint64 TcpNetworkLine::bytesAvailable() const
 {
     return m_in.size() + QIODevice::bytesAvailable();
 }
 
-qint64 NetworkLine::bytesToWrite() const
+qint64 TcpNetworkLine::bytesToWrite() const
 {
     return m_out.size() + m_socket.bytesToWrite();
 }
 
-void NetworkLine::close()
+void TcpNetworkLine::close()
 {
     // Unread input and unsent output go, as on a serial port.
     m_socket.abort();
@@ -135,12 +134,12 @@ void NetworkLine::close()
         QIODevice::close();
 }
 
-Rfc2217Codec::Confirmed NetworkLine::confirmedLine() const
+Rfc2217Codec::Confirmed TcpNetworkLine::confirmedLine() const
 {
     return m_codec ? m_codec->confirmed() : Rfc2217Codec::Confirmed();
 }
 
-qint64 NetworkLine::readData(char* data, qint64 maxSize)
+qint64 TcpNetworkLine::readData(char* data, qint64 maxSize)
 {
     const qint64 n = std::min<qint64>(maxSize, m_in.size());
     std::copy_n(m_in.constData(), n, data);
@@ -148,7 +147,7 @@ qint64 NetworkLine::readData(char* data, qint64 maxSize)
     return n;
 }
 
-qint64 NetworkLine::writeData(const char* data, qint64 size)
+qint64 TcpNetworkLine::writeData(const char* data, qint64 size)
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return -1;
@@ -158,7 +157,7 @@ qint64 NetworkLine::writeData(const char* data, qint64 size)
     return size;
 }
 
-void NetworkLine::feedSocket()
+void TcpNetworkLine::feedSocket()
 {
     if (m_feeding)
         return;
@@ -174,7 +173,7 @@ void NetworkLine::feedSocket()
     m_feeding = false;
 }
 
-void NetworkLine::onSocketReadyRead()
+void TcpNetworkLine::onSocketReadyRead()
 {
     if (!isOpen())
         return; // still connecting: read once the line is open
@@ -196,14 +195,14 @@ void NetworkLine::onSocketReadyRead()
     emit readyRead();
 }
 
-void NetworkLine::onSocketBytesWritten(qint64 bytes)
+void TcpNetworkLine::onSocketBytesWritten(qint64 bytes)
 {
     feedSocket();
     if (isOpen())
         emit bytesWritten(bytes);
 }
 
-void NetworkLine::onSocketGone()
+void TcpNetworkLine::onSocketGone()
 {
     if (!isOpen() || m_lostReported)
         return;
@@ -213,5 +212,5 @@ void NetworkLine::onSocketGone()
                 m_socket.error() == QAbstractSocket::UnknownSocketError
             ? QStringLiteral("The network console closed the connection")
             : QStringLiteral("The connection to the network console failed (%1)").arg(m_socket.errorString());
-    emit lost(reason);
+    reportLost(reason);
 }
