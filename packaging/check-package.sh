@@ -26,9 +26,11 @@ for f in usr/bin/qvl-battery-viewer usr/bin/qvl-battery-logger usr/bin/bms-simul
     [ -f "$root/$f" ] || fail "$f is not in the package"
 done
 [ -x "$root/usr/bin/qvl-battery-viewer" ] || fail "the viewer is not executable"
-compgen -G "$root/usr/lib/*/qvl-battery-viewer/qvl-battery-viewer-window.so" >/dev/null ||
-    compgen -G "$root/usr/lib/qvl-battery-viewer/qvl-battery-viewer-window.so" >/dev/null ||
-    fail "the viewer's window module is not in the package"
+for module in window charts cipher network; do
+    compgen -G "$root/usr/lib/*/qvl-battery-viewer/qvl-battery-viewer-$module.so" >/dev/null ||
+        compgen -G "$root/usr/lib/qvl-battery-viewer/qvl-battery-viewer-$module.so" >/dev/null ||
+        fail "the viewer's $module module is not in the package"
+done
 [ -x "$root/usr/bin/qvl-battery-logger" ] || fail "the logger is not executable"
 # The logger runs where there is no display: no widgets, no GUI library.
 if objdump -p "$root/usr/bin/qvl-battery-logger" | grep -E "NEEDED.*libQt6(Widgets|Gui)"; then

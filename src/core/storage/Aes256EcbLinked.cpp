@@ -16,6 +16,9 @@ struct CipherContextDeleter
 // Where OpenSSL is linked in: the tests, the logger, the cipher module.
 QByteArray aes256Ecb(const QByteArray& key, const QByteArray& bytes, bool encrypt)
 {
+    // OpenSSL reads a whole key from the pointer it is given.
+    if (key.size() != 32)
+        throw AppError(QStringLiteral("The password cipher needs a key of 32 bytes"));
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_ecb(), nullptr,
                                   reinterpret_cast<const unsigned char*>(key.constData()), nullptr,

@@ -1,0 +1,190 @@
+// The viewer's parts that load their library on first use, as the viewer has
+// them: this test is linked like the window module and runs beside it.
+#include "core/console/NetworkKnock.h"
+#include "core/console/NetworkLine.h"
+#include "core/storage/Aes256Ecb.h"
+#include "ground/AppError.h"
+#include "ground/PartModule.h"
+#include "ui/replies/HistoryPlot.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+bool loaded(const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// A listening socket on the loopback, made without Qt Network.
+class Listener
+{
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+    QByteArray acceptAndRead(int bytes)
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        m_peer = ::accept(m_fd, nullptr, nullptr);
+        QByteArray got(bytes, '\0');
+        int have = 0;
+        while (m_peer >= 0 && have < bytes) {
+            const ssize_t n = ::read(m_peer, got.data() + have, size_t(bytes - have));
+            if (n <= 0)
+                break;
+            have += int(n);
+        }
+        got.resize(have);
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+    int m_peer = -1;
+    quint16 m_port = 0;
+};
+} // namespace
+
+class TestLoadedParts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noLargeLibraryIsLoadedBeforeItsPartIsUsed();
+    void theHistoryPlotIsDrawnByQtChartsFromItsModule();
+    void thePasswordCipherIsOpenSslFromItsModule();
+    void networkConsolesAreReachedThroughTheirModule();
+    void aMissingModuleOrEntryIsAClearError_data();
+    void aMissingModuleOrEntryIsAClearError();
+};
+
+void TestLoadedParts::noLargeLibraryIsLoadedBeforeItsPartIsUsed()
+{
+    // Runs first: nothing has been used yet.
+    QVERIFY(!loaded("libQt6Charts"));
+    QVERIFY(!loaded("libcrypto.so"));
+    QVERIFY(!loaded("libQt6Network"));
+}
+
+void TestLoadedParts::theHistoryPlotIsDrawnByQtChartsFromItsModule()
+{
+    QWidget page;
+    page.resize(640, 400);
+    const std::unique_ptr<HistoryPlot> plot = HistoryPlot::make(&page);
+    QVERIFY(loaded("qvl-battery-viewer-charts.so"));
+    QVERIFY(loaded("libQt6Charts"));
+    QCOMPARE(plot->widget()->parentWidget(), &page);
+    QCOMPARE(plot->widget()->metaObject()->className(), "QChartView");
+    HistoryPlotContent content;
+    content.title = QStringLiteral("Charge over time");
+    content.valueFormat = QStringLiteral("%d");
+    content.fromMs = 0;
+    content.toMs = 3600000;
+    content.timeFormat = QStringLiteral("hh:mm");
+    content.lines.append({QStringLiteral("Unit 1"), Qt::red, {{0, 50}, {3600000, 60}}, true});
+    plot->widget()->resize(page.size());
+    plot->show(content);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(plot->plotWidth() > 300);
+}
+
+void TestLoadedParts::thePasswordCipherIsOpenSslFromItsModule()
+{
+    // FIPS-197, appendix C.3.
+    const QByteArray key =
+        QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const QByteArray plain = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray cipher = aes256Ecb(key, plain, true);
+    QCOMPARE(cipher.toHex(), QByteArray("8ea2b7ca516745bfeafc49904b496089"));
+    QCOMPARE(aes256Ecb(key, cipher, false), plain);
+    QVERIFY(loaded("qvl-battery-viewer-cipher.so"));
+    // A failure inside the module comes back as the program's error.
+    QVERIFY_THROWS_EXCEPTION(AppError, aes256Ecb(QByteArray("short"), plain, true));
+}
+
+void TestLoadedParts::networkConsolesAreReachedThroughTheirModule()
+{
+    Listener listener;
+    QVERIFY(listener.port() != 0);
+    const std::unique_ptr<NetworkKnock> knock = NetworkKnock::make();
+    QVERIFY(loaded("libQt6Network"));
+    std::optional<QString> answer;
+    const QString name = QStringLiteral("tcp://127.0.0.1:%1").arg(listener.port());
+    knock->start(name, QStringLiteral("127.0.0.1"), listener.port(), 3000,
+                 [&](const QString& f) { answer = f; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, QString());
+    QCOMPARE(listener.acceptAndRead(1), QByteArray()); // the knock hung up without a word
+
+    const std::unique_ptr<NetworkLine> line = NetworkLine::make();
+    line->connectTo(NetworkPortAddress::parse(name), ComPortSettings(), name);
+    QVERIFY(line->isOpen());
+    QCOMPARE(line->write("unit\r"), 5);
+    QCOMPARE(listener.acceptAndRead(5), QByteArray("unit\r"));
+    line->close();
+
+    // A port where nothing listens: the open error, as a thrown AppError on this side.
+    const quint16 refusedPort = Listener().port();
+    const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(refusedPort);
+    try {
+        line->connectTo(NetworkPortAddress::parse(refused), ComPortSettings(), refused);
+        QFAIL("connected where nothing listens");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().startsWith("Unable to open com port"), qPrintable(error.text()));
+    }
+    QVERIFY(!line->isOpen());
+}
+
+void TestLoadedParts::aMissingModuleOrEntryIsAClearError_data()
+{
+    QTest::addColumn<QByteArray>("module");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no such module") << QByteArray("qvl-battery-viewer-none.so") << QByteArray("qvlMake")
+                                    << QString("it is not installed in");
+    QTest::newRow("no such entry") << QByteArray("qvl-battery-viewer-cipher.so") << QByteArray("qvlNothing")
+                                   << QString("qvlNothing is not in it");
+}
+
+void TestLoadedParts::aMissingModuleOrEntryIsAClearError()
+{
+    QFETCH(QByteArray, module);
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, why);
+    try {
+        PartModule::entry(module.constData(), entry.constData());
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().startsWith("The program's part " + module + " cannot be loaded: "),
+                 qPrintable(error.text()));
+        QVERIFY2(error.text().contains(why), qPrintable(error.text()));
+    }
+}
+
+QTEST_MAIN(TestLoadedParts)
+#include "tst_loadedparts.moc"
