@@ -126,7 +126,8 @@ void MainWindowUi::setup(QMainWindow* window)
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPointSize(8);
-    if (!QFontInfo(windowFont).exactMatch())
+    // Asked of the font database, which loads no font as a QFontInfo would.
+    if (!QFontDatabase::hasFamily(windowFont.family()))
         windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     window->setFont(windowFont);
 
