@@ -48,17 +48,21 @@ private:
     QMap<int, QString> m_filters;
 };
 
-// Fills itself with the column's values just before it opens.
+// Fills itself with the column's values just before it opens. The grid
+// places it over its column, so its size hint is never asked for.
 class FilterBox : public QComboBox
 {
 public:
     FilterBox(QWidget* parent, std::function<void()> beforePopup)
         : QComboBox(parent), m_beforePopup(std::move(beforePopup))
     {
+        setMinimumContentsLength(1);
     }
     void showPopup() override
     {
         m_beforePopup();
+        // Set only now: setting it makes the popup's list at once, nine of them at start.
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         QComboBox::showPopup();
     }
 
@@ -125,8 +129,6 @@ BatteryGrid::BatteryGrid(QWidget* parent)
         auto* box = new FilterBox(m_filterBar, [this, column] { fillFilterBox(column); });
         box->setToolTip(QStringLiteral("Show only the rows with this value"));
         box->addItem(AllValues);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(1);
         connect(box, &QComboBox::activated, this, [this, column, box](int index) {
             try {
                 setColumnFilter(column, index <= 0 ? QString() : box->itemText(index),
