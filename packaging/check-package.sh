@@ -26,7 +26,7 @@ for f in usr/bin/qvl-battery-viewer usr/bin/qvl-battery-logger usr/bin/bms-simul
     [ -f "$root/$f" ] || fail "$f is not in the package"
 done
 [ -x "$root/usr/bin/qvl-battery-viewer" ] || fail "the viewer is not executable"
-for module in window charts cipher network; do
+for module in window charts cipher network print; do
     compgen -G "$root/usr/lib/*/qvl-battery-viewer/qvl-battery-viewer-$module.so" >/dev/null ||
         compgen -G "$root/usr/lib/qvl-battery-viewer/qvl-battery-viewer-$module.so" >/dev/null ||
         fail "the viewer's $module module is not in the package"

@@ -5,9 +5,11 @@
 #include "core/storage/Aes256Ecb.h"
 #include "ground/AppError.h"
 #include "ground/PartModule.h"
+#include "ui/pictures/PrinterSetup.h"
 #include "ui/replies/HistoryPlot.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTest>
 #include <QWidget>
@@ -78,6 +80,7 @@ private slots:
     void theHistoryPlotIsDrawnByQtChartsFromItsModule();
     void thePasswordCipherIsOpenSslFromItsModule();
     void networkConsolesAreReachedThroughTheirModule();
+    void thePrinterSetupIsQtPrintSupportFromItsModule();
     void aMissingModuleOrEntryIsAClearError_data();
     void aMissingModuleOrEntryIsAClearError();
 };
@@ -88,6 +91,7 @@ void TestLoadedParts::noLargeLibraryIsLoadedBeforeItsPartIsUsed()
     QVERIFY(!loaded("libQt6Charts"));
     QVERIFY(!loaded("libcrypto.so"));
     QVERIFY(!loaded("libQt6Network"));
+    QVERIFY(!loaded("libQt6PrintSupport"));
 }
 
 void TestLoadedParts::theHistoryPlotIsDrawnByQtChartsFromItsModule()
@@ -158,6 +162,14 @@ void TestLoadedParts::networkConsolesAreReachedThroughTheirModule()
         QVERIFY2(error.text().startsWith("Unable to open com port"), qPrintable(error.text()));
     }
     QVERIFY(!line->isOpen());
+}
+
+void TestLoadedParts::thePrinterSetupIsQtPrintSupportFromItsModule()
+{
+    const std::unique_ptr<QDialog> dialog = makePrinterSetupDialog();
+    QVERIFY(loaded("qvl-battery-viewer-print.so"));
+    QVERIFY(loaded("libQt6PrintSupport"));
+    QCOMPARE(dialog->metaObject()->className(), "QPageSetupDialog");
 }
 
 void TestLoadedParts::aMissingModuleOrEntryIsAClearError_data()

@@ -1,11 +1,11 @@
 #include "ImageModule.h"
 
+#include "PrinterSetup.h"
+
 #include <QColorDialog>
 #include <QFile>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrinter>
 #include <QSvgRenderer>
 
 namespace {
@@ -63,9 +63,9 @@ ImageModule::ImageModule()
       smallPictures("ImageList1", {16, 16}, ImageList::ColorDepth::DeviceWithMask),
       editorPictures("Editor_ImgList_32", {32, 32}, ImageList::ColorDepth::Bits32, true),
       customColours({"ColorA=B4D6D1", "ColorB=A0CDC2", "ColorC=D2C7AE", "ColorD=D2D7DF", "ColorE=B8DDDE",
-                       "ColorF=CFC7FC", "ColorG=C6CDBA", "ColorH=8E875E", "ColorI=C9DDC1", "ColorJ=D6E0C7",
-                       "ColorK=B9A782", "ColorL=E0CDD9", "ColorM=F8F4CB", "ColorN=E0E0E0", "ColorO=B19883",
-                       "ColorP=799D8A"})
+                     "ColorF=CFC7FC", "ColorG=C6CDBA", "ColorH=8E875E", "ColorI=C9DDC1", "ColorJ=D6E0C7",
+                     "ColorK=B9A782", "ColorL=E0CDD9", "ColorM=F8F4CB", "ColorN=E0E0E0", "ColorO=B19883",
+                     "ColorP=799D8A"})
 {
     static const char* const files[] = {"014-battery",   "016-settings", "020-adjust", "027-cancel",
                                         "035-close",     "049-save",     "065-info",   "069-statistics",
@@ -123,6 +123,5 @@ std::unique_ptr<QColorDialog> ImageModule::createColorDialog() const
 
 std::unique_ptr<QDialog> ImageModule::createPrinterSetupDialog() const
 {
-    static QPrinter printer;
-    return std::make_unique<QPageSetupDialog>(&printer);
+    return makePrinterSetupDialog();
 }
