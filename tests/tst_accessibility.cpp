@@ -1,16 +1,20 @@
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
 #include "TestWindow.h"
-#include "ui/widgets/ValueLabel.h"
 #include "core/console/ComPort.h"
+#include "ui/alarms/AlarmPage.h"
+#include "ui/alarms/AlarmViews.h"
+#include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/storage/BatteryGrid.h"
+#include "ui/widgets/ValueLabel.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,6 +107,8 @@ void TestAccessibility::everyLabelExposesWhatItShows()
     Fixture f;
     f.ui().commandEdit->setText("unit");
     QCOMPARE(accessibleText(f.ui().hintLabel), "Command description: " + f.ui().hintLabel->text());
+    // The pages that make their controls when first opened.
+    QVERIFY(f.window.cellPage()->stackLabel() && f.window.alarmViews().page()->table());
     QStringList hidden;
     for (QLabel* label : f.window.findChildren<QLabel*>()) {
         const QString shown = label->text().simplified();

@@ -6,6 +6,7 @@
 #include "ui/alarms/AlarmViews.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -24,14 +25,15 @@ struct Fixture : TestWindow
     }
     void unitReply(const QByteArray& voltState)
     {
-        answerCommand(window, device, "unit",
-                      "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  Temp.St  "
-                      "CoulombAH                CoulombWH               Time\r\n"
-                      "1      48996  0      27000  20000  20000  3230   3288    Idle     Normal   " +
-                          voltState +
-                          "   Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n"
-                          "2      48996  0      27000  20000  20000  3230   3288    Idle     Normal   Normal   "
-                          "Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n");
+        answerCommand(
+            window, device, "unit",
+            "Index  Volt   Curr   Tempr  BTlow  BThigh BVlow  BVhigh Base.St  Curr.St  Volt.St  Temp.St  "
+            "CoulombAH                CoulombWH               Time\r\n"
+            "1      48996  0      27000  20000  20000  3230   3288    Idle     Normal   " +
+                voltState +
+                "   Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n"
+                "2      48996  0      27000  20000  20000  3230   3288    Idle     Normal   Normal   "
+                "Normal    20%          10000 mAH  51%            1234 WH 2025-12-05 05:10:38\r\n");
     }
     QString cell(int row, int column)
     {
@@ -47,6 +49,7 @@ class TestAlarmWindow : public QObject
 private slots:
     void aLowModuleIsShownOnThePageTheStatusBarAndTheTitle();
     void alarmOptionsAreSavedOnlyOnceChanged();
+    void optionsGivenBeforeThePageIsOpenedAreShownWhenItIs();
 };
 
 void TestAlarmWindow::aLowModuleIsShownOnThePageTheStatusBarAndTheTitle()
@@ -94,6 +97,37 @@ void TestAlarmWindow::alarmOptionsAreSavedOnlyOnceChanged()
     f.window.loadSettings();
     QCOMPARE(f.window.alarmViews().page()->spreadBox()->value(), 80);
     QVERIFY(f.window.alarmViews().page()->notifyBox()->isChecked());
+}
+
+void TestAlarmWindow::optionsGivenBeforeThePageIsOpenedAreShownWhenItIs()
+{
+    AlarmLog log;
+    AlarmPage page(log);
+    QSignalSpy edited(&page, &AlarmPage::optionsEdited);
+    AlarmOptions given;
+    given.cellSpreadMv = 80;
+    given.notify = true;
+    page.showOptions(given);
+    QCOMPARE(page.options().cellSpreadMv, 80);
+    QVERIFY(page.options().notify);
+    // Asking for a control makes them all, showing what was given.
+    QCOMPARE(page.spreadBox()->value(), 80);
+    QVERIFY(page.notifyBox()->isChecked());
+    QCOMPARE(page.table()->model()->rowCount(), 0);
+    QCOMPARE(edited.size(), 0);
+    page.spreadBox()->setValue(90);
+    page.notifyBox()->setChecked(false);
+    QCOMPARE(edited.size(), 2);
+    QCOMPARE(page.options().cellSpreadMv, 90);
+    QVERIFY(!page.options().notify);
+    // Out of range, as the box would take it, made or not.
+    given.cellSpreadMv = 100000;
+    page.showOptions(given);
+    QCOMPARE(page.options().cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
+    AlarmPage unopened(log);
+    unopened.showOptions(given);
+    QCOMPARE(unopened.options().cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
+    QCOMPARE(edited.size(), 2);
 }
 
 QTEST_MAIN(TestAlarmWindow)

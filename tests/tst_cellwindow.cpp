@@ -11,9 +11,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,7 +30,8 @@ struct Fixture : TestWindow
     explicit Fixture(const QStringList& simulator, const QByteArray& settings = QByteArray())
         : TestWindow(settings), sim(simulator)
     {
-        QObject::connect(&window.session(), &ConsoleSession::sending, [this](const QString& c) { sent << c; });
+        QObject::connect(&window.session(), &ConsoleSession::sending,
+                         [this](const QString& c) { sent << c; });
         usePort(sim.devicePath());
     }
     // Connects and waits for the first poll's replies.
@@ -136,8 +137,11 @@ void TestCellWindow::batTypedFillsTheCellsPage()
     QCOMPARE(f.cellText(5, CellTableModel::Cell), QString("5 (weakest)"));
     QCOMPARE(f.cellText(0, CellTableModel::Module), QString("String"));
     QVERIFY(f.cellText(5, CellTableModel::FromMean).startsWith("-"));
-    const QColor colour =
-        page->cellTable()->model()->index(5, CellTableModel::Voltage).data(Qt::BackgroundRole).value<QColor>();
+    const QColor colour = page->cellTable()
+                              ->model()
+                              ->index(5, CellTableModel::Voltage)
+                              .data(Qt::BackgroundRole)
+                              .value<QColor>();
     QVERIFY(colour.red() > colour.blue());
     const QString volts = f.cellText(5, CellTableModel::Voltage);
     QCOMPARE(volts.size(), 5); // "3.xxx"
@@ -179,6 +183,8 @@ void TestCellWindow::lowVoltageSweepAsksEachModule()
     QTRY_VERIFY_WITH_TIMEOUT(f.window.cellSweep().modules() == QList<int>({1, 2}), 10000);
     QCOMPARE(f.window.cellSweep().cellCount(), 32);
     QCOMPARE(f.sent.filter("bat"), QStringList({"bat 1", "bat 2"}));
+    // The page, made only now, shows the cells read before.
+    QVERIFY(f.window.cellPage()->showsCells());
     QCOMPARE(f.window.cellPage()->summaryTable()->model()->rowCount(), 2);
 }
 

@@ -95,8 +95,7 @@ void MainWindow::wireCells()
         m_poller.setCellModules(CellModuleList::present(rows));
     });
     connect(m_ui.cellIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setCellInterval);
-    connect(cellPage()->exportButton(), &QToolButton::clicked, this,
-            [this] { guarded([this] { exportCells(); }); });
+    connect(cellPage(), &CellPage::exportAsked, this, [this] { guarded([this] { exportCells(); }); });
 }
 
 void MainWindow::wire()

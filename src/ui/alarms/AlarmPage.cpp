@@ -12,10 +12,30 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
-AlarmPage::AlarmPage(AlarmLog& log, QWidget* parent) : QWidget(parent)
+AlarmPage::AlarmPage(AlarmLog& log, QWidget* parent) : QWidget(parent), m_log(log)
 {
     setObjectName(QStringLiteral("AlarmPage"));
+}
+
+const AlarmPage& AlarmPage::built() const
+{
+    if (!m_table)
+        const_cast<AlarmPage*>(this)->build();
+    return *this;
+}
+
+void AlarmPage::showEvent(QShowEvent* event)
+{
+    build();
+    QWidget::showEvent(event);
+}
+
+void AlarmPage::build()
+{
+    if (m_table)
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
@@ -37,7 +57,7 @@ AlarmPage::AlarmPage(AlarmLog& log, QWidget* parent) : QWidget(parent)
     layout->addLayout(options);
 
     auto* style = new ActiveAlarmStyle(this);
-    style->setSourceModel(&log);
+    style->setSourceModel(&m_log);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("AlarmTable"));
     m_table->setAccessibleName(QStringLiteral("Alarms"));
@@ -54,13 +74,24 @@ AlarmPage::AlarmPage(AlarmLog& log, QWidget* parent) : QWidget(parent)
     m_table->horizontalHeader()->setSectionResizeMode(AlarmLog::What, QHeaderView::Stretch);
     layout->addWidget(m_table, 1);
 
-    showOptions(AlarmOptions());
-    connect(m_spread, &QSpinBox::valueChanged, this, &AlarmPage::optionsEdited);
-    connect(m_notify, &QCheckBox::toggled, this, &AlarmPage::optionsEdited);
+    showOptions(m_options);
+    connect(m_spread, &QSpinBox::valueChanged, this, [this] {
+        m_options.cellSpreadMv = m_spread->value();
+        emit optionsEdited();
+    });
+    connect(m_notify, &QCheckBox::toggled, this, [this](bool notify) {
+        m_options.notify = notify;
+        emit optionsEdited();
+    });
 }
 
 void AlarmPage::showOptions(const AlarmOptions& options)
 {
+    m_options = options;
+    // As the spin box would take it.
+    m_options.cellSpreadMv = std::clamp(options.cellSpreadMv, 1, int(AlarmOptions::MaxCellSpreadMv));
+    if (!m_table)
+        return;
     const QSignalBlocker spreadQuiet(m_spread);
     const QSignalBlocker notifyQuiet(m_notify);
     m_spread->setValue(options.cellSpreadMv);
@@ -69,8 +100,5 @@ void AlarmPage::showOptions(const AlarmOptions& options)
 
 AlarmOptions AlarmPage::options() const
 {
-    AlarmOptions options;
-    options.cellSpreadMv = m_spread->value();
-    options.notify = m_notify->isChecked();
-    return options;
+    return m_options;
 }

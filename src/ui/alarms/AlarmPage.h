@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/AlarmSettings.h"
+
 #include <QWidget>
 
 class AlarmLog;
@@ -7,20 +9,20 @@ class QCheckBox;
 class QLabel;
 class QSpinBox;
 class QTableView;
-struct AlarmOptions;
 
 // The page "Alarms": every alarm of the run, newest first, active ones in bold
 // on a warm background with "active" in their Cleared column, so colour is
-// never the only sign. Nothing modal: the page and the status line tell.
+// never the only sign. Nothing modal: the page and the status line tell. Its
+// controls are made when it is first shown or asked for.
 class AlarmPage : public QWidget
 {
     Q_OBJECT
 public:
     AlarmPage(AlarmLog& log, QWidget* parent = nullptr);
 
-    QTableView* table() const { return m_table; }
-    QCheckBox* notifyBox() const { return m_notify; }
-    QSpinBox* spreadBox() const { return m_spread; }
+    QTableView* table() const { return built().m_table; }
+    QCheckBox* notifyBox() const { return built().m_notify; }
+    QSpinBox* spreadBox() const { return built().m_spread; }
 
     void showOptions(const AlarmOptions& options);
     AlarmOptions options() const;
@@ -29,8 +31,17 @@ signals:
     // The operator changed an option on the page.
     void optionsEdited();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    QTableView* m_table;
-    QCheckBox* m_notify;
-    QSpinBox* m_spread;
+    const AlarmPage& built() const;
+    void build();
+
+    AlarmLog& m_log;
+    // What the controls show, and show when they are made.
+    AlarmOptions m_options;
+    QTableView* m_table = nullptr;
+    QCheckBox* m_notify = nullptr;
+    QSpinBox* m_spread = nullptr;
 };

@@ -37,7 +37,10 @@ QString placeText(const CellPlace& place)
 {
     if (place.module == CellReading::WholeString)
         return QStringLiteral("cell %1, %2 V").arg(place.cell).arg(CellText::volts(place.voltageMv));
-    return QStringLiteral("module %1 cell %2, %3 V").arg(place.module).arg(place.cell).arg(CellText::volts(place.voltageMv));
+    return QStringLiteral("module %1 cell %2, %3 V")
+        .arg(place.module)
+        .arg(place.cell)
+        .arg(CellText::volts(place.voltageMv));
 }
 } // namespace
 
@@ -46,7 +49,26 @@ CellPage::CellPage(const LastCellSweep& sweep, QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("CellPage"));
     m_cells = new CellTableModel(sweep, this);
     m_summary = new CellSummaryModel(sweep, this);
+    connect(m_summary, &CellSummaryModel::summaryChanged, this, &CellPage::update);
+}
 
+const CellPage& CellPage::built() const
+{
+    if (!m_stackedPages)
+        const_cast<CellPage*>(this)->build();
+    return *this;
+}
+
+void CellPage::showEvent(QShowEvent* event)
+{
+    build();
+    QWidget::showEvent(event);
+}
+
+void CellPage::build()
+{
+    if (m_stackedPages)
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     m_stackedPages = new QStackedWidget(this);
@@ -91,13 +113,13 @@ CellPage::CellPage(const LastCellSweep& sweep, QWidget* parent) : QWidget(parent
     contentLayout->addWidget(m_cellTable, 1);
     m_stackedPages->addWidget(content);
 
-    connect(m_summary, &CellSummaryModel::summaryChanged, this, &CellPage::update);
+    connect(m_export, &QToolButton::clicked, this, &CellPage::exportAsked);
     update();
 }
 
 bool CellPage::showsCells() const
 {
-    return m_stackedPages->currentIndex() == 1;
+    return built().m_stackedPages->currentIndex() == 1;
 }
 
 QString CellPage::stackText(const CellSummaryModel& summary)
@@ -110,6 +132,8 @@ QString CellPage::stackText(const CellSummaryModel& summary)
 
 void CellPage::update()
 {
+    if (!m_stackedPages)
+        return; // made up to date when made
     const bool any = !m_sweep.isEmpty();
     m_export->setEnabled(any);
     m_stack->setText(stackText(*m_summary));

@@ -14,7 +14,8 @@ class ValueLabel;
 // The page "Cells": until a cell table has been read, what to do to read
 // one; then per module the lowest, highest and spread of cell voltage and
 // temperature with the weakest cell, the stack's lowest and highest cell,
-// and every cell in a table below.
+// and every cell in a table below. Its controls are made when it is first
+// shown or asked for: many a run never opens it.
 class CellPage : public QWidget
 {
     Q_OBJECT
@@ -25,26 +26,35 @@ public:
 
     explicit CellPage(const LastCellSweep& sweep, QWidget* parent = nullptr);
 
-    QTableView* cellTable() const { return m_cellTable; }
-    QTableView* summaryTable() const { return m_summaryTable; }
-    ValueLabel* stackLabel() const { return m_stack; }
-    QLabel* nothingReadLabel() const { return m_nothingRead; }
-    QToolButton* exportButton() const { return m_export; }
+    QTableView* cellTable() const { return built().m_cellTable; }
+    QTableView* summaryTable() const { return built().m_summaryTable; }
+    ValueLabel* stackLabel() const { return built().m_stack; }
+    QLabel* nothingReadLabel() const { return built().m_nothingRead; }
+    QToolButton* exportButton() const { return built().m_export; }
     // Shows the cells once there are any, the advice until then.
     bool showsCells() const;
 
     static QString stackText(const CellSummaryModel& summary);
 
+signals:
+    // The export button was clicked.
+    void exportAsked();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    const CellPage& built() const;
+    void build();
     void update();
 
     const LastCellSweep& m_sweep;
     CellTableModel* m_cells;
     CellSummaryModel* m_summary;
-    QStackedWidget* m_stackedPages;
-    QLabel* m_nothingRead;
-    ValueLabel* m_stack;
-    QTableView* m_summaryTable;
-    QTableView* m_cellTable;
-    QToolButton* m_export;
+    QStackedWidget* m_stackedPages = nullptr;
+    QLabel* m_nothingRead = nullptr;
+    ValueLabel* m_stack = nullptr;
+    QTableView* m_summaryTable = nullptr;
+    QTableView* m_cellTable = nullptr;
+    QToolButton* m_export = nullptr;
 };
