@@ -146,21 +146,17 @@ void TestLoadedParts::networkConsolesAreReachedThroughTheirModule()
     QCOMPARE(listener.acceptAndRead(1), QByteArray()); // the knock hung up without a word
 
     const std::unique_ptr<NetworkLine> line = NetworkLine::make();
-    line->connectTo(NetworkPortAddress::parse(name), ComPortSettings(), name);
+    QCOMPARE(line->connectTo(NetworkPortAddress::parse(name), ComPortSettings(), name), QString());
     QVERIFY(line->isOpen());
     QCOMPARE(line->write("unit\r"), 5);
     QCOMPARE(listener.acceptAndRead(5), QByteArray("unit\r"));
     line->close();
 
-    // A port where nothing listens: the open error, as a thrown AppError on this side.
+    // A port where nothing listens: the open error comes back as a text.
     const quint16 refusedPort = Listener().port();
     const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(refusedPort);
-    try {
-        line->connectTo(NetworkPortAddress::parse(refused), ComPortSettings(), refused);
-        QFAIL("connected where nothing listens");
-    } catch (const AppError& error) {
-        QVERIFY2(error.text().startsWith("Unable to open com port"), qPrintable(error.text()));
-    }
+    const QString failure = line->connectTo(NetworkPortAddress::parse(refused), ComPortSettings(), refused);
+    QVERIFY2(failure.startsWith("Unable to open com port"), qPrintable(failure));
     QVERIFY(!line->isOpen());
 }
 

@@ -149,7 +149,9 @@ void ComPort::open()
             m_network->onLost([this](const QString& reason) { onNetworkLost(reason); });
         }
         m_io = m_network.get();
-        m_network->connectTo(address, m_settings, m_settings.port);
+        const QString failure = m_network->connectTo(address, m_settings, m_settings.port);
+        if (!failure.isEmpty())
+            throw AppError(failure);
         m_pinsSupported = false;
         m_cts = m_dsr = m_dcd = m_ri = false;
         emit afterOpen();

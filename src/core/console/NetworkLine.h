@@ -3,7 +3,6 @@
 #include "ComPortSettings.h"
 #include "NetworkPortAddress.h"
 #include "Rfc2217Codec.h"
-#include "ground/AppError.h"
 
 #include <QIODevice>
 #include <functional>
@@ -20,19 +19,11 @@ public:
     // Throws AppError when the network module cannot be loaded.
     static std::unique_ptr<NetworkLine> make();
 
-    // Connects to `address` and opens; on failure throws the open error
-    // naming `portName` and stays closed. A COM-port server gets `settings`.
-    void connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                   const QString& portName)
-    {
-        const QString failure = tryConnectTo(address, settings, portName);
-        if (!failure.isEmpty())
-            throw AppError(failure);
-    }
-    // The same, with the open error returned (empty when open): no exception
-    // leaves the network module.
-    virtual QString tryConnectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                                 const QString& portName) = 0;
+    // Connects to `address` and opens; on failure returns the open error
+    // naming `portName` (empty when open) and stays closed: no exception
+    // leaves the network module. A COM-port server gets `settings`.
+    [[nodiscard]] virtual QString connectTo(const NetworkPortAddress& address,
+                                            const ComPortSettings& settings, const QString& portName) = 0;
     // New line settings for a COM-port server; a raw bridge keeps its own.
     virtual void setLine(const ComPortSettings& settings) = 0;
     // Forgets what was written and has not gone to the network yet.

@@ -71,8 +71,8 @@ TcpNetworkLine::~TcpNetworkLine()
     m_socket.abort();
 }
 
-QString TcpNetworkLine::tryConnectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                                     const QString& portName)
+QString TcpNetworkLine::connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                                  const QString& portName)
 {
     close();
     m_socket.connectToHost(address.host, address.port);

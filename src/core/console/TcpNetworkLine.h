@@ -24,8 +24,8 @@ public:
     TcpNetworkLine();
     ~TcpNetworkLine() override;
 
-    QString tryConnectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
-                         const QString& portName) override;
+    QString connectTo(const NetworkPortAddress& address, const ComPortSettings& settings,
+                      const QString& portName) override;
     void setLine(const ComPortSettings& settings) override;
     void discardOutput() override;
 
