@@ -1,9 +1,11 @@
 #include "SimulatorProcess.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
+#include "core/alarms/AlarmLog.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/export/CsvExporter.h"
 #include "core/records/CellTable.h"
+#include "ui/alarms/AlarmPage.h"
 #include "ui/cells/CellPage.h"
 #include "ui/cells/CellSummaryModel.h"
 #include "ui/cells/CellTableModel.h"
@@ -71,6 +73,7 @@ class TestCellWindow : public QObject
     Q_OBJECT
 private slots:
     void modelsFollowTheSweep();
+    void pagesOpenedTheFirstTimeShowTheirControlsAtOnce();
     void batTypedFillsTheCellsPage();
     void sweepSettingAsksBatAfterUnit();
     void lowVoltageSweepAsksEachModule();
@@ -227,6 +230,30 @@ void TestCellWindow::exportWritesTheDaysCellFile()
     // The readings' own day file is another one.
     QVERIFY(!QFile::exists(f.environment.documentsDir() + "/QVLVavAvurir/" +
                            CsvExporter::fileName(f.environment.now().date())));
+}
+
+void TestCellWindow::pagesOpenedTheFirstTimeShowTheirControlsAtOnce()
+{
+    // The controls are made as the tab changes, in time for its first frame
+    // and for the focus, which a tab change hands to the page's first control.
+    LastCellSweep sweep;
+    AlarmLog log;
+    QTabWidget tabs;
+    auto* first = new QLineEdit(&tabs);
+    auto* cells = new CellPage(sweep);
+    auto* alarms = new AlarmPage(log);
+    tabs.addTab(first, "First");
+    tabs.addTab(cells, "Cells");
+    tabs.addTab(alarms, "Alarms");
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!cells->findChild<QLabel*>("NoCellsLabel") && !alarms->findChild<QSpinBox*>());
+    tabs.setCurrentWidget(cells);
+    const auto* advice = cells->findChild<QLabel*>("NoCellsLabel");
+    QVERIFY(advice && advice->isVisible());
+    tabs.setCurrentWidget(alarms);
+    const auto* spread = alarms->findChild<QSpinBox*>("CellSpreadBox");
+    QVERIFY(spread && spread->isVisible());
 }
 
 QTEST_MAIN(TestCellWindow)

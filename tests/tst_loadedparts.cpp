@@ -187,7 +187,7 @@ void TestLoadedParts::aMissingModuleOrEntryIsAClearError()
     try {
         PartModule::entry(module.constData(), entry.constData());
         QFAIL("no error");
-    } catch (const AppError& error) {
+    } catch (const PartUnavailable& error) {
         QVERIFY2(error.text().startsWith("The program's part " + module + " cannot be loaded: "),
                  qPrintable(error.text()));
         QVERIFY2(error.text().contains(why), qPrintable(error.text()));

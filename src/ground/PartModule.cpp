@@ -1,22 +1,25 @@
 #include "PartModule.h"
 
-#include "AppError.h"
-
 #include <QString>
 #include <dlfcn.h>
 #include <filesystem>
+#include <link.h>
 
 namespace {
 std::filesystem::path ownFolder()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&ownFolder), &info) == 0 || !info.dli_fname)
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<const void*>(&ownFolder), &info, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) == 0 ||
+        !object)
         return {};
     std::error_code failed;
-    // The main program is named as it was started; /proc knows its real place.
-    std::filesystem::path file = std::filesystem::canonical(info.dli_fname, failed);
-    if (failed)
-        file = std::filesystem::read_symlink("/proc/self/exe", failed);
+    // The main program has no name of its own there (only what it was started
+    // as, perhaps relative); /proc knows its real place.
+    const std::filesystem::path file = object->l_name && *object->l_name
+                                           ? std::filesystem::canonical(object->l_name, failed)
+                                           : std::filesystem::read_symlink("/proc/self/exe", failed);
     return failed || !file.is_absolute() ? std::filesystem::path() : file.parent_path();
 }
 } // namespace
@@ -24,8 +27,8 @@ std::filesystem::path ownFolder()
 void* PartModule::entry(const char* fileName, const char* entryName)
 {
     const auto cannot = [&](const QString& why) {
-        return AppError(QStringLiteral("The program's part %1 cannot be loaded: %2")
-                            .arg(QString::fromLocal8Bit(fileName), why));
+        return PartUnavailable(QStringLiteral("The program's part %1 cannot be loaded: %2")
+                                   .arg(QString::fromLocal8Bit(fileName), why));
     };
     const std::filesystem::path folder = ownFolder();
     if (folder.empty())

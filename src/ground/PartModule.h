@@ -1,5 +1,15 @@
 #pragma once
 
+#include "AppError.h"
+
+// A part of the program that cannot be loaded: an installation fault, never
+// to be taken for a failure of what the part was asked to do.
+class PartUnavailable : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // The parts of the program that need a large library (the charts, the
 // network, OpenSSL) are modules of their own, loaded when first used, so that
 // the window starts and idles without those libraries. A module is looked for
@@ -9,6 +19,6 @@ class PartModule
 {
 public:
     // The function `entryName` of the module `fileName`, loaded on the first
-    // call and kept loaded; throws AppError saying why it cannot be had.
+    // call and kept loaded; throws PartUnavailable saying why it cannot be had.
     static void* entry(const char* fileName, const char* entryName);
 };

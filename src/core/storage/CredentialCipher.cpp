@@ -3,6 +3,7 @@
 #include "Aes256Ecb.h"
 
 #include "ground/AppError.h"
+#include "ground/PartModule.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>
@@ -121,6 +122,8 @@ CredentialCipher::Deciphered CredentialCipher::decipher(const QString& stored) c
             const qsizetype mark = plain.lastIndexOf(char(0x80));
             plain.truncate(mark >= lastBlock ? mark : lastBlock);
             result.text = textOf(plain);
+        } catch (const PartUnavailable&) {
+            throw; // not the pass phrase's fault
         } catch (const AppError&) {
             result.text = stored;
         }

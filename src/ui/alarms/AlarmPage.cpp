@@ -26,10 +26,11 @@ const AlarmPage& AlarmPage::built() const
     return *this;
 }
 
-void AlarmPage::showEvent(QShowEvent* event)
+void AlarmPage::setVisible(bool visible)
 {
-    build();
-    QWidget::showEvent(event);
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
 }
 
 void AlarmPage::build()

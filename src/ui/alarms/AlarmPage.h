@@ -20,6 +20,9 @@ class AlarmPage : public QWidget
 public:
     AlarmPage(AlarmLog& log, QWidget* parent = nullptr);
 
+    // Its controls are made before it shows, so that its first frame and the focus find them.
+    void setVisible(bool visible) override;
+
     QTableView* table() const { return built().m_table; }
     QCheckBox* notifyBox() const { return built().m_notify; }
     QSpinBox* spreadBox() const { return built().m_spread; }
@@ -30,9 +33,6 @@ public:
 signals:
     // The operator changed an option on the page.
     void optionsEdited();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     const AlarmPage& built() const;

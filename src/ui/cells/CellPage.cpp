@@ -59,10 +59,11 @@ const CellPage& CellPage::built() const
     return *this;
 }
 
-void CellPage::showEvent(QShowEvent* event)
+void CellPage::setVisible(bool visible)
 {
-    build();
-    QWidget::showEvent(event);
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
 }
 
 void CellPage::build()

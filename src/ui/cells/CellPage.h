@@ -26,6 +26,9 @@ public:
 
     explicit CellPage(const LastCellSweep& sweep, QWidget* parent = nullptr);
 
+    // Its controls are made before it shows, so that its first frame and the focus find them.
+    void setVisible(bool visible) override;
+
     QTableView* cellTable() const { return built().m_cellTable; }
     QTableView* summaryTable() const { return built().m_summaryTable; }
     ValueLabel* stackLabel() const { return built().m_stack; }
@@ -39,9 +42,6 @@ public:
 signals:
     // The export button was clicked.
     void exportAsked();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     const CellPage& built() const;

@@ -180,7 +180,8 @@ bool HistoryPage::makePlot()
     try {
         m_plot = HistoryPlot::make(this);
     } catch (const AppError& error) {
-        m_status->setText(error.text());
+        // What the query found is still worth knowing.
+        m_status->setText(m_error.isEmpty() ? error.text() : error.text() + QStringLiteral("; ") + m_error);
         return false;
     }
     m_layout->insertWidget(1, m_plot->widget(), 1);
@@ -324,10 +325,16 @@ void HistoryPage::readingsAdded()
         m_refreshTimer.start();
 }
 
+void HistoryPage::setVisible(bool visible)
+{
+    if (visible)
+        makePlot();
+    QWidget::setVisible(visible);
+}
+
 void HistoryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    makePlot();
     m_refreshTimer.start();
 }
 

@@ -33,6 +33,9 @@ public:
 
     HistoryPage(Source source, const Environment& environment, QWidget* parent = nullptr);
 
+    // The plot is made before the page shows, so that its first frame has it.
+    void setVisible(bool visible) override;
+
     QComboBox* rangeBox() const { return m_range; }
     QComboBox* unitBox() const { return m_unit; }
     QComboBox* showBox() const { return m_show; }
