@@ -1,5 +1,6 @@
 // The viewer's parts that load their library on first use, as the viewer has
 // them: this test is linked like the window module and runs beside it.
+#include "LoopbackListener.h"
 #include "core/console/NetworkKnock.h"
 #include "core/console/NetworkLine.h"
 #include "core/storage/Aes256Ecb.h"
@@ -13,11 +14,7 @@
 #include <QFile>
 #include <QTest>
 #include <QWidget>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 bool loaded(const QByteArray& library)
@@ -26,50 +23,6 @@ bool loaded(const QByteArray& library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
-// A listening socket on the loopback, made without Qt Network.
-class Listener
-{
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_fd, 4) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~Listener()
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        ::close(m_fd);
-    }
-    quint16 port() const { return m_port; }
-    QByteArray acceptAndRead(int bytes)
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        m_peer = ::accept(m_fd, nullptr, nullptr);
-        QByteArray got(bytes, '\0');
-        int have = 0;
-        while (m_peer >= 0 && have < bytes) {
-            const ssize_t n = ::read(m_peer, got.data() + have, size_t(bytes - have));
-            if (n <= 0)
-                break;
-            have += int(n);
-        }
-        got.resize(have);
-        return got;
-    }
-
-private:
-    int m_fd = -1;
-    int m_peer = -1;
-    quint16 m_port = 0;
-};
 } // namespace
 
 class TestLoadedParts : public QObject
@@ -133,7 +86,7 @@ void TestLoadedParts::thePasswordCipherIsOpenSslFromItsModule()
 
 void TestLoadedParts::networkConsolesAreReachedThroughTheirModule()
 {
-    Listener listener;
+    LoopbackListener listener(4);
     QVERIFY(listener.port() != 0);
     const std::unique_ptr<NetworkKnock> knock = NetworkKnock::make();
     QVERIFY(loaded("libQt6Network"));
@@ -153,7 +106,7 @@ void TestLoadedParts::networkConsolesAreReachedThroughTheirModule()
     line->close();
 
     // A port where nothing listens: the open error comes back as a text.
-    const quint16 refusedPort = Listener().port();
+    const quint16 refusedPort = LoopbackListener(1).port();
     const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(refusedPort);
     const QString failure = line->connectTo(NetworkPortAddress::parse(refused), ComPortSettings(), refused);
     QVERIFY2(failure.startsWith("Unable to open com port"), qPrintable(failure));

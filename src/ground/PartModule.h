@@ -21,4 +21,10 @@ public:
     // The function `entryName` of the module `fileName`, loaded on the first
     // call and kept loaded; throws PartUnavailable saying why it cannot be had.
     static void* entry(const char* fileName, const char* entryName);
+
+    // The same, as the function of type `Signature` that the module exports.
+    template <typename Signature> static Signature* function(const char* fileName, const char* entryName)
+    {
+        return reinterpret_cast<Signature*>(entry(fileName, entryName));
+    }
 };

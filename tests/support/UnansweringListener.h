@@ -1,12 +1,9 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // A local TCP port where a connection is never answered, as with a network
 // console whose bridge is off: a listening socket whose queue is full, so the
@@ -14,18 +11,11 @@
 class UnansweringListener
 {
 public:
-    UnansweringListener()
+    UnansweringListener() : m_listener(0)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_fd, 0) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        m_port = m_listener.port();
+        if (m_port == 0)
             return;
-        m_port = ntohs(address.sin_port);
         m_filler.connectToHost(QHostAddress::LocalHost, m_port);
         if (!m_filler.waitForConnected(2000))
             m_port = 0;
@@ -40,13 +30,11 @@ public:
     void stop()
     {
         m_filler.abort();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        m_listener.close();
     }
 
 private:
-    int m_fd = -1;
+    LoopbackListener m_listener;
     quint16 m_port = 0;
     QTcpSocket m_filler;
 };

@@ -9,14 +9,12 @@ const char* const Module = "qvl-battery-viewer-network.so";
 
 std::unique_ptr<NetworkLine> NetworkLine::make()
 {
-    using Make = NetworkLine* (*)();
-    static const auto make = reinterpret_cast<Make>(PartModule::entry(Module, "qvlMakeNetworkLine"));
+    static const auto make = PartModule::function<NetworkLine*()>(Module, "qvlMakeNetworkLine");
     return std::unique_ptr<NetworkLine>(make());
 }
 
 std::unique_ptr<NetworkKnock> NetworkKnock::make()
 {
-    using Make = NetworkKnock* (*)();
-    static const auto make = reinterpret_cast<Make>(PartModule::entry(Module, "qvlMakeNetworkKnock"));
+    static const auto make = PartModule::function<NetworkKnock*()>(Module, "qvlMakeNetworkKnock");
     return std::unique_ptr<NetworkKnock>(make());
 }

@@ -9,9 +9,9 @@
 QByteArray aes256Ecb(const QByteArray& key, const QByteArray& bytes, bool encrypt)
 {
     // Failures come back as a text: no exception crosses the module's edge.
-    using Run = bool (*)(const QByteArray&, const QByteArray&, bool, QByteArray&, QString&);
     static const auto run =
-        reinterpret_cast<Run>(PartModule::entry("qvl-battery-viewer-cipher.so", "qvlAes256Ecb"));
+        PartModule::function<bool(const QByteArray&, const QByteArray&, bool, QByteArray&, QString&)>(
+            "qvl-battery-viewer-cipher.so", "qvlAes256Ecb");
     QByteArray out;
     QString failure;
     if (!run(key, bytes, encrypt, out, failure))

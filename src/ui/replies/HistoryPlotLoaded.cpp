@@ -5,8 +5,7 @@
 // The viewer: the chart library comes with the charts module, on first use.
 std::unique_ptr<HistoryPlot> HistoryPlot::make(QWidget* parent)
 {
-    using Make = HistoryPlot* (*)(QWidget*);
     static const auto make =
-        reinterpret_cast<Make>(PartModule::entry("qvl-battery-viewer-charts.so", "qvlMakeHistoryPlot"));
+        PartModule::function<HistoryPlot*(QWidget*)>("qvl-battery-viewer-charts.so", "qvlMakeHistoryPlot");
     return std::unique_ptr<HistoryPlot>(make(parent));
 }
