@@ -1,9 +1,10 @@
 #pragma once
 
 #include "BenchWindow.h"
-#include "window/MainWindow.h"
 #include "core/console/ComPort.h"
 #include "core/storage/DatabaseModule.h"
+#include "window/FillThreads.h"
+#include "window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,7 +14,8 @@
 // it plays on, or an empty text when it did not start.
 inline QString startSimulator(QProcess& simulator, const QStringList& arguments)
 {
-    simulator.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator", arguments);
+    simulator.start(QCoreApplication::applicationDirPath() + "/../tools/bms-simulator/bms-simulator",
+                    arguments);
     if (!simulator.waitForReadyRead(5000)) {
         std::fprintf(stderr, "simulator did not start\n");
         return {};
@@ -31,6 +33,7 @@ struct BenchViewer
 
     explicit BenchViewer(const QString& port)
     {
+        limitFillThreads();
         window.resize(1400, 900);
         window.show();
         ComPortSettings settings = window.comPort().settings();

@@ -1,0 +1,8 @@
+#include "FillThreads.h"
+
+#include <QThreadPool>
+
+void limitFillThreads()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
