@@ -6,16 +6,21 @@
 #include "core/storage/DatabaseModule.h"
 #include "ground/LocalTimeZone.h"
 #include "ui/pictures/ImageModule.h"
+#include "ui/widgets/ViewerStyle.h"
+#include "window/FillThreads.h"
 #include "window/MainWindow.h"
 #include "window/ViewerIdentity.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 
 int main(int argc, char** argv)
 {
     readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     identifyViewer();
+    limitFillThreads();
+    QApplication::setStyle(new ViewerStyle(QStyleFactory::create(QApplication::style()->name())));
     const CommandLine commandLine(QApplication::arguments());
     BenchEnvironment environment;
     SilentDialogs dialogs;

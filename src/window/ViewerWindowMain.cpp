@@ -1,3 +1,4 @@
+#include "FillThreads.h"
 #include "MainWindow.h"
 #include "ViewerIdentity.h"
 #include "core/console/ComPort.h"
@@ -7,9 +8,11 @@
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/pictures/ImageModule.h"
+#include "ui/widgets/ViewerStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QStyleFactory>
 
 // The viewer with its window, loaded by the program only when a window is
 // wanted, so that --help and --version load no GUI library.
@@ -21,6 +24,8 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
     const CommandLine commandLine(QApplication::arguments());
     if (commandLine.outcome() != CommandLine::Outcome::Run)
         return commandLine.print();
+    limitFillThreads();
+    QApplication::setStyle(new ViewerStyle(QStyleFactory::create(QApplication::style()->name())));
     SystemEnvironment environment;
     QtUserDialogs dialogs;
     // Made before the window, whose database store refers to its session; it
