@@ -64,6 +64,7 @@ class TestHistoryPage : public QObject
     Q_OBJECT
 private slots:
     void queriesOnlyWhileShown();
+    void choiceBoxesWidenForLongerEntriesOnceShown();
     void chartsEveryUnitOrThePickedOne();
     void failureIsShownOnThePage();
     void windowChartsTheReadingsOfThisRun();
@@ -97,6 +98,21 @@ void TestHistoryPage::queriesOnlyWhileShown()
     page.readingsAdded();
     QTest::qWait(400);
     QCOMPARE(history.calls, 2);
+}
+
+void TestHistoryPage::choiceBoxesWidenForLongerEntriesOnceShown()
+{
+    TestEnvironment env;
+    RunHistory history;
+    HistoryPage page([&history] { return &history; }, env);
+    page.resize(800, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (QComboBox* box : {page.unitBox(), page.moduleBox(), page.cellBox(), page.showBox()}) {
+        const int before = box->sizeHint().width();
+        box->addItem(QString(40, QLatin1Char('W')));
+        QVERIFY2(box->sizeHint().width() > before + 100, qPrintable(box->objectName()));
+    }
 }
 
 void TestHistoryPage::chartsEveryUnitOrThePickedOne()

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 private slots:
     void startsInItsInitialState();
+    void textViewsAndTheCommandLineWriteFixedWidth();
     void connectRunsTheFirstPoll();
     void aNetworkConsoleIsWaitedForWithoutHoldingTheWindow();
     void firstPollTable_data();
@@ -73,6 +76,25 @@ void TestMainWindow::startsInItsInitialState()
     QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.databaseLoggedOn());
     QVERIFY(!f.window.firstPollDelay().isActive());
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::textViewsAndTheCommandLineWriteFixedWidth()
+{
+    Fixture f;
+    const auto fixed = [](const QWidget* w, int pixelSize) {
+        return QFontInfo(w->font()).fixedPitch() && w->font().pixelSize() == pixelSize;
+    };
+    QVERIFY(fixed(f.ui().commandEdit, 16));
+    for (const QWidget* view :
+         {static_cast<QWidget*>(f.ui().replyConsole), static_cast<QWidget*>(f.ui().sessionConsole),
+          static_cast<QWidget*>(f.ui().infoView), static_cast<QWidget*>(f.ui().exportPreview)})
+        QVERIFY2(fixed(view, 13), qPrintable(view->objectName()));
+    // "MS Sans Serif" where it is installed, else the system's own.
+    const QFont windowFont = f.window.font();
+    if (QFontDatabase::families().contains(QStringLiteral("MS Sans Serif")))
+        QCOMPARE(windowFont.family(), QString("MS Sans Serif"));
+    else
+        QCOMPARE(windowFont.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
 void TestMainWindow::connectRunsTheFirstPoll()

@@ -1,9 +1,9 @@
 #include "MainWindowUi.h"
 
-#include "core/console/CommandCatalogue.h"
-#include "ui/console/ConsoleView.h"
 #include "core/console/CellSweepPlan.h"
+#include "core/console/CommandCatalogue.h"
 #include "core/console/Poller.h"
+#include "ui/console/ConsoleView.h"
 #include "ui/console/SignalLamp.h"
 #include "ui/pictures/PictureIndex.h"
 #include "ui/replies/CapacityChart.h"
@@ -26,15 +26,28 @@
 #include <QVBoxLayout>
 
 namespace {
-// "Consolas" and "Courier New" are Windows fonts; elsewhere the monospace hint
-// picks the system's fixed-width font.
-QFont fixedFont(const QString& family, int pixelSize)
+// Asked of the list of installed families: a family fontconfig does not have
+// costs an alias and fallback search at every request for it.
+bool installed(const QStringList& families, const QString& family)
 {
-    QFont font(family);
+    for (const QString& known : families) {
+        // A family offered by several foundries is listed as "Family [Foundry]".
+        if (known.compare(family, Qt::CaseInsensitive) == 0 ||
+            (known.startsWith(family, Qt::CaseInsensitive) && known.mid(family.size()).startsWith(u" [")))
+            return true;
+    }
+    return false;
+}
+
+// "Consolas" and "Courier New" are Windows fonts; elsewhere the system's
+// fixed-width font stands in.
+QFont fixedFont(const QStringList& families, const QString& family, int pixelSize)
+{
+    QFont font = installed(families, family) && QFontDatabase::isFixedPitch(family)
+                     ? QFont(family)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch())
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -123,11 +136,11 @@ void MainWindowUi::setup(QMainWindow* window)
 {
     window->setObjectName(QStringLiteral("ComPortMainForm"));
     window->setWindowTitle(QStringLiteral("QVL Battery-Viewer for Pylontec SC0500A-100S (H48050)"));
+    const QStringList families = QFontDatabase::families();
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPointSize(8);
-    // Asked of the font database, which loads no font as a QFontInfo would.
-    if (!QFontDatabase::hasFamily(windowFont.family()))
+    if (!installed(families, windowFont.family()))
         windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     window->setFont(windowFont);
 
@@ -178,7 +191,7 @@ void MainWindowUi::setup(QMainWindow* window)
     commandEdit = new QLineEdit(QStringLiteral("help"), commandPanel);
     commandEdit->setObjectName(QStringLiteral("commandEdit"));
     commandEdit->setAccessibleName(QStringLiteral("Command line"));
-    commandEdit->setFont(fixedFont(QStringLiteral("Consolas"), 16));
+    commandEdit->setFont(fixedFont(families, QStringLiteral("Consolas"), 16));
     commandEdit->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #e0e0e0; }"));
     commandEdit->setMinimumWidth(260);
     commandCaption->setBuddy(commandEdit);
@@ -255,7 +268,7 @@ void MainWindowUi::setup(QMainWindow* window)
 
     // Hint line
     hintLabel = valueLabel(central, "hintLabel", QStringLiteral("Command description"),
-                              QStringLiteral("select or enter a command"));
+                           QStringLiteral("select or enter a command"));
     hintLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     centralLayout->addWidget(hintLabel);
 
@@ -266,6 +279,10 @@ void MainWindowUi::setup(QMainWindow* window)
     readingSplitter = new QSplitter(Qt::Horizontal, consoleSplitter);
     readingSplitter->setObjectName(QStringLiteral("TopVertSplitter"));
     readingSplitter->setChildrenCollapsible(false);
+    // Every child a splitter takes makes it ask all its children for their
+    // sizes: both are added while they are still empty.
+    consolePages = new QTabWidget(consoleSplitter);
+    consolePages->setObjectName(QStringLiteral("consolePages"));
     capacityChart = new CapacityChart(readingSplitter);
     capacityChart->setObjectName(QStringLiteral("capacityChart"));
 
@@ -346,21 +363,20 @@ void MainWindowUi::setup(QMainWindow* window)
     batteryGrid = new ::BatteryGrid(readingPages);
     unitsPage = page(readingPages, "unitsPage", QStringLiteral("Battery Units Data"), batteryGrid, 14);
     infoView = textView(readingPages, "infoView", QStringLiteral("Battery Info"),
-                                  fixedFont(QStringLiteral("Courier New"), 13), Qt::black, Qt::white);
+                        fixedFont(families, QStringLiteral("Courier New"), 13), Qt::black, Qt::white);
     infoPage = page(readingPages, "infoPage", QStringLiteral("Battery Info"), infoView, 65);
-    exportPreview = textView(readingPages, "exportPreview", QStringLiteral("Export File preview"),
-                             fixedFont(QStringLiteral("Consolas"), 13), Qt::black, QColor(0xE6, 0xE6, 0xE6));
+    exportPreview =
+        textView(readingPages, "exportPreview", QStringLiteral("Export File preview"),
+                 fixedFont(families, QStringLiteral("Consolas"), 13), Qt::black, QColor(0xE6, 0xE6, 0xE6));
     exportFilePage = page(readingPages, "exportFilePage", QStringLiteral("Export File"), exportPreview, 82);
     rightLayout->addWidget(readingPages, 1);
 
-    consolePages = new QTabWidget(consoleSplitter);
-    consolePages->setObjectName(QStringLiteral("consolePages"));
-    const QFont consoleFont = fixedFont(QStringLiteral("Consolas"), 13);
+    const QFont consoleFont = fixedFont(families, QStringLiteral("Consolas"), 13);
     replyConsole = textView(consolePages, "replyConsole", QStringLiteral("Konsole 1"), consoleFont, Qt::white,
-                           Qt::black);
+                            Qt::black);
     replyConsolePage = page(consolePages, "replyConsolePage", QStringLiteral("Konsole 1"), replyConsole, -1);
     sessionConsole = textView(consolePages, "sessionConsole", QStringLiteral("Konsole 2"), consoleFont,
-                            Qt::white, Qt::black);
+                              Qt::white, Qt::black);
     sessionConsolePage =
         page(consolePages, "sessionConsolePage", QStringLiteral("Konsole 2"), sessionConsole, -1);
 

@@ -74,9 +74,12 @@ ImageModule::ImageModule()
     const QList<int>& drawn = drawnIndices();
     for (int index = 0; index < 169; ++index) {
         const int artwork = int(drawn.indexOf(index));
+        // Drawn when first shown: the window shows 11 of them, the dialogs the rest.
         if (artwork >= 0)
-            buttonPictures.add(
-                renderSvg(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork])), {24, 24}));
+            buttonPictures.addDrawnLater(
+                [path = QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(files[artwork]))] {
+                    return renderSvg(path, {24, 24});
+                });
         else
             buttonPictures.addDrawnLater([index] { return generated(index, {24, 24}, 200); });
     }

@@ -68,17 +68,13 @@ HistoryPage::HistoryPage(Source source, const Environment& environment, QWidget*
     m_show->addItem(QStringLiteral("Charge"), int(Show::Charge));
     m_show->addItem(QStringLiteral("Cell spread"), int(Show::CellSpread));
     m_show->addItem(QStringLiteral("Cell voltage"), int(Show::CellVoltage));
-    m_show->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_module->setObjectName(QStringLiteral("HistoryModuleCB"));
     m_module->setAccessibleName(QStringLiteral("History module"));
-    m_module->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_cell->setObjectName(QStringLiteral("HistoryCellCB"));
     m_cell->setAccessibleName(QStringLiteral("History cell"));
-    m_cell->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_unit->setObjectName(QStringLiteral("HistoryUnitCB"));
     m_unit->setAccessibleName(QStringLiteral("History unit"));
     m_unit->addItem(QStringLiteral("All units"));
-    m_unit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_status->setObjectName(QStringLiteral("HistoryStatusLabel"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -327,8 +323,13 @@ void HistoryPage::readingsAdded()
 
 void HistoryPage::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         makePlot();
+        // Set only now: setting it makes each box's popup list at once. Until
+        // a box first shows, Qt sizes it by its contents all the same.
+        for (QComboBox* box : {m_show, m_unit, m_module, m_cell})
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
     QWidget::setVisible(visible);
 }
 
