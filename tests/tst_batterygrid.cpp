@@ -1,6 +1,6 @@
+#include "core/storage/MemoryReadingStore.h"
 #include "ui/storage/BatteryGrid.h"
 #include "ui/storage/GridSortMarker.h"
-#include "core/storage/MemoryReadingStore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,6 +54,7 @@ private slots:
     void columnsTitlesAndSizes();
     void titleColoursFollowPositions();
     void filterBarShowsMatchingRows();
+    void aFilterAppliesToTheStoreShownNext();
     void copiesTheSelection();
     void sortMarkerMovesBetweenColumns();
     void doubleClickAsksForTheValueViewer();
@@ -121,6 +122,25 @@ void TestBatteryGrid::filterBarShowsMatchingRows()
     grid.setColumnFilter(2, QString());
     grid.setColumnFilter(5, QString());
     QCOMPARE(grid.model()->rowCount(), 4);
+}
+
+void TestBatteryGrid::aFilterAppliesToTheStoreShownNext()
+{
+    GridFixture f;
+    f.grid.setColumnFilter(5, "Normal");
+    QCOMPARE(f.grid.model()->rowCount(), 2);
+    MemoryReadingStore other;
+    other.reset();
+    const QDateTime t(QDate(2025, 3, 17), QTime(9, 0));
+    other.appendReadings(
+        {{"7", "1", "Normal", "Normal", "50", "50", t}, {"8", "1", "Normal", "High", "51", "51", t}});
+    f.grid.setStore(&other);
+    QCOMPARE(f.grid.model()->rowCount(), 1);
+    QCOMPARE(f.grid.model()->index(0, 2).data().toString(), QString("7"));
+    f.grid.setStore(&f.store);
+    QCOMPARE(f.grid.model()->rowCount(), 2);
+    f.grid.setColumnFilter(5, QString());
+    QCOMPARE(f.grid.model()->rowCount(), 3);
 }
 
 void TestBatteryGrid::copiesTheSelection()

@@ -192,7 +192,8 @@ BatteryGrid::BatteryGrid(QWidget* parent)
 void BatteryGrid::setStore(ReadingStore* store)
 {
     m_store = store;
-    m_proxy->setSourceModel(store);
+    // The filter model takes the store only while it filters (applyModel).
+    m_proxy->setSourceModel(nullptr);
     applyFilters();
     applyModel();
     nameFilterBoxes();
@@ -307,7 +308,11 @@ void BatteryGrid::applyModel()
 {
     // Without a filter the grid reads the store directly: a filter model would
     // shift its whole row map for every reading added to a large table.
-    QAbstractItemModel* wanted = m_proxy->hasFilters() ? static_cast<QAbstractItemModel*>(m_proxy) : m_store;
+    const bool filtering = m_proxy->hasFilters();
+    // Taken only now: following a store costs the filter model as much as the grid.
+    if (filtering && m_proxy->sourceModel() != m_store)
+        m_proxy->setSourceModel(m_store);
+    QAbstractItemModel* wanted = filtering ? static_cast<QAbstractItemModel*>(m_proxy) : m_store;
     if (model() != wanted) {
         QItemSelectionModel* old = selectionModel();
         setModel(wanted);
