@@ -3,6 +3,8 @@
 // mapped and to its first frame painted, the CPU time it took to painted,
 // and resident memory after a second of idling; and "--version" of the real
 // program against a bare QCoreApplication (this program with "core").
+// Also, to painted, the viewer's visible controls made plainly with Qt
+// (bench_start_controls): what Qt itself costs for such a window.
 // Medians of the rounds.
 // Usage: bench_start [rounds]
 #include "BenchSupport.h"
@@ -86,16 +88,19 @@ int main(int argc, char** argv)
     const QString dir = QCoreApplication::applicationDirPath();
     const QString viewer = dir + "/../src/bench_start_viewer";
     const QString label = dir + "/bench_start_label";
+    const QString controls = dir + "/bench_start_controls";
     const QString program = dir + "/../src/qvl-battery-viewer";
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toLocal8Bit());
 
     Start viewerStart;
     Start labelStart;
+    Start controlsStart;
     QList<double> versionMs;
     QList<double> bareMs;
     for (int round = 0; round < rounds; ++round) {
         // In turn, so that a busy moment of the machine falls on both.
-        if (!startOnce(label, labelStart) || !startOnce(viewer, viewerStart))
+        if (!startOnce(label, labelStart) || !startOnce(viewer, viewerStart) ||
+            !startOnce(controls, controlsStart))
             return 1;
         versionMs << runMs(program, {"--version"});
         bareMs << runMs(QCoreApplication::applicationFilePath(), {"core"});
@@ -111,6 +116,10 @@ int main(int argc, char** argv)
     line("start to painted", painted, median(labelStart.paintedMs), "ms");
     line("CPU to painted", median(viewerStart.cpuMs), median(labelStart.cpuMs), "ms");
     line("idle RSS", rss, median(labelStart.rssMiB), "MiB");
+    const double controlsPainted = median(controlsStart.paintedMs);
+    std::printf("%-22s plain controls %7.1f ms: %.2f times the label window; the viewer %.2f times them\n",
+                "start to painted", controlsPainted, controlsPainted / median(labelStart.paintedMs),
+                painted / controlsPainted);
     std::printf("%-22s viewer %7.1f ms, bare QCoreApplication %7.1f ms: %.2f times (medians of %d)\n",
                 "--version", median(versionMs), median(bareMs), median(versionMs) / median(bareMs), rounds);
     const auto ratio = [](double a, double b) {
@@ -119,6 +128,9 @@ int main(int argc, char** argv)
     reportFigure("start to mapped, ms (against label window)", ratio(mapped, median(labelStart.mappedMs)));
     reportFigure("start to painted, ms (against label window)", ratio(painted, median(labelStart.paintedMs)),
                  "<= 1.3 times", painted <= 1.3 * median(labelStart.paintedMs));
+    reportFigure("start to painted, plain controls, ms (against label window)",
+                 ratio(controlsPainted, median(labelStart.paintedMs)));
+    reportFigure("start to painted, ms (against plain controls)", ratio(painted, controlsPainted));
     reportFigure("CPU to painted, ms (against label window)",
                  ratio(median(viewerStart.cpuMs), median(labelStart.cpuMs)));
     reportFigure("--version, ms (against bare QCoreApplication)", ratio(median(versionMs), median(bareMs)),
