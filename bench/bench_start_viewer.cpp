@@ -8,7 +8,6 @@
 #include "ui/pictures/ImageModule.h"
 #include "ui/widgets/ViewerStyle.h"
 #include "window/FillThreads.h"
-#include "window/FontWarmUp.h"
 #include "window/MainWindow.h"
 #include "window/ViewerIdentity.h"
 
@@ -18,7 +17,6 @@
 int main(int argc, char** argv)
 {
     readLocalTimeZoneOnce();
-    FontWarmUp fonts;
     QApplication app(argc, argv);
     identifyViewer();
     limitFillThreads();
@@ -27,7 +25,6 @@ int main(int argc, char** argv)
     BenchEnvironment environment;
     SilentDialogs dialogs;
     DatabaseModule database(environment.programDir());
-    fonts.wait();
     MainWindow window(environment, dialogs, database);
     const ImageModule images;
     window.setImageModule(&images);

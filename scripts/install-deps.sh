@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev
-    libqt6opengl6-dev libfontconfig-dev
+    libqt6opengl6-dev
     libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     libssl-dev openssl
     postgresql

@@ -5,6 +5,7 @@
 #include "core/console/ComPort.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
+#include "ui/storage/BatteryGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +28,7 @@ class TestMainWindow : public QObject
 private slots:
     void startsInItsInitialState();
     void textViewsAndTheCommandLineWriteFixedWidth();
+    void tabMovesDownTheWindow();
     void connectRunsTheFirstPoll();
     void aNetworkConsoleIsWaitedForWithoutHoldingTheWindow();
     void firstPollTable_data();
@@ -95,6 +98,25 @@ void TestMainWindow::textViewsAndTheCommandLineWriteFixedWidth()
         QCOMPARE(windowFont.family(), QString("MS Sans Serif"));
     else
         QCOMPARE(windowFont.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+void TestMainWindow::tabMovesDownTheWindow()
+{
+    Fixture f;
+    QList<QWidget*> chain;
+    for (QWidget* w = f.ui().commandEdit; w && !chain.contains(w); w = w->nextInFocusChain())
+        chain << w;
+    // Command panel, reading panel, reading pages, then the consoles with their tabs.
+    const QList<QWidget*> order = {f.ui().commandEdit,
+                                   f.ui().catalogueBox,
+                                   f.ui().quoteEdit,
+                                   f.ui().readingPages->findChild<QTabBar*>(),
+                                   f.ui().batteryGrid,
+                                   f.ui().consolePages->findChild<QTabBar*>(),
+                                   f.ui().replyConsole,
+                                   f.ui().sessionConsole};
+    for (int i = 1; i < order.size(); ++i)
+        QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
 }
 
 void TestMainWindow::connectRunsTheFirstPoll()

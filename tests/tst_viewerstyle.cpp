@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,6 +35,7 @@ class TestViewerStyle : public QObject
 private slots:
     void theToolbarArrowIsReadWhenFirstDrawn();
     void otherIconsAreTheBaseStyles();
+    void theArrowFollowsTheWritingDirectionItWasAskedFor();
 };
 
 void TestViewerStyle::theToolbarArrowIsReadWhenFirstDrawn()
@@ -68,6 +70,19 @@ void TestViewerStyle::otherIconsAreTheBaseStyles()
     const QImage warning = picture(style.standardIcon(QStyle::SP_MessageBoxWarning));
     QCOMPARE(counting->asked.value(QStyle::SP_MessageBoxWarning), 1);
     QCOMPARE(warning, picture(counting->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, nullptr)));
+}
+
+void TestViewerStyle::theArrowFollowsTheWritingDirectionItWasAskedFor()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    const ViewerStyle style(QStyleFactory::create(QStringLiteral("fusion")));
+    QStyleOption rightToLeft;
+    rightToLeft.direction = Qt::RightToLeft;
+    const QImage expected =
+        picture(fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft));
+    QVERIFY(expected != picture(fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)));
+    QCOMPARE(picture(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)),
+             expected);
 }
 
 QTEST_MAIN(TestViewerStyle)

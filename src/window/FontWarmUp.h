@@ -3,9 +3,11 @@
 #include <thread>
 
 // Fontconfig reads its configuration and its font cache the first time a font
-// is asked for, some milliseconds before the window can be laid out. Read on
-// a thread of its own while the application object connects to the display,
-// it is ready when the window asks for its first font.
+// is asked for: some milliseconds before the window can be laid out. The
+// program reads it on a thread of its own while it loads the window module.
+// Start it after the program has set its locale and environment, and wait
+// for it before the application object is made: that object sets the locale
+// and may remove variables, neither safe beside a thread reading them.
 class FontWarmUp
 {
 public:
@@ -14,7 +16,6 @@ public:
     FontWarmUp(const FontWarmUp&) = delete;
     FontWarmUp& operator=(const FontWarmUp&) = delete;
 
-    // Before anything asks Qt for a font: two first reads at once would each read it all.
     void wait();
 
 private:

@@ -279,10 +279,6 @@ void MainWindowUi::setup(QMainWindow* window)
     readingSplitter = new QSplitter(Qt::Horizontal, consoleSplitter);
     readingSplitter->setObjectName(QStringLiteral("TopVertSplitter"));
     readingSplitter->setChildrenCollapsible(false);
-    // Every child a splitter takes makes it ask all its children for their
-    // sizes: both are added while they are still empty.
-    consolePages = new QTabWidget(consoleSplitter);
-    consolePages->setObjectName(QStringLiteral("consolePages"));
     capacityChart = new CapacityChart(readingSplitter);
     capacityChart->setObjectName(QStringLiteral("capacityChart"));
 
@@ -371,6 +367,9 @@ void MainWindowUi::setup(QMainWindow* window)
     exportFilePage = page(readingPages, "exportFilePage", QStringLiteral("Export File"), exportPreview, 82);
     rightLayout->addWidget(readingPages, 1);
 
+    // Made after the reading area, so that Tab reaches it last.
+    consolePages = new QTabWidget(consoleSplitter);
+    consolePages->setObjectName(QStringLiteral("consolePages"));
     const QFont consoleFont = fixedFont(families, QStringLiteral("Consolas"), 13);
     replyConsole = textView(consolePages, "replyConsole", QStringLiteral("Konsole 1"), consoleFont, Qt::white,
                             Qt::black);

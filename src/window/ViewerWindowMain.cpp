@@ -1,5 +1,4 @@
 #include "FillThreads.h"
-#include "FontWarmUp.h"
 #include "MainWindow.h"
 #include "ViewerIdentity.h"
 #include "core/console/ComPort.h"
@@ -19,7 +18,6 @@
 // wanted, so that --help and --version load no GUI library.
 extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, char* argv[])
 {
-    FontWarmUp fonts;
     QApplication app(argc, argv);
     identifyViewer();
     // Parsed after the application object has taken its own options (-platform, -style).
@@ -33,7 +31,6 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
     // Made before the window, whose database store refers to its session; it
     // stays disconnected until the logon.
     DatabaseModule database(environment.programDir());
-    fonts.wait();
     MainWindow window(environment, dialogs, database);
     dialogs.setParent(&window);
     if (!commandLine.port().isEmpty()) {

@@ -1,7 +1,10 @@
+#include "FontWarmUp.h"
 #include "core/program/CommandLine.h"
 #include "ground/LocalTimeZone.h"
 
 #include <QCoreApplication>
+
+#include <clocale>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -56,6 +59,10 @@ int main(int argc, char* argv[])
         const QCoreApplication textOnly(argc, argv);
         return CommandLine(QCoreApplication::arguments()).print();
     }
+    // As the application object will; fontconfig, read beside the loading, sees the same.
+    std::setlocale(LC_ALL, "");
+    FontWarmUp fonts;
     const RunViewer run = loadWindow();
+    fonts.wait();
     return run ? run(argc, argv) : 1;
 }

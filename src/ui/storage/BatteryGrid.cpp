@@ -191,9 +191,10 @@ BatteryGrid::BatteryGrid(QWidget* parent)
 
 void BatteryGrid::setStore(ReadingStore* store)
 {
+    // The filter model follows a store only while it filters (applyModel).
+    if (store != m_store)
+        m_proxy->setSourceModel(nullptr);
     m_store = store;
-    // The filter model takes the store only while it filters (applyModel).
-    m_proxy->setSourceModel(nullptr);
     applyFilters();
     applyModel();
     nameFilterBoxes();
@@ -308,8 +309,9 @@ void BatteryGrid::applyModel()
 {
     // Without a filter the grid reads the store directly: a filter model would
     // shift its whole row map for every reading added to a large table.
+    // The filter model follows the store only while it is shown: following it
+    // costs as much as the grid.
     const bool filtering = m_proxy->hasFilters();
-    // Taken only now: following a store costs the filter model as much as the grid.
     if (filtering && m_proxy->sourceModel() != m_store)
         m_proxy->setSourceModel(m_store);
     QAbstractItemModel* wanted = filtering ? static_cast<QAbstractItemModel*>(m_proxy) : m_store;
@@ -319,6 +321,8 @@ void BatteryGrid::applyModel()
         delete old;
         setWidths(*this);
     }
+    if (!filtering)
+        m_proxy->setSourceModel(nullptr);
 }
 
 void BatteryGrid::applyFilters()

@@ -1,8 +1,11 @@
 #include "DeferredStandardIcon.h"
 
-DeferredStandardIcon::DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which)
-    : m_style(style), m_which(which)
+DeferredStandardIcon::DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which,
+                                           const QStyleOption* option, const QWidget* widget)
+    : m_style(style), m_which(which), m_widget(widget)
 {
+    if (option)
+        m_option = *option; // its direction and palette; what a subclass adds is not needed here
 }
 
 const QIcon& DeferredStandardIcon::icon()
@@ -10,7 +13,7 @@ const QIcon& DeferredStandardIcon::icon()
     if (!m_loaded) {
         m_loaded = true;
         if (m_style)
-            m_icon = m_style->standardIcon(m_which);
+            m_icon = m_style->standardIcon(m_which, m_option ? &*m_option : nullptr, m_widget.data());
     }
     return m_icon;
 }
@@ -43,7 +46,7 @@ QList<QSize> DeferredStandardIcon::availableSizes(QIcon::Mode mode, QIcon::State
 
 QIconEngine* DeferredStandardIcon::clone() const
 {
-    auto* copy = new DeferredStandardIcon(m_style, m_which);
+    auto* copy = new DeferredStandardIcon(m_style, m_which, m_option ? &*m_option : nullptr, m_widget.data());
     copy->m_icon = m_icon;
     copy->m_loaded = m_loaded;
     return copy;

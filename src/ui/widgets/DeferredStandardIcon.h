@@ -4,6 +4,9 @@
 #include <QIconEngine>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+#include <optional>
 
 // A style's standard icon, asked of the style only when it is first drawn or
 // measured. Qt's own icons come from image files, and the first such file
@@ -11,7 +14,9 @@
 class DeferredStandardIcon : public QIconEngine
 {
 public:
-    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which);
+    // The option and widget are kept for when the style is asked.
+    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option = nullptr,
+                         const QWidget* widget = nullptr);
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
@@ -31,6 +36,8 @@ private:
 
     QPointer<QStyle> m_style;
     QStyle::StandardPixmap m_which;
+    std::optional<QStyleOption> m_option;
+    QPointer<const QWidget> m_widget;
     QIcon m_icon;
     bool m_loaded = false;
 };
