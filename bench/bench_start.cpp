@@ -120,6 +120,9 @@ int main(int argc, char** argv)
     std::printf("%-22s plain controls %7.1f ms: %.2f times the label window; the viewer %.2f times them\n",
                 "start to painted", controlsPainted, controlsPainted / median(labelStart.paintedMs),
                 painted / controlsPainted);
+    const double controlsRss = median(controlsStart.rssMiB);
+    std::printf("%-22s plain controls %7.1f MiB: %.2f times the label window; the viewer %.2f times them\n",
+                "idle RSS", controlsRss, controlsRss / median(labelStart.rssMiB), rss / controlsRss);
     std::printf("%-22s viewer %7.1f ms, bare QCoreApplication %7.1f ms: %.2f times (medians of %d)\n",
                 "--version", median(versionMs), median(bareMs), median(versionMs) / median(bareMs), rounds);
     const auto ratio = [](double a, double b) {
