@@ -28,9 +28,6 @@ public:
     QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
     QIconEngine* clone() const override;
 
-    // Whether the style has been asked yet.
-    bool loaded() const { return m_loaded; }
-
 private:
     const QIcon& icon();
 
