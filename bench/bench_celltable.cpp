@@ -3,7 +3,7 @@
 // spread: a high-voltage string of 120 cells (paged, its properties above the
 // header) and a low-voltage module of 16. Against the table's time on the
 // wire at 115200 baud (10 bits a byte).
-// Then what the viewer does with it: the interpreter's whole way (the last
+// Then what the viewer does with it: the monitor's whole way (the last
 // sweep, its summary, the alarms, the Cells page's models), and a sweep of 16
 // low-voltage modules asked of the simulator at the line's real pace, the
 // viewer's CPU against the sweep's time on the wire.
@@ -132,7 +132,7 @@ void measureCoreWay(const QStringList& lines, int rounds)
                  "<= 1000 us", each <= 1e-3);
 }
 
-// The viewer's interpreter with the Cells page shown: the models are rebuilt
+// The viewer's monitor with the Cells page shown: the models are rebuilt
 // and the page painted for each table.
 void measureViewerWay(QApplication& app, const QStringList& lines, int rounds)
 {
@@ -143,11 +143,11 @@ void measureViewerWay(QApplication& app, const QStringList& lines, int rounds)
     reply.command = QStringLiteral("bat");
     reply.lines = lines;
     reply.sent = true;
-    viewer.window.interpreter().interpret(reply); // the first shows the table and sizes its columns
+    viewer.window.link().readReply(reply); // the first shows the table and sizes its columns
     app.processEvents();
     const double start = cpuSeconds();
     for (int i = 0; i < rounds; ++i) {
-        viewer.window.interpreter().interpret(reply);
+        viewer.window.link().readReply(reply);
         viewer.window.cellPage()->repaint();
     }
     const double each = (cpuSeconds() - start) / rounds;

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
             const ConsoleReply value{"unit", reply.split('\n'), true};
             app.processEvents();
             const double start = cpuSeconds();
-            window.interpreter().interpret(value);
+            window.link().readReply(value);
             window.ui().capacityChart->labels(); // chart rebuilt
             const double interpreted = cpuSeconds();
             app.processEvents(); // everything repainted

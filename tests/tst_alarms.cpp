@@ -20,7 +20,7 @@ QString unitRow(const QString& unit, const QString& base = "Idle", const QString
            "   " + temp + "    " + ah + "          10000 mAH  51%            1234 WH 2025-12-05 05:10:38";
 }
 
-QList<UnitReading> table(const QStringList& rows)
+QList<ModuleReading> table(const QStringList& rows)
 {
     return UnitTableParser::parse(QStringList{UnitHeader} + rows).readings;
 }
@@ -296,7 +296,7 @@ void TestAlarms::aLongValueIsKeptWithinItsWidthAndStaysOneAlarm()
     AlarmTracker tracker;
     QList<Alarm> raised;
     QObject::connect(&tracker, &AlarmTracker::raised, [&](const Alarm& a) { raised << a; });
-    QList<UnitReading> readings = table({unitRow("1", "Idle", "Low")});
+    QList<ModuleReading> readings = table({unitRow("1", "Idle", "Low")});
     QVERIFY(!readings.isEmpty());
     const QString longState = "Low" + QString(10000, QChar('x'));
     for (ColumnValue& value : readings[0].columns) {

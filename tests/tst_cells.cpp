@@ -3,6 +3,7 @@
 #include "core/cells/CellSummary.h"
 #include "core/cells/CellText.h"
 #include "core/cells/LastCellSweep.h"
+#include "core/console/ConsoleCommands.h"
 #include "core/console/CellSweepPlan.h"
 #include "core/export/CellCsvExporter.h"
 #include "core/export/CsvExporter.h"
@@ -238,8 +239,8 @@ void TestCells::planStopsForAConsoleWithoutCells()
     plan.giveUp();
     QCOMPARE(plan.take("pwr", 10 * 60 * 1000), QString());
     QCOMPARE(plan.take("unit", 10 * 60 * 1000), QString());
-    QVERIFY(CellSweepPlan::isCellCommand("bat") && CellSweepPlan::isCellCommand("bat 12"));
-    QVERIFY(!CellSweepPlan::isCellCommand("battery") && !CellSweepPlan::isCellCommand("unit"));
+    QVERIFY(ConsoleCommands::isCellCommand("bat") && ConsoleCommands::isCellCommand("bat 12"));
+    QVERIFY(!ConsoleCommands::isCellCommand("battery") && !ConsoleCommands::isCellCommand("unit"));
 }
 
 void TestCells::presentModulesSkipAbsentRows()

@@ -3,7 +3,7 @@
 #include "TestWindow.h"
 #include "core/console/ComPort.h"
 #include "core/console/ConsoleSession.h"
-#include "core/replies/ReplyInterpreter.h"
+#include "core/monitor/StackMonitor.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
@@ -202,12 +202,18 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
     // From now on "Battery Details" asks the table this console knows.
     sent.clear();
     QSignalSpy replies(&f.window.session(), &ConsoleSession::replyReceived);
-    QSignalSpy stored(&f.window.interpreter(), &ReplyInterpreter::unitReplyStored);
+    QSignalSpy updates(&f.window.monitor(), &StackMonitor::updated);
+    const auto tablesRead = [&updates] {
+        int tables = 0;
+        for (const QList<QVariant>& update : std::as_const(updates))
+            tables += update[0].value<StackUpdate>().content<ModuleTableReading>() ? 1 : 0;
+        return tables;
+    };
     f.ui().batteryDetailsButton->click();
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent[0][0].toString(), QString("pwr"));
     QTRY_COMPARE(replies.count(), 1);
-    QCOMPARE(stored.count(), 1);
+    QCOMPARE(tablesRead(), 1);
     QCOMPARE(store.rowCount(), 3);
     QCOMPARE(problems.count(), 1);
 }
@@ -326,7 +332,7 @@ void TestReadingsView::infoReplyIsShownCleaned()
     QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
     // A reply of blank and prompt lines only empties the page and still shows it.
     f.ui().readingPages->setCurrentWidget(f.ui().unitsPage);
-    f.window.interpreter().interpret({"info", {"", "  ", "pylon>", "\t"}, true});
+    f.window.link().readReply({"info", {"", "  ", "pylon>", "\t"}, true});
     QVERIFY(f.ui().infoView->lines().isEmpty());
     QCOMPARE(f.ui().readingPages->currentWidget(), f.ui().infoPage);
 }

@@ -54,17 +54,20 @@ void TestStackIdentity::keptIdOutlivesAnInfoWithoutOne()
 
 void TestStackIdentity::moduleFiguresAreReadNotGuessed()
 {
-    UnitReading row;
+    ModuleReading row;
     row.unit = "2";
     row.volt = "49871";
     row.coulomb = "87";
     row.coulombWh = "";
     row.columns = {{"Curr", "-1200"}, {"Tempr", "23050"}, {"Base.St", "Dischg"}, {"Volt.St", "Normal"},
                    {"B.V.St", "Normal"}};
-    UnitReading absent;
+    ModuleReading absent;
     absent.unit = "3";
     absent.volt = "-";
     absent.columns = {{"Base.St", "Absent"}};
+    // As the table reader does once per row.
+    row.readFigures();
+    absent.readFigures();
     const QDateTime time = QDateTime::fromString("2026-03-01T10:00:00", Qt::ISODate);
     const QList<ModuleState> states = ModuleStateReader::read({row, absent}, time);
     QCOMPARE(states.size(), 1); // a slot without a module is no sensor

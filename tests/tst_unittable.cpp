@@ -96,7 +96,7 @@ void TestUnitTable::readsTheSixValuesOfARow()
     const UnitTable table =
         UnitTableParser::parse({"unit", "@", Header, row("3"), "Command completed successfully", "$$"});
     QCOMPARE(table.readings.size(), 1);
-    const UnitReading& r = table.readings.first();
+    const ModuleReading& r = table.readings.first();
     QCOMPARE(r.unit, QString("3"));
     QCOMPARE(r.volt, QString("49871"));
     QCOMPARE(r.voltState, QString("V3"));
@@ -251,7 +251,7 @@ void TestUnitTable::headerShapes()
     QFETCH(QString, notice);
     const UnitTable table = UnitTableParser::parse(lines, power ? TableKind::Power : TableKind::Unit);
     QStringList read;
-    for (const UnitReading& r : table.readings)
+    for (const ModuleReading& r : table.readings)
         read << QStringList{r.unit, r.volt, r.voltState, r.tempState, r.coulomb, r.coulombWh}.join('|');
     QCOMPARE(read, readings);
     QCOMPARE(table.warnings.size(), warnings);

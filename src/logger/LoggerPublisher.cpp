@@ -1,5 +1,8 @@
 #include "LoggerPublisher.h"
 
+#include "ModuleStateReader.h"
+#include "core/updates/StackUpdate.h"
+
 #include "core/mqtt/MqttClient.h"
 #include "core/mqtt/StackPublisher.h"
 #include "core/mqtt/StackTopics.h"
@@ -74,4 +77,16 @@ void LoggerPublisher::stop()
 quint64 LoggerPublisher::acknowledged() const
 {
     return m_client ? m_client->acknowledgedCount() : 0;
+}
+
+void LoggerPublisher::take(const StackUpdate& update)
+{
+    if (const auto* table = update.content<ModuleTableReading>()) {
+        m_modules = table->modules;
+        // The stack's figures follow with "stat", the poll's next reply.
+        publishModules(ModuleStateReader::read(m_modules, update.time));
+    } else if (const auto* values = update.content<StatValues>()) {
+        const QList<ModuleState> modules = ModuleStateReader::read(m_modules, update.time);
+        publishStack(ModuleStateReader::figures(*values, int(modules.size()), update.time));
+    }
 }

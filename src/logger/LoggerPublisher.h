@@ -4,6 +4,8 @@
 #include "core/mqtt/MqttOptions.h"
 #include "core/mqtt/StackDevice.h"
 #include "core/mqtt/StackFigures.h"
+#include "core/records/ModuleReading.h"
+#include "core/updates/MonitorOutput.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +20,7 @@ class StackPublisher;
 // topics and the last will name it), then keeps the latest of every module
 // and of the stack at the broker. What is read before that is held, the
 // latest only, and published once it can be. Without a broker it does nothing.
-class LoggerPublisher : public QObject
+class LoggerPublisher : public QObject, public MonitorOutput
 {
     Q_OBJECT
 public:
@@ -40,6 +42,8 @@ public:
 
     void publishModules(const QList<ModuleState>& modules);
     void publishStack(const StackFigures& figures);
+    // A module table's modules, and with "stat" the stack's figures.
+    void take(const StackUpdate& update) override;
 
     // Says "offline" and leaves; stopped() follows (at once without a broker).
     void stop();
@@ -56,6 +60,8 @@ private:
     bool m_enabled = false;
     std::unique_ptr<MqttClient> m_client;
     std::unique_ptr<StackPublisher> m_publisher;
+    // The last module table, for the stack's module count.
+    QList<ModuleReading> m_modules;
     QList<ModuleState> m_heldModules;
     std::optional<StackFigures> m_heldFigures;
     quint64 m_modulesPublished = 0;

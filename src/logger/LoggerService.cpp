@@ -1,17 +1,13 @@
 #include "LoggerService.h"
 
-#include "core/export/CsvExporter.h"
+#include "core/console/ConsoleCommands.h"
+#include "core/console/Poller.h"
 #include "core/console/NetworkPortAddress.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "EventLog.h"
-#include "ModuleStateReader.h"
 #include "StackIdentity.h"
 
 #include <QDir>
-
-namespace {
-const QString InfoCommand = QStringLiteral("info");
-}
 
 LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& options)
 {
@@ -29,17 +25,28 @@ LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& 
 }
 
 LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, QObject* parent)
-    : QObject(parent), m_options(options), m_log(log), m_environment(options.stateDir), m_session(m_port),
-      m_poller(m_session), m_unusedSession(options.stateDir, QStringLiteral("qvl-logger-unused")),
-      m_unusedStore(m_unusedSession), m_stores(m_memory, m_unusedStore),
-      m_interpreter(m_session, m_stores, m_memory, m_environment), m_database(options.database, m_environment),
-      m_publisher(publisherSettings(options)), m_network(NetworkPortAddress::isNetworkName(options.port))
+    : QObject(parent), m_options(options), m_log(log), m_environment(options.stateDir), m_monitor(m_environment),
+      m_link(m_monitor.addLink()), m_port(m_link.port()), m_latest(m_memory),
+      m_database(options.database, m_environment), m_publisher(publisherSettings(options)),
+      m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();
     settings.port = options.port;
     m_port.setSettings(settings);
     m_memory.open();
-    m_stores.update(false);
+    // In the order of the journal's and the broker's needs: the latest
+    // readings first, which the day file copies.
+    m_monitor.addOutput(m_latest);
+    m_monitor.addOutput(m_counts);
+    m_monitor.addOutput(m_database);
+    if (!options.exportDir.isEmpty()) {
+        m_dayFile = std::make_unique<CsvDayFile>(options.exportDir, m_memory, ExportQuote, m_environment);
+        connect(m_dayFile.get(), &CsvDayFile::event, this, &LoggerService::say);
+        m_monitor.addOutput(*m_dayFile);
+    }
+    m_monitor.addOutput(m_publisher);
+    m_monitor.addAlarms(m_alarms);
+    m_monitor.addOutput(m_cells);
 
     m_openRetry.setInterval(OpenRetryMs);
     connect(&m_openRetry, &QTimer::timeout, this, &LoggerService::tryOpen);
@@ -50,21 +57,12 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
 
     connect(&m_port, &ComPort::afterOpen, this, &LoggerService::onOpened);
     connect(&m_port, &ComPort::deviceLost, this, &LoggerService::onDeviceLost);
-    connect(&m_session, &ConsoleSession::notice, this, &LoggerService::say);
-    connect(&m_session, &ConsoleSession::failed, this, &LoggerService::say);
-    connect(&m_session, &ConsoleSession::noReply, this, &LoggerService::onNoReply);
-    connect(&m_poller, &Poller::failed, this, &LoggerService::say);
-    connect(&m_poller, &Poller::pollStarted, this, [this] { m_counts.pollStarted(); });
-    connect(&m_interpreter, &ReplyInterpreter::commandAnswered, &m_poller, &Poller::markAnswered);
-    connect(&m_interpreter, &ReplyInterpreter::commandUnknown, &m_poller, &Poller::markUnknown);
-    connect(&m_interpreter, &ReplyInterpreter::problem, this, &LoggerService::say);
-    connect(&m_interpreter, &ReplyInterpreter::infoReceived, this, &LoggerService::onInfo);
-    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this, &LoggerService::onModuleTable);
-    connect(&m_interpreter, &ReplyInterpreter::unitReplyStarted, this, [this] { m_reply.clear(); });
-    connect(&m_interpreter, &ReplyInterpreter::readingStored, this,
-            [this](const UnitRecord& record) { m_reply.append(record); });
-    connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &LoggerService::onReplyStored);
-    connect(&m_interpreter, &ReplyInterpreter::statReceived, this, &LoggerService::onStat);
+    connect(&m_link.session(), &ConsoleSession::notice, this, &LoggerService::say);
+    connect(&m_link.session(), &ConsoleSession::failed, this, &LoggerService::say);
+    connect(&m_link.poller(), &Poller::failed, this, &LoggerService::say);
+    connect(&m_link.poller(), &Poller::pollStarted, this, [this] { m_counts.pollStarted(); });
+    connect(&m_monitor, &StackMonitor::problem, this, &LoggerService::say);
+    connect(&m_monitor, &StackMonitor::updated, this, &LoggerService::onUpdate);
     connect(&m_database, &ReadingDatabase::event, this, &LoggerService::say);
     connect(&m_publisher, &LoggerPublisher::event, this, &LoggerService::say);
     connect(&m_publisher, &LoggerPublisher::stopped, this, &LoggerService::finished);
@@ -91,8 +89,8 @@ void LoggerService::start()
                                              : QStringLiteral(", broker ") + m_options.mqttUrl));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
-    m_session.reconnect().setEnabled(!m_network);
-    m_poller.setInterval(m_options.intervalS);
+    m_link.session().reconnect().setEnabled(!m_network);
+    m_link.poller().setInterval(m_options.intervalS);
     m_database.start();
     tryOpen();
 }
@@ -139,14 +137,14 @@ void LoggerService::onOpened()
                        : QStringLiteral("Port %1 open").arg(m_options.port));
     m_reconnecting = false;
     if (m_infoAsked || !m_publisher.enabled()) {
-        m_poller.startFirstPoll();
+        m_link.poller().startFirstPoll();
         return;
     }
     // The stack's id comes first: the broker's topics are named by it. Its
     // reply (or silence) starts the first poll.
     m_infoAsked = true;
     try {
-        m_session.send(InfoCommand);
+        m_link.session().send(ConsoleCommands::Info);
     } catch (const AppError& error) {
         say(error.text());
     }
@@ -155,22 +153,27 @@ void LoggerService::onOpened()
 void LoggerService::onDeviceLost(const QString& reason)
 {
     // A serial port's reconnect says "Connection lost ..." itself.
-    if (m_session.reconnect().enabled() || m_stopping)
+    if (m_link.session().reconnect().enabled() || m_stopping)
         return;
     say(QStringLiteral("Connection lost: %1. Trying to reconnect every %2 s").arg(reason).arg(OpenRetryMs / 1000));
     m_reconnecting = true;
     m_openRetry.start();
 }
 
-void LoggerService::onInfo(const QStringList& lines)
+void LoggerService::onUpdate(const StackUpdate& update)
 {
-    beginPublishing(StackIdentity::fromInfo(lines), lines);
-}
-
-void LoggerService::onNoReply(const QString& command)
-{
-    if (command == InfoCommand)
+    // The stack's id comes with "info", or not at all from a console that
+    // does not answer it.
+    if (const auto* info = update.content<DeviceInfo>())
+        beginPublishing(StackIdentity::fromInfo(info->lines), info->lines);
+    else if (update.event == StackUpdate::Event::ConsoleSilent && update.command == ConsoleCommands::Info)
         beginPublishing(QString(), {});
+    else if (update.event == StackUpdate::Event::AlarmRaised || update.event == StackUpdate::Event::AlarmCleared)
+        say(QStringLiteral("Alarm %1%2: %3 (%4)")
+                .arg(update.event == StackUpdate::Event::AlarmRaised ? QStringLiteral("raised")
+                                                                     : QStringLiteral("cleared"),
+                     update.alarm.module.isEmpty() ? QString() : QStringLiteral(" on module ") + update.alarm.module,
+                     update.alarm.what, update.alarm.value));
 }
 
 void LoggerService::beginPublishing(const QString& fromInfo, const QStringList& infoLines)
@@ -183,51 +186,11 @@ void LoggerService::beginPublishing(const QString& fromInfo, const QStringList& 
         say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
     if (fromInfo.isEmpty())
         say(QStringLiteral("\"info\" named no barcode or serial number; the stack is published as %1").arg(id));
+    m_link.setStack(id);
     try {
         m_publisher.begin(id, StackIdentity::device(infoLines));
     } catch (const AppError& error) {
         say(QStringLiteral("Cannot publish: %1").arg(error.text()));
-    }
-}
-
-void LoggerService::onModuleTable(const QList<UnitReading>& rows)
-{
-    m_rows = rows;
-}
-
-void LoggerService::onReplyStored()
-{
-    const QDateTime time = m_reply.isEmpty() ? m_environment.now() : m_reply.first().created;
-    m_counts.tableRead(int(m_reply.size()));
-    m_database.store(m_reply);
-    if (!m_options.exportDir.isEmpty())
-        exportDayFile();
-    // The stack's figures follow with "stat", the poll's next reply.
-    m_publisher.publishModules(ModuleStateReader::read(m_rows, time));
-}
-
-void LoggerService::onStat(const StatValues& values)
-{
-    m_counts.statRead();
-    const QList<ModuleState> modules = ModuleStateReader::read(m_rows, m_environment.now());
-    m_publisher.publishStack(ModuleStateReader::figures(values, int(modules.size()), m_environment.now()));
-}
-
-void LoggerService::exportDayFile()
-{
-    const QString path = QDir(m_options.exportDir).filePath(CsvExporter::fileName(m_environment.now().date()));
-    try {
-        if (!QDir().mkpath(m_options.exportDir))
-            throw AppError(QStringLiteral("Cannot make the export folder %1").arg(m_options.exportDir));
-        CsvExporter::exportTo(path, m_memory, ExportQuote);
-        if (!m_exportFailure.isEmpty())
-            say(QStringLiteral("Writing %1 again").arg(path));
-        m_exportFailure.clear();
-    } catch (const AppError& error) {
-        // Said once until it changes: a full disk is not news every poll.
-        if (error.text() != m_exportFailure)
-            say(error.text());
-        m_exportFailure = error.text();
     }
 }
 
@@ -251,8 +214,8 @@ void LoggerService::stop(const QString& why)
     say(QStringLiteral("Stopping (%1)").arg(why));
     m_openRetry.stop();
     m_probe.cancel();
-    m_poller.setInterval(0);
-    m_session.reconnect().setEnabled(false);
+    m_link.poller().setInterval(0);
+    m_link.session().reconnect().setEnabled(false);
     m_port.close();
     say(countsLine());
     const int waiting = m_database.waitingReadings();

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/console/ComPort.h"
-#include "core/console/ConsoleSession.h"
-#include "core/console/Poller.h"
+#include "core/alarms/AlarmTracker.h"
+#include "core/cells/LastCellSweep.h"
+#include "core/console/PortReconnect.h"
+#include "core/export/CsvDayFile.h"
+#include "core/monitor/StackLink.h"
+#include "core/monitor/StackMonitor.h"
 #include "core/program/LoggerOptions.h"
-#include "core/replies/ReplyInterpreter.h"
-#include "core/storage/DatabaseReadingStore.h"
-#include "core/storage/DatabaseSession.h"
 #include "core/storage/MemoryReadingStore.h"
-#include "core/storage/ReadingStoreSwitch.h"
+#include "core/storage/ReadingStoreOutput.h"
 #include "LoggerEnvironment.h"
 #include "LoggerPublisher.h"
 #include "core/console/NetworkProbe.h"
@@ -17,6 +17,8 @@
 
 #include <QObject>
 #include <QTimer>
+
+#include <memory>
 
 class EventLog;
 
@@ -53,31 +55,25 @@ private:
     void openFailed(const QString& reason);
     void onOpened();
     void onDeviceLost(const QString& reason);
-    void onInfo(const QStringList& lines);
-    void onNoReply(const QString& command);
+    void onUpdate(const StackUpdate& update);
     void beginPublishing(const QString& fromInfo, const QStringList& infoLines);
-    void onModuleTable(const QList<UnitReading>& rows);
-    void onReplyStored();
-    void onStat(const StatValues& values);
-    void exportDayFile();
     void say(const QString& line);
 
     const LoggerOptions m_options;
     const EventLog& m_log;
     LoggerEnvironment m_environment;
-    ComPort m_port;
-    ConsoleSession m_session;
-    Poller m_poller;
+    StackMonitor m_monitor;
+    StackLink& m_link;
+    ComPort& m_port;
+    // The latest module table, which the CSV day file copies.
     MemoryReadingStore m_memory;
-    // The interpreter fills the memory table only; the database gets each
-    // reply from here, through ReadingDatabase.
-    DatabaseSession m_unusedSession;
-    DatabaseReadingStore m_unusedStore;
-    ReadingStoreSwitch m_stores;
-    ReplyInterpreter m_interpreter;
-    ReadingDatabase m_database;
-    LoggerPublisher m_publisher;
+    ReadingStoreOutput m_latest;
     PollCounter m_counts;
+    ReadingDatabase m_database;
+    std::unique_ptr<CsvDayFile> m_dayFile;
+    LoggerPublisher m_publisher;
+    AlarmTracker m_alarms;
+    LastCellSweep m_cells;
 
     // A network console is looked at before each opening, and opened again
     // here rather than by the session's reconnect, whose opening would wait.
@@ -89,7 +85,4 @@ private:
     QString m_openFailure;
     bool m_infoAsked = false;
     bool m_stopping = false;
-    QList<UnitReading> m_rows;
-    QList<UnitRecord> m_reply;
-    QString m_exportFailure;
 };

@@ -1,23 +1,21 @@
 #include "ModuleStateReader.h"
 
+#include "core/records/ChargePercent.h"
+
+#include <cmath>
 #include <optional>
 
 namespace {
-std::optional<qint64> number(const QString& text)
+// The broker hears the console's own units: thousandths.
+std::optional<qint64> thousandths(const std::optional<double>& value)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return value ? std::optional<qint64>(std::llround(*value * 1000.0)) : std::nullopt;
 }
 
-std::optional<int> percent(const QString& text)
+// A charge outside 0-100 is no state of charge; the alarms tell of it.
+std::optional<double> percent(const std::optional<double>& value)
 {
-    QString t = text.trimmed();
-    if (t.endsWith(QLatin1Char('%')))
-        t.chop(1);
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    return ok && value >= 0 && value <= 100 ? std::optional<int>(value) : std::nullopt;
+    return value && ChargePercent::inRange(*value) ? value : std::nullopt;
 }
 
 std::optional<int> count(const std::optional<QString>& text)
@@ -45,32 +43,30 @@ QString ModuleStateReader::stateKey(const QString& column)
     return base.toLower();
 }
 
-ModuleState ModuleStateReader::read(const UnitReading& reading, const QDateTime& time)
+ModuleState ModuleStateReader::read(const ModuleReading& reading, const QDateTime& time)
 {
     ModuleState state;
-    state.number = reading.unit.toInt();
+    state.number = reading.number.value_or(0);
     state.name = reading.unit;
     state.time = time;
-    state.voltageMillivolts = number(reading.volt);
-    state.chargePercent = percent(reading.coulomb);
-    state.energyPercent = percent(reading.coulombWh);
-    for (const ColumnValue& column : reading.columns) {
-        if (column.name == QLatin1String("Curr"))
-            state.currentMilliamperes = number(column.text);
-        else if (column.name == QLatin1String("Tempr"))
-            state.temperatureMillidegrees = number(column.text);
-        else if (column.name.endsWith(QLatin1String(".St")) && column.name.size() > 3 && !column.text.isEmpty())
+    state.voltageMillivolts = thousandths(reading.voltage);
+    state.currentMilliamperes = thousandths(reading.current);
+    state.temperatureMillidegrees = thousandths(reading.temperature);
+    state.chargePercent = percent(reading.charge);
+    state.energyPercent = percent(reading.chargeWh);
+    for (const ColumnValue& column : reading.states()) {
+        if (column.name.endsWith(QLatin1String(".St")))
             state.states.insert(stateKey(column.name), column.text);
     }
     return state;
 }
 
-QList<ModuleState> ModuleStateReader::read(const QList<UnitReading>& readings, const QDateTime& time)
+QList<ModuleState> ModuleStateReader::read(const QList<ModuleReading>& readings, const QDateTime& time)
 {
     QList<ModuleState> states;
-    for (const UnitReading& reading : readings) {
+    for (const ModuleReading& reading : readings) {
         // A slot without a module ("Absent", no figures) is no sensor.
-        if (reading.unit.toInt() > 0 && number(reading.volt))
+        if (reading.number.value_or(0) > 0 && reading.voltage)
             states.append(read(reading, time));
     }
     return states;

@@ -14,8 +14,8 @@
 class ModuleStateReader
 {
 public:
-    static ModuleState read(const UnitReading& reading, const QDateTime& time);
-    static QList<ModuleState> read(const QList<UnitReading>& readings, const QDateTime& time);
+    static ModuleState read(const ModuleReading& reading, const QDateTime& time);
+    static QList<ModuleState> read(const QList<ModuleReading>& readings, const QDateTime& time);
     static StackFigures figures(const StatValues& values, int moduleCount, const QDateTime& time);
     // "Base.St" -> "base", "Volt.St" -> "voltage", "Curr.St" -> "current",
     // "Temp.St" -> "temperature"; others lower case without ".St".

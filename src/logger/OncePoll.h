@@ -1,13 +1,6 @@
 #pragma once
 
-#include "core/console/ComPort.h"
-#include "core/console/ConsoleSession.h"
-#include "core/console/Poller.h"
-#include "core/replies/ReplyInterpreter.h"
-#include "core/storage/DatabaseReadingStore.h"
-#include "core/storage/DatabaseSession.h"
-#include "core/storage/MemoryReadingStore.h"
-#include "core/storage/ReadingStoreSwitch.h"
+#include "core/monitor/StackMonitor.h"
 #include "LoggerEnvironment.h"
 
 #include <QObject>
@@ -30,18 +23,13 @@ signals:
 private:
     void fail(const QString& text);
     void succeed();
+    void onUpdate(const StackUpdate& update);
 
     QString m_portName;
     LoggerEnvironment m_environment;
-    ComPort m_port;
-    ConsoleSession m_session;
-    Poller m_poller;
-    MemoryReadingStore m_memory;
-    DatabaseSession m_unusedSession;
-    DatabaseReadingStore m_unusedStore;
-    ReadingStoreSwitch m_stores;
-    ReplyInterpreter m_interpreter;
-    QList<UnitReading> m_rows;
+    StackMonitor m_monitor;
+    StackLink& m_link;
+    QList<ModuleReading> m_rows;
     QDateTime m_readAt;
     StatValues m_stat;
     bool m_done = false;

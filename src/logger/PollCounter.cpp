@@ -1,5 +1,7 @@
 #include "PollCounter.h"
 
+#include "core/updates/StackUpdate.h"
+
 void PollCounter::pollStarted()
 {
     ++m_started;
@@ -27,4 +29,12 @@ void PollCounter::check()
         ++m_answered;
         m_open = false;
     }
+}
+
+void PollCounter::take(const StackUpdate& update)
+{
+    if (const auto* table = update.content<ModuleTableReading>())
+        tableRead(int(table->modules.size()));
+    else if (update.content<StatValues>())
+        statRead();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/updates/MonitorOutput.h"
+
 #include <QtGlobal>
 
 // Counts what the journal's count line and the soak run report: polls
 // started and answered (the module table and "stat" both interpreted before
 // the next poll started), and readings read.
-class PollCounter
+class PollCounter : public MonitorOutput
 {
 public:
+    // The module tables and "stat" replies read.
+    void take(const StackUpdate& update) override;
     void pollStarted();
     void tableRead(int readings);
     void statRead();

@@ -40,7 +40,7 @@ QString PollText::render(const QString& port, const QList<ModuleState>& modules,
                                          QString::fromUtf8(" °C");
                               }),
                        9) +
-                column(figure(m.chargePercent, [](int v) { return QString::number(v) + " %"; }), 8) +
+                column(figure(m.chargePercent, [](double v) { return QString::number(v) + " %"; }), 8) +
                 states.join(QStringLiteral(", ")) + QLatin1Char('\n');
     }
     text += QStringLiteral("Modules: %1   Cycles: %2   Resets: %3\n")

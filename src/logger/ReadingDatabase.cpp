@@ -1,5 +1,7 @@
 #include "ReadingDatabase.h"
 
+#include "core/updates/StackUpdate.h"
+
 #include "core/storage/CipherPassPhrase.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
@@ -122,4 +124,10 @@ void ReadingDatabase::store(const QList<UnitRecord>& reply)
 int ReadingDatabase::waitingReadings() const
 {
     return m_store.isOpen() ? m_store.waitingReadings() : (m_early ? m_early->readingCount() : 0);
+}
+
+void ReadingDatabase::take(const StackUpdate& update)
+{
+    if (const auto* table = update.content<ModuleTableReading>())
+        store(table->modules);
 }

@@ -4,6 +4,8 @@
 #include "core/storage/DatabaseSession.h"
 #include "core/storage/PendingReadings.h"
 
+#include "core/updates/MonitorOutput.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -19,7 +21,7 @@ class Environment;
 // is back, by the viewer's own store. A database that cannot be reached at
 // the start is tried again with back-off while the readings wait in the same
 // file.
-class ReadingDatabase : public QObject
+class ReadingDatabase : public QObject, public MonitorOutput
 {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
     bool loggedOn() const { return m_store.isOpen(); }
     // The readings of one reply, stored or kept waiting. Never throws.
     void store(const QList<UnitRecord>& reply);
+    // Every module table of the monitored stack.
+    void take(const StackUpdate& update) override;
 
     int waitingReadings() const;
     // The --database value with nothing secret in it, for the journal.

@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include "SessionViews.h"
-#include "core/cells/CellModuleList.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
 #include "ground/Environment.h"
@@ -28,29 +27,32 @@
 
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
                        QWidget* parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_comPort(new ComPort(this)),
-      m_portOpening(*m_comPort), m_session(*m_comPort), m_databaseStore(database.session),
-      m_stores(m_memoryStore, m_databaseStore),
-      m_interpreter(m_session, m_stores, m_memoryStore, environment), m_poller(m_session)
+    : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_monitor(environment),
+      m_link(m_monitor.addLink()), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
+      m_storeOutput(m_stores)
 {
     m_ui.setup(this);
-    // The order of making is the order the views hear each reply in.
+    // The stores first, then what judges and keeps the readings; the views
+    // hear each update after them, in the order they are made.
+    m_monitor.addOutput(m_storeOutput);
+    m_monitor.addAlarms(m_alarms);
+    m_monitor.addOutput(m_cellSweep);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
-                                                      m_interpreter, environment);
-    new SessionViews(m_ui.sessionWidgets(), *m_comPort, m_session, m_interpreter, this);
+                                                      m_monitor, environment);
+    new SessionViews(m_ui.sessionWidgets(), comPort(), session(), m_monitor, this);
     m_storeViews = std::make_unique<ReadingStoreViews>(
         m_ui.storeWidgets(), m_stores, m_memoryStore, m_databaseStore,
         DatabaseLogonFlow(environment, dialogs, database, this), dialogs, m_errorReport);
     m_export = std::make_unique<ReadingsExport>(m_ui.exportWidgets(), environment, dialogs, m_memoryStore);
-    m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, *m_comPort,
-                                                  m_session, this);
+    m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, comPort(),
+                                                  session(), this);
     m_cellViews = std::make_unique<CellViews>(m_cellSweep, m_ui.readingPages, m_historyFeed->page());
     m_cellsExport = std::make_unique<CellsExport>(
         CellsExport::Widgets{m_ui.quoteEdit, m_ui.exportFileLabel, m_ui.exportPreview}, environment, dialogs,
         m_cellSweep);
     m_alarmViews = std::make_unique<AlarmViews>(m_alarms, m_alarmLog, m_notifier, *m_settings,
                                                 AlarmViews::Places{m_ui.readingPages, statusBar(), this});
-    wireAlarms(environment);
+    wireAlarms();
     wireCells();
     wire();
     try {
@@ -63,25 +65,11 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
 
 MainWindow::~MainWindow()
 {
-    m_comPort->disconnect(this);
+    comPort().disconnect(this);
 }
 
-void MainWindow::wireAlarms(const Environment& environment)
+void MainWindow::wireAlarms()
 {
-    const Environment* clock = &environment;
-    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this,
-            [this, clock](const QList<UnitReading>& rows) {
-                m_alarms.moduleTable(rows, clock->now());
-                m_alarms.pollEnded(true, clock->now());
-            });
-    connect(&m_session, &ConsoleSession::noReply, this,
-            [this, clock] { m_alarms.pollEnded(false, clock->now()); });
-    connect(m_comPort, &ComPort::deviceLost, this,
-            [this, clock](const QString& reason) { m_alarms.portLost(reason, clock->now()); });
-    connect(m_comPort, &ComPort::afterOpen, this, [this, clock] { m_alarms.portOpened(clock->now()); });
-    // Kept in the database while it is the active store; the store does nothing while closed.
-    connect(&m_alarms, &AlarmTracker::raised, &m_databaseStore, &DatabaseReadingStore::alarmRaised);
-    connect(&m_alarms, &AlarmTracker::cleared, &m_databaseStore, &DatabaseReadingStore::alarmCleared);
     connect(&m_notifier, &DesktopNotifier::unavailable, this, [this](const QString& reason) {
         showDeviceProblem(QStringLiteral("Desktop notifications are not available: %1").arg(reason));
     });
@@ -89,39 +77,28 @@ void MainWindow::wireAlarms(const Environment& environment)
 
 void MainWindow::wireCells()
 {
-    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_cellSweep, &LastCellSweep::take);
-    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_alarms, &AlarmTracker::cellTable);
-    connect(&m_interpreter, &ReplyInterpreter::moduleTableRead, this, [this](const QList<UnitReading>& rows) {
-        m_poller.setCellModules(CellModuleList::present(rows));
-    });
-    connect(m_ui.cellIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setCellInterval);
+    connect(m_ui.cellIntervalBox, &QSpinBox::valueChanged, &poller(), &Poller::setCellInterval);
     connect(cellPage(), &CellPage::exportAsked, this, [this] { guarded([this] { exportCells(); }); });
 }
 
 void MainWindow::wire()
 {
-    connect(&m_session, &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
-    connect(&m_session, &ConsoleSession::failed, this,
-            [this](const QString& text) { m_errorReport.report(text); });
-    connect(&m_interpreter, &ReplyInterpreter::problem, this, &MainWindow::showDeviceProblem);
-    connect(&m_interpreter, &ReplyInterpreter::unitReplyStored, this, &MainWindow::afterUnitReply);
-    connect(&m_interpreter, &ReplyInterpreter::cellTableRead, &m_databaseStore,
-            &DatabaseReadingStore::appendCells);
-    // What the interpreter learns steers the poll.
-    connect(&m_interpreter, &ReplyInterpreter::commandAnswered, &m_poller, &Poller::markAnswered);
-    connect(&m_interpreter, &ReplyInterpreter::commandUnknown, &m_poller, &Poller::markUnknown);
-    connect(&m_poller, &Poller::commandLineSet, this, &MainWindow::setCommandLine);
-    connect(&m_poller, &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
-    connect(m_comPort, &ComPort::afterOpen, this, &MainWindow::onPortOpened);
-    connect(&m_portOpening, &PortOpening::opened, this, &MainWindow::afterConnect);
-    connect(&m_portOpening, &PortOpening::failed, this, [this](const QString& reason) {
+    connect(&session(), &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
+    connect(&session(), &ConsoleSession::failed, this, [this](const QString& text) { m_errorReport.report(text); });
+    connect(&m_monitor, &StackMonitor::problem, this, &MainWindow::showDeviceProblem);
+    connect(&m_monitor, &StackMonitor::updated, this, &MainWindow::onUpdate);
+    connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);
+    connect(&poller(), &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
+    connect(&comPort(), &ComPort::afterOpen, this, &MainWindow::onPortOpened);
+    connect(&m_link.opening(), &PortOpening::opened, this, &MainWindow::afterConnect);
+    connect(&m_link.opening(), &PortOpening::failed, this, [this](const QString& reason) {
         m_ui.statusLabel->setText(QString());
         m_errorReport.report(reason);
     });
-    connect(m_comPort, &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
-    connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &m_poller, &Poller::setInterval);
-    connect(m_ui.reconnectBox, &QCheckBox::toggled, &m_session.reconnect(), &PortReconnect::setEnabled);
-    connect(&m_session.reconnect(), &PortReconnect::reconnected, this, &MainWindow::updateConnectionButtons);
+    connect(&comPort(), &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
+    connect(m_ui.pollIntervalBox, &QSpinBox::valueChanged, &poller(), &Poller::setInterval);
+    connect(m_ui.reconnectBox, &QCheckBox::toggled, &session().reconnect(), &PortReconnect::setEnabled);
+    connect(&session().reconnect(), &PortReconnect::reconnected, this, &MainWindow::updateConnectionButtons);
 
     const auto click = [this](QToolButton* button, void (MainWindow::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -143,7 +120,7 @@ void MainWindow::wire()
 
     connect(m_ui.catalogueBox, &QComboBox::activated, this, &MainWindow::catalogueChosen);
     connect(m_ui.commandEdit, &QLineEdit::textChanged, this, &MainWindow::commandEdited);
-    connect(m_ui.commandEdit, &QLineEdit::textChanged, &m_session, &ConsoleSession::setCommandLine);
+    connect(m_ui.commandEdit, &QLineEdit::textChanged, &session(), &ConsoleSession::setCommandLine);
     connect(m_ui.useDatabaseBox, &QCheckBox::toggled, this,
             [this] { guarded([this] { updateStoreChoice(); }); });
     connect(m_ui.useDatabaseBox, &QCheckBox::clicked, this,
@@ -183,7 +160,7 @@ void MainWindow::guarded(const std::function<void()>& action)
 
 void MainWindow::updateConnectionButtons()
 {
-    const bool open = m_comPort->connected();
+    const bool open = comPort().connected();
     m_ui.connectButton->setEnabled(!open);
     for (QToolButton* button : {m_ui.sendButton, m_ui.batteryDetailsButton, m_ui.infoButton,
                                 m_ui.statisticsButton, m_ui.disconnectButton})
@@ -198,7 +175,7 @@ void MainWindow::setCommandLine(const QString& text)
 
 void MainWindow::sendCommand()
 {
-    m_session.send(m_ui.commandEdit->text());
+    session().send(m_ui.commandEdit->text());
 }
 
 void MainWindow::showDeviceProblem(const QString& text)
@@ -218,72 +195,72 @@ void MainWindow::onDeviceLost(const QString& reason)
 {
     // With "Reconnect" on, the session opens the port again and says so itself.
     updateConnectionButtons();
-    if (!m_session.reconnect().enabled())
+    if (!session().reconnect().enabled())
         showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
 }
 
 void MainWindow::connectPort()
 {
-    if (m_comPort->connected())
-        m_comPort->close();
-    m_portOpening.open();
-    if (m_portOpening.waiting())
-        m_ui.statusLabel->setText(QStringLiteral("Connecting to %1").arg(m_comPort->settings().port));
+    if (comPort().connected())
+        comPort().close();
+    m_link.opening().open();
+    if (m_link.opening().waiting())
+        m_ui.statusLabel->setText(QStringLiteral("Connecting to %1").arg(comPort().settings().port));
 }
 
 void MainWindow::afterConnect()
 {
     updateConnectionButtons();
-    m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(m_comPort->settings().port));
-    m_poller.startFirstPoll();
+    m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(comPort().settings().port));
+    poller().startFirstPoll();
 }
 
 void MainWindow::disconnectPort()
 {
-    m_portOpening.cancel();
-    m_session.reconnect().cancel();
-    m_comPort->close();
+    m_link.opening().cancel();
+    session().reconnect().cancel();
+    comPort().close();
     updateConnectionButtons();
     m_ui.statusLabel->setText(QStringLiteral("Disconnected"));
 }
 
 void MainWindow::askModuleTable()
 {
-    m_comPort->open();
-    setCommandLine(m_poller.moduleTable());
+    comPort().open();
+    setCommandLine(poller().moduleTable());
     sendCommand();
 }
 
 void MainWindow::askInfo()
 {
-    setCommandLine(QStringLiteral("info"));
+    setCommandLine(ConsoleCommands::Info);
     sendCommand();
 }
 
 void MainWindow::askStatistics()
 {
-    m_comPort->open();
-    setCommandLine(QStringLiteral("stat"));
+    comPort().open();
+    setCommandLine(ConsoleCommands::Stat);
     sendCommand();
 }
 
 void MainWindow::choosePort()
 {
-    PortSetupDialog dialog(m_comPort->settings(), this);
+    PortSetupDialog dialog(comPort().settings(), this);
     if (m_dialogs.exec(dialog) == QDialog::Accepted)
-        m_comPort->setSettings(dialog.settings());
+        comPort().setSettings(dialog.settings());
 }
 
 void MainWindow::closeProgram()
 {
-    m_comPort->close();
+    comPort().close();
     close();
     QCoreApplication::quit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    m_comPort->close();
+    comPort().close();
     QMainWindow::closeEvent(event);
 }
 
@@ -310,6 +287,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             guarded([this] { sendCommand(); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::onUpdate(const StackUpdate& update)
+{
+    if (update.content<ModuleTableReading>())
+        afterUnitReply();
 }
 
 void MainWindow::afterUnitReply()

@@ -4,10 +4,12 @@
 #include "core/console/ConsoleSession.h"
 #include "core/console/Poller.h"
 #include "core/console/PortOpening.h"
-#include "core/replies/ReplyInterpreter.h"
+#include "core/monitor/StackLink.h"
+#include "core/monitor/StackMonitor.h"
 #include "core/storage/DatabaseModule.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingStoreOutput.h"
 #include "core/storage/ReadingStoreSwitch.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/export/ReadingsExport.h"
@@ -53,22 +55,23 @@ public:
     ~MainWindow() override;
 
     const MainWindowUi& ui() const { return m_ui; }
-    ComPort& comPort() { return *m_comPort; }
-    ConsoleSession& session() { return m_session; }
-    ReplyInterpreter& interpreter() { return m_interpreter; }
+    StackMonitor& monitor() { return m_monitor; }
+    StackLink& link() { return m_link; }
+    ComPort& comPort() { return m_link.port(); }
+    ConsoleSession& session() { return m_link.session(); }
     AlarmTracker& alarms() { return m_alarms; }
     AlarmViews& alarmViews() { return *m_alarmViews; }
-    Poller& poller() { return m_poller; }
-    QTimer& firstPollDelay() { return m_poller.firstPollDelay(); }
-    const ReplyAssembler& receiveBuffer() const { return m_session.receiveBuffer(); }
+    Poller& poller() { return m_link.poller(); }
+    QTimer& firstPollDelay() { return m_link.poller().firstPollDelay(); }
+    const ReplyAssembler& receiveBuffer() const { return m_link.session().receiveBuffer(); }
     MemoryReadingStore& memoryStore() { return m_memoryStore; }
     DatabaseReadingStore& databaseStore() { return m_databaseStore; }
     ReadingStore* activeStore() const { return m_stores.active(); }
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
     LastCellSweep& cellSweep() { return m_cellSweep; }
     CellPage* cellPage() const { return m_cellViews->page(); }
-    bool unitReceived() const { return m_poller.answered(Poller::UnitCommand); }
-    bool statReceived() const { return m_poller.answered(Poller::StatCommand); }
+    bool unitReceived() const { return m_link.poller().answered(ConsoleCommands::Unit); }
+    bool statReceived() const { return m_link.poller().answered(ConsoleCommands::Stat); }
     bool databaseLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumbers() const { return m_unitNumbers; }
     const QString& commandEndChars() const { return m_settings->commandEndChars(); }
@@ -118,26 +121,24 @@ private:
     void onPortOpened();
     void onDeviceLost(const QString& reason);
     void afterUnitReply();
+    void onUpdate(const StackUpdate& update);
     void setCommandLine(const QString& text);
     void showDeviceProblem(const QString& text);
     // Runs an operator's action; an error goes to the error report.
     void guarded(const std::function<void()>& action);
     void wire();
-    void wireAlarms(const Environment& environment);
+    void wireAlarms();
     void wireCells();
 
     UserDialogs& m_dialogs;
     ErrorReport m_errorReport;
     MainWindowUi m_ui;
-    ComPort* m_comPort;
-    PortOpening m_portOpening;
-    ConsoleSession m_session;
+    StackMonitor m_monitor;
+    StackLink& m_link;
     MemoryReadingStore m_memoryStore;
     DatabaseReadingStore m_databaseStore;
     ReadingStoreSwitch m_stores;
-    ReplyInterpreter m_interpreter;
-    // Made after the interpreter: it hears each reply once it has been interpreted.
-    Poller m_poller;
+    ReadingStoreOutput m_storeOutput;
     // Made once the controls exist; they go before the controls do.
     std::unique_ptr<HistoryPageFeed> m_historyFeed;
     std::unique_ptr<ReadingStoreViews> m_storeViews;

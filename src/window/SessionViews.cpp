@@ -5,14 +5,14 @@
 #include "ui/console/ConsoleView.h"
 #include "ui/console/SignalLamp.h"
 #include "core/console/ConsoleText.h"
-#include "core/replies/ReplyInterpreter.h"
+#include "core/monitor/StackMonitor.h"
 #include "ui/storage/BatteryGrid.h"
 
 #include <QLabel>
 #include <QTabWidget>
 
 SessionViews::SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& session,
-                           ReplyInterpreter& interpreter, QObject* parent)
+                           const StackMonitor& monitor, QObject* parent)
     : QObject(parent)
 {
     ui.replyConsole->setLimits(ConsoleLines, ConsoleChars);
@@ -25,19 +25,19 @@ SessionViews::SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& ses
     });
     connect(&session, &ConsoleSession::replyReceived, this, [ui] { ui.replyConsole->editLines(cleanedLine); });
 
-    connect(&interpreter, &ReplyInterpreter::unitReplyStarted, this,
-            [ui] { ui.readingPages->setCurrentWidget(ui.unitsPage); });
-    connect(&interpreter, &ReplyInterpreter::unitReplyStored, ui.batteryGrid,
-            &BatteryGrid::layOutArrivedRows);
-    connect(&interpreter, &ReplyInterpreter::infoReceived, this, [ui](const QStringList& lines) {
-        ui.readingPages->setCurrentWidget(ui.infoPage);
-        ui.infoView->setLines(lines);
-    });
-    connect(&interpreter, &ReplyInterpreter::statReceived, this, [ui](const StatValues& values) {
-        if (values.cycleTimes)
-            ui.cycleCountLabel->setText(*values.cycleTimes);
-        if (values.resetTimes)
-            ui.resetCountLabel->setText(*values.resetTimes);
+    connect(&monitor, &StackMonitor::updated, this, [ui](const StackUpdate& update) {
+        if (update.content<ModuleTableReading>()) {
+            ui.readingPages->setCurrentWidget(ui.unitsPage);
+            ui.batteryGrid->layOutArrivedRows();
+        } else if (const auto* info = update.content<DeviceInfo>()) {
+            ui.readingPages->setCurrentWidget(ui.infoPage);
+            ui.infoView->setLines(info->lines);
+        } else if (const auto* values = update.content<StatValues>()) {
+            if (values->cycleTimes)
+                ui.cycleCountLabel->setText(*values->cycleTimes);
+            if (values->resetTimes)
+                ui.resetCountLabel->setText(*values->resetTimes);
+        }
     });
 
     connect(&port, &ComPort::transmitting, ui.txLamp, &SignalLamp::setLit);

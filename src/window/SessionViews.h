@@ -9,7 +9,7 @@ class ConsoleView;
 class QLabel;
 class QTabWidget;
 class QWidget;
-class ReplyInterpreter;
+class StackMonitor;
 class SignalLamp;
 
 // The views that follow the console session and what it hands on: both
@@ -42,6 +42,6 @@ public:
         SignalLamp* rxLamp = nullptr;
     };
 
-    SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& session, ReplyInterpreter& interpreter,
+    SessionViews(const Widgets& ui, ComPort& port, ConsoleSession& session, const StackMonitor& monitor,
                  QObject* parent = nullptr);
 };

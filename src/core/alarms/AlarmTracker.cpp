@@ -1,24 +1,19 @@
 #include "AlarmTracker.h"
 
 #include "core/cells/CellSummary.h"
+#include "core/updates/StackUpdate.h"
 #include "core/records/CellTable.h"
+#include "core/records/ChargePercent.h"
 #include "core/replies/UnitTableParser.h"
 
 #include <QSet>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
-// What a percentage column holds; empty when it is no number (the chart says so).
-std::optional<double> percentage(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-QList<Alarm> moduleConditions(const UnitReading& row)
+QList<Alarm> moduleConditions(const ModuleReading& row)
 {
     QList<Alarm> found;
     QList<ColumnValue> states;
@@ -39,10 +34,10 @@ QList<Alarm> moduleConditions(const UnitReading& row)
         alarm.value = state.text;
         found.append(alarm);
     }
-    for (const auto& [name, text] : {std::pair{QStringLiteral("AH %"), row.coulomb},
-                                     std::pair{QStringLiteral("WH %"), row.coulombWh}}) {
-        const std::optional<double> value = percentage(text);
-        if (!value || (*value >= 0 && *value <= 100))
+    // A text that is no number is no alarm: the chart says so.
+    for (const auto& [name, text, value] : {std::tuple{QStringLiteral("AH %"), row.coulomb, row.charge},
+                                            std::tuple{QStringLiteral("WH %"), row.coulombWh, row.chargeWh}}) {
+        if (!value || ChargePercent::inRange(*value))
             continue;
         Alarm alarm;
         alarm.kind = AlarmKind::Percentage;
@@ -84,6 +79,32 @@ QList<Alarm> cellConditions(const CellReading& reading)
 
 AlarmTracker::AlarmTracker(QObject* parent) : QObject(parent) {}
 
+void AlarmTracker::take(const StackUpdate& update)
+{
+    switch (update.event) {
+    case StackUpdate::Event::ReplyRead:
+        if (const auto* table = update.content<ModuleTableReading>()) {
+            moduleTable(table->modules, update.time);
+            pollEnded(true, update.time);
+        } else if (const auto* cells = update.content<CellTable>()) {
+            cellTable(*cells, update.time);
+        }
+        break;
+    case StackUpdate::Event::ConsoleSilent:
+        pollEnded(false, update.time);
+        break;
+    case StackUpdate::Event::PortLost:
+        portLost(update.text, update.time);
+        break;
+    case StackUpdate::Event::PortOpened:
+        portOpened(update.time);
+        break;
+    case StackUpdate::Event::AlarmRaised:
+    case StackUpdate::Event::AlarmCleared:
+        break;
+    }
+}
+
 bool AlarmTracker::isAlarmState(const QString& column, const QString& value)
 {
     const QString v = value.trimmed();
@@ -97,11 +118,11 @@ bool AlarmTracker::isAlarmState(const QString& column, const QString& value)
     return true;
 }
 
-void AlarmTracker::moduleTable(const QList<UnitReading>& rows, const QDateTime& now)
+void AlarmTracker::moduleTable(const QList<ModuleReading>& rows, const QDateTime& now)
 {
     QList<Alarm> seen;
     QSet<QString> modules;
-    for (const UnitReading& row : rows) {
+    for (const ModuleReading& row : rows) {
         modules.insert(row.unit);
         seen.append(moduleConditions(row));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/updates/MonitorOutput.h"
 #include "core/records/Alarm.h"
 #include "core/settings/AlarmSettings.h"
 
@@ -8,13 +9,13 @@
 #include <QObject>
 
 struct CellTable;
-struct UnitReading;
+struct ModuleReading;
 
 // Decides from each reply what is out of the ordinary: a module state other
 // than Normal, a charge outside 0-100 %, a cell state other than Normal, a
 // module whose cells drift apart, a stack that stopped answering, a lost port. A condition raises its alarm once, when it first appears, and clears it
 // when a later reply shows it gone.
-class AlarmTracker : public QObject
+class AlarmTracker : public QObject, public MonitorOutput
 {
     Q_OBJECT
 public:
@@ -22,9 +23,12 @@ public:
 
     explicit AlarmTracker(QObject* parent = nullptr);
 
+    // A monitored stack's module and cell tables, silences and port events.
+    void take(const StackUpdate& update) override;
+
     // The rows of one module table ("unit" or "pwr"). Modules the reply does
     // not list keep their alarms: nothing new is known of them.
-    void moduleTable(const QList<UnitReading>& rows, const QDateTime& now);
+    void moduleTable(const QList<ModuleReading>& rows, const QDateTime& now);
     // A cell table ("bat" or "bat N"). Only the cells it lists are judged:
     // a row it had to skip keeps its cell's alarms, a table without
     // readings keeps all.

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-QList<int> CellModuleList::present(const QList<UnitReading>& rows)
+QList<int> CellModuleList::present(const QList<ModuleReading>& rows)
 {
     QList<int> modules;
-    for (const UnitReading& row : rows) {
+    for (const ModuleReading& row : rows) {
         bool numbered = false;
         bool measured = false;
         const int module = row.unit.trimmed().toInt(&numbered);

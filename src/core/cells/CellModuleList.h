@@ -2,7 +2,7 @@
 
 #include <QList>
 
-struct UnitReading;
+struct ModuleReading;
 
 // The modules a cell sweep asks "bat M" for: those a module table lists as
 // present (a number of its own and a voltage), in ascending order. Rows of
@@ -10,5 +10,5 @@ struct UnitReading;
 class CellModuleList
 {
 public:
-    static QList<int> present(const QList<UnitReading>& rows);
+    static QList<int> present(const QList<ModuleReading>& rows);
 };

@@ -1,5 +1,7 @@
 #include "LastCellSweep.h"
 
+#include "core/updates/StackUpdate.h"
+
 #include "core/records/CellTable.h"
 
 #include <algorithm>
@@ -51,4 +53,10 @@ QList<CellReading> LastCellSweep::allCells() const
     for (const ModuleCells& module : m_modules)
         all.append(module.cells);
     return all;
+}
+
+void LastCellSweep::take(const StackUpdate& update)
+{
+    if (const auto* table = update.content<CellTable>())
+        take(*table, update.reading.readAt);
 }

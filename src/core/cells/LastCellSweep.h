@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/updates/MonitorOutput.h"
 #include "core/records/CellReading.h"
 
 #include <QDateTime>
@@ -13,7 +14,7 @@ struct CellTable;
 // table and when it was read. A "bat N" table replaces module N's cells; a
 // "bat" table of a high-voltage string replaces everything, as does a "bat N"
 // after one (a stack answers one or the other). Memory only, for the run.
-class LastCellSweep : public QObject
+class LastCellSweep : public QObject, public MonitorOutput
 {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
     // A table without readings (no header, or every row skipped) tells
     // nothing new and keeps what is there.
     void take(const CellTable& table, const QDateTime& readAt);
+    // The cell tables of a monitored stack.
+    void take(const StackUpdate& update) override;
     void clear();
 
     bool isEmpty() const { return m_modules.isEmpty(); }

@@ -1,15 +1,8 @@
 #include "CellSweepPlan.h"
 
+#include "ConsoleCommands.h"
+
 #include <algorithm>
-
-namespace {
-const QString UnitCommand = QStringLiteral("unit");
-
-QString moduleCommand(int module)
-{
-    return CellSweepPlan::CellCommand + QLatin1Char(' ') + QString::number(module);
-}
-} // namespace
 
 void CellSweepPlan::setInterval(int minutes)
 {
@@ -19,11 +12,6 @@ void CellSweepPlan::setInterval(int minutes)
         m_lastAsked.reset();
     }
     m_intervalMin = minutes;
-}
-
-bool CellSweepPlan::isCellCommand(const QString& command)
-{
-    return command == CellCommand || command.startsWith(CellCommand + QLatin1Char(' '));
 }
 
 bool CellSweepPlan::due(qint64 nowMs) const
@@ -47,13 +35,13 @@ QString CellSweepPlan::next(const QString& moduleTable, qint64 nowMs) const
 {
     if (m_intervalMin == 0 || m_givenUp)
         return QString();
-    if (moduleTable == UnitCommand)
-        return due(nowMs) ? CellCommand : QString();
+    if (moduleTable == ConsoleCommands::Unit)
+        return due(nowMs) ? ConsoleCommands::Cells : QString();
     if (const std::optional<int> module = sweepModule())
-        return moduleCommand(*module);
+        return ConsoleCommands::moduleCells(*module);
     if (m_modules.isEmpty() || !due(nowMs))
         return QString();
-    return moduleCommand(*std::min_element(m_modules.cbegin(), m_modules.cend()));
+    return ConsoleCommands::moduleCells(*std::min_element(m_modules.cbegin(), m_modules.cend()));
 }
 
 QString CellSweepPlan::take(const QString& moduleTable, qint64 nowMs)
@@ -61,12 +49,12 @@ QString CellSweepPlan::take(const QString& moduleTable, qint64 nowMs)
     const QString command = next(moduleTable, nowMs);
     if (command.isEmpty())
         return command;
-    if (moduleTable != UnitCommand) {
+    if (moduleTable != ConsoleCommands::Unit) {
         if (!sweepModule()) { // a new sweep begins
             m_started = true;
             m_startMs = nowMs;
         }
-        m_lastAsked = command.mid(CellCommand.size() + 1).toInt();
+        m_lastAsked = command.mid(ConsoleCommands::Cells.size() + 1).toInt();
         return command;
     }
     m_started = true;

@@ -14,7 +14,6 @@ class CellSweepPlan
 {
 public:
     static constexpr int MaxIntervalMin = 1440;
-    static inline const QString CellCommand = QStringLiteral("bat");
 
     // Minutes between the starts of two sweeps; 0 switches the sweep off.
     // Switched on, the first sweep starts with the next poll.
@@ -26,7 +25,6 @@ public:
     // The console does not know its cell listing: no sweep for the rest of the run.
     void giveUp() { m_givenUp = true; }
     bool givenUp() const { return m_givenUp; }
-    static bool isCellCommand(const QString& command);
 
     // The listing a poll starting at `nowMs` would ask, or an empty text.
     QString next(const QString& moduleTable, qint64 nowMs) const;

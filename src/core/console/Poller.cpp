@@ -57,16 +57,16 @@ void Poller::markUnknown(const QString& command)
     const bool wasPending = !firstPollPending().isEmpty();
     // Only the listing the sweep asks on this console: a low-voltage console
     // may lack "bat" and know "bat M".
-    if (CellSweepPlan::isCellCommand(command) &&
-        (command == CellSweepPlan::CellCommand) == (m_moduleTable == UnitCommand))
+    if (ConsoleCommands::isCellCommand(command) &&
+        (command == ConsoleCommands::Cells) == (m_moduleTable == ConsoleCommands::Unit))
         m_cellSweep.giveUp();
-    if (command == UnitCommand) {
+    if (command == ConsoleCommands::Unit) {
         // Low-voltage stacks: their module table is "pwr".
-        m_moduleTable = PowerCommand;
-    } else if (command == PowerCommand) {
-        if (m_moduleTable == PowerCommand)
+        m_moduleTable = ConsoleCommands::Power;
+    } else if (command == ConsoleCommands::Power) {
+        if (m_moduleTable == ConsoleCommands::Power)
             m_tableGivenUp = true; // neither is known; asking on would not help
-        m_moduleTable = UnitCommand;
+        m_moduleTable = ConsoleCommands::Unit;
     }
     if (wasPending && firstPollPending().isEmpty())
         onFirstPollDone();
@@ -84,8 +84,8 @@ QStringList Poller::firstPollPending() const
     QStringList pending;
     if (!answered(m_moduleTable) && !m_tableGivenUp)
         pending.append(m_moduleTable);
-    if (!answered(StatCommand))
-        pending.append(StatCommand);
+    if (!answered(ConsoleCommands::Stat))
+        pending.append(ConsoleCommands::Stat);
     return pending;
 }
 
@@ -159,8 +159,8 @@ QStringList Poller::pollCommands() const
 {
     const QString cells = m_cellSweep.next(m_moduleTable, m_clock.elapsed());
     if (cells.isEmpty())
-        return {m_moduleTable, StatCommand};
-    return {m_moduleTable, cells, StatCommand};
+        return {m_moduleTable, ConsoleCommands::Stat};
+    return {m_moduleTable, cells, ConsoleCommands::Stat};
 }
 
 void Poller::onOpened()
@@ -220,7 +220,7 @@ void Poller::advance()
         m_steps = pollCommands();
         // The listing counts as asked once its poll starts: the sweep moves on
         // even if this poll is given up, so one silent module holds up none.
-        if (CellSweepPlan::isCellCommand(m_steps.value(1)))
+        if (ConsoleCommands::isCellCommand(m_steps.value(1)))
             m_cellSweep.take(m_moduleTable, m_clock.elapsed());
         m_step = 0;
         m_stepAnswered = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellSweepPlan.h"
+#include "ConsoleCommands.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,9 +36,6 @@ class Poller : public QObject
 public:
     static constexpr int FirstPollDelayMs = 1000;
     static constexpr int MaxIntervalS = 3600;
-    static inline const QString UnitCommand = QStringLiteral("unit");
-    static inline const QString PowerCommand = QStringLiteral("pwr");
-    static inline const QString StatCommand = QStringLiteral("stat");
 
     explicit Poller(ConsoleSession& session, QObject* parent = nullptr);
 
@@ -95,7 +93,7 @@ private:
     void advance();
 
     ConsoleSession& m_session;
-    QString m_moduleTable = UnitCommand;
+    QString m_moduleTable = ConsoleCommands::Unit;
     QSet<QString> m_answered;
     // The console knows neither table: the first poll goes on without one.
     bool m_tableGivenUp = false;

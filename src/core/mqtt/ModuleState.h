@@ -17,8 +17,8 @@ struct ModuleState
     std::optional<qint64> voltageMillivolts;
     std::optional<qint64> currentMilliamperes;
     std::optional<qint64> temperatureMillidegrees;
-    std::optional<int> chargePercent; // AH %
-    std::optional<int> energyPercent; // WH %, where the console has that column
+    std::optional<double> chargePercent; // AH %
+    std::optional<double> energyPercent; // WH %, where the console has that column
     // The state columns by plain name: "base", "voltage", "current", "temperature",
     // and whatever else a firmware adds.
     QMap<QString, QString> states;

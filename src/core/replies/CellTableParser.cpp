@@ -2,6 +2,7 @@
 
 #include "CellTableHeader.h"
 #include "CellTokens.h"
+#include "core/console/ConsoleCommands.h"
 #include "core/console/ConsoleText.h"
 
 #include <QVarLengthArray>
@@ -160,7 +161,7 @@ RowResult readRow(const CellTableHeader& header, const Tokens& tokens, CellReadi
 std::optional<int> CellTableParser::moduleOf(const QString& command)
 {
     const Tokens words = CellTokens::split(command);
-    if (words.isEmpty() || words.front() != QLatin1String("bat") || words.size() > 2)
+    if (words.isEmpty() || words.front() != ConsoleCommands::Cells || words.size() > 2)
         return std::nullopt;
     if (words.size() == 1)
         return CellReading::WholeString;
@@ -203,7 +204,7 @@ CellTable CellTableParser::parse(const QStringList& lines, int module)
                 table.properties.append(
                     {trimmed.left(colon).trimmed().toString(), trimmed.mid(colon + 1).toString().simplified()});
             } else if (firstOther.isEmpty() && !isClosingLine(trimmed) &&
-                       !trimmed.startsWith(QLatin1String("bat"))) {
+                       !trimmed.startsWith(ConsoleCommands::Cells)) {
                 firstOther = excerpt(trimmed);
             }
             continue;

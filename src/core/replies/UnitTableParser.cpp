@@ -1,5 +1,6 @@
 #include "UnitTableParser.h"
 
+#include "core/console/ConsoleCommands.h"
 #include "core/console/ConsoleText.h"
 #include "TableHeader.h"
 
@@ -87,7 +88,7 @@ struct RowResult
 {
     bool ok = false;
     QString problem;
-    UnitReading reading;
+    ModuleReading reading;
 };
 
 RowResult readClassic(const QStringList& tokens)
@@ -209,7 +210,7 @@ bool UnitTableParser::isUnitNumber(const QString& token)
 UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
 {
     const QString rowName = kind == TableKind::Unit ? QStringLiteral("Unit") : QStringLiteral("Power");
-    const QString tableName = kind == TableKind::Unit ? QStringLiteral("unit") : QStringLiteral("pwr");
+    const QString tableName = kind == TableKind::Unit ? ConsoleCommands::Unit : ConsoleCommands::Power;
     UnitTable table;
     bool headerSeen = false;
     Layout layout;
@@ -239,8 +240,9 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
                 QStringLiteral("%1 row skipped, %2: \"%3\"").arg(rowName, row.problem, line));
             continue;
         }
-        UnitReading reading = row.reading;
+        ModuleReading reading = row.reading;
         reading.columns = columnValues(tokens, layout.header);
+        reading.readFigures();
         table.readings.append(std::move(reading));
     }
     if (!missing.isEmpty()) {

@@ -1,35 +1,17 @@
 #pragma once
 
+#include "core/records/ModuleReading.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// A column of a table row as the header names it, with the row's text under it.
-struct ColumnValue
-{
-    QString name;
-    QString text; // the column's tokens joined by one blank
-    bool operator==(const ColumnValue&) const = default;
-};
-
-// One battery unit's row of the "unit" reply (or one module's row of "pwr"),
-// texts as the device wrote them.
-struct UnitReading
-{
-    QString unit;
-    QString volt;
-    QString voltState;
-    QString tempState;
-    QString coulomb;   // AH %, suffix cut off
-    QString coulombWh; // WH %, suffix cut off; empty when the table has none
-    // Every column the header names, states and figures the fields above leave out.
-    QList<ColumnValue> columns;
-    bool operator==(const UnitReading&) const = default;
-};
 
 struct UnitTable
 {
-    QList<UnitReading> readings;
+    // Each with its figures read; without its time and stack, which the
+    // reader of the reply adds.
+    QList<ModuleReading> readings;
     // Rows that looked like unit rows but could not be read; one sentence each.
     QStringList warnings;
     // What the reply as a whole lacked, at most one sentence of each kind.

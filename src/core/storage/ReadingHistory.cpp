@@ -2,17 +2,17 @@
 
 #include "UnitOrder.h"
 
-#include <QRegularExpression>
+#include "core/records/ChargePercent.h"
+
 #include <algorithm>
 
 bool ReadingHistory::readCharge(const QString& text, double* value)
 {
-    // The same rule the database queries apply.
-    static const QRegularExpression number(QStringLiteral("^[0-9]+([.,][0-9]*)?$"));
-    QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
+    // The database queries take no sign, so neither does the run's history.
+    const std::optional<double> charge = ChargePercent::parse(text);
+    if (!charge || *charge < 0 || text.contains(QLatin1Char('-')))
         return false;
-    *value = trimmed.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    *value = *charge;
     return true;
 }
 

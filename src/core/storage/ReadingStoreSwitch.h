@@ -17,6 +17,8 @@ public:
     ReadingStoreSwitch(MemoryReadingStore& memory, DatabaseReadingStore& database, QObject* parent = nullptr);
 
     ReadingStore* active() const { return m_active; }
+    MemoryReadingStore& memory() const { return m_memory; }
+    DatabaseReadingStore& database() const { return m_database; }
     bool memoryActive() const;
     bool loggedOn() const { return m_loggedOn; }
 

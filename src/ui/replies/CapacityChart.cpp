@@ -1,11 +1,11 @@
 #include "CapacityChart.h"
 
+#include "core/records/ChargePercent.h"
 #include "core/storage/ReadingStore.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QTransform>
 
@@ -39,22 +39,12 @@ void CapacityChart::bindTo(ReadingStore* store)
     rebuild();
 }
 
-bool CapacityChart::readPercent(const QString& text, double* value)
-{
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    *value = ok ? v : 0.0;
-    return ok;
-}
-
 bool CapacityChart::readPercentage(const QString& text, double* value)
 {
-    if (readPercent(text, value) && *value >= 0 && *value <= 100)
-        return true;
-    *value = 0;
-    return false;
+    const std::optional<double> percent = ChargePercent::parse(text);
+    const bool bar = percent && ChargePercent::inRange(*percent);
+    *value = bar ? *percent : 0.0;
+    return bar;
 }
 
 void CapacityChart::rebuild()

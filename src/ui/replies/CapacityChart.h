@@ -62,9 +62,7 @@ public:
     // rebuild; their bars stay empty.
     const QStringList& unreadableUnits() const;
 
-    // Percent text as the device writes it, read in the user's notation first.
-    static bool readPercent(const QString& text, double* value);
-    // The same, and only 0 to 100 counts.
+    // A charge text as a bar: only 0 to 100 counts.
     static bool readPercentage(const QString& text, double* value);
 
     QSize sizeHint() const override;

@@ -3,12 +3,12 @@
 #include "core/storage/ReadingStoreSwitch.h"
 #include "HistoryPage.h"
 #include "ui/pictures/PictureIndex.h"
-#include "core/replies/ReplyInterpreter.h"
+#include "core/monitor/StackMonitor.h"
 
 #include <QTabWidget>
 
 HistoryPageFeed::HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& stores,
-                                 DatabaseSession& database, const ReplyInterpreter& interpreter,
+                                 DatabaseSession& database, const StackMonitor& monitor,
                                  const Environment& environment, QObject* parent)
     : QObject(parent), m_database(database), m_cells(database)
 {
@@ -20,11 +20,12 @@ HistoryPageFeed::HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& st
     m_page->setCellSource([this, &stores]() { return stores.memoryActive() ? nullptr : &m_cells; });
     PictureIndex::set(m_page, 69);
     pages->addTab(m_page, QStringLiteral("History"));
-    connect(&interpreter, &ReplyInterpreter::readingStored, this,
-            [this](const UnitRecord& record) { m_run.add(record); });
-    connect(&interpreter, &ReplyInterpreter::unitReplyStored, m_page, &HistoryPage::readingsAdded);
-    connect(&interpreter, &ReplyInterpreter::cellTableRead, m_page, [this] {
-        if (m_page->showing() != HistoryPage::Show::Charge)
+    connect(&monitor, &StackMonitor::updated, m_page, [this](const StackUpdate& update) {
+        if (const auto* table = update.content<ModuleTableReading>()) {
+            m_run.add(table->modules);
             m_page->readingsAdded();
+        } else if (update.content<CellTable>() && m_page->showing() != HistoryPage::Show::Charge) {
+            m_page->readingsAdded();
+        }
     });
 }

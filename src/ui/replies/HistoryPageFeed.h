@@ -10,7 +10,7 @@ class DatabaseSession;
 class Environment;
 class HistoryPage;
 class ReadingStoreSwitch;
-class ReplyInterpreter;
+class StackMonitor;
 class QTabWidget;
 
 // The page "History" and what it reads: this run's readings while the memory
@@ -22,7 +22,7 @@ class HistoryPageFeed : public QObject
 public:
     // Adds the page to `pages` as its last tab.
     HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& stores, DatabaseSession& database,
-                    const ReplyInterpreter& interpreter, const Environment& environment,
+                    const StackMonitor& monitor, const Environment& environment,
                     QObject* parent = nullptr);
 
     HistoryPage* page() const { return m_page; }
