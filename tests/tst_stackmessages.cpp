@@ -6,6 +6,7 @@
 #include "core/mqtt/StateMessages.h"
 #include "ground/AppError.h"
 
+#include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
 
@@ -305,7 +306,7 @@ void TestStackMessages::discoveryGroupsAllModulesAsOneDevice()
 void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
 {
     if (!MosquittoBroker::installed())
-        QSKIP("mosquitto is not installed (scripts/install-deps.sh installs it)");
+        SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)");
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     const StackTopics topics("PPTBH02012345");
