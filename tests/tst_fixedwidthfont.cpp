@@ -27,7 +27,8 @@ void TestFixedWidthFont::choosesAmongTheInstalledFamilies_data()
     QTest::newRow("listed with its foundry") << QStringList{"DejaVu Sans Mono [PfEd]"} << mono << mono;
     // Behind the alias fontconfig may put a family Qt reports proportional.
     QTest::newRow("fontconfig's alias passed over") << QStringList{"Monospace", mono} << "Consolas" << mono;
-    QTest::newRow("no fixed-pitch family") << QStringList{"DejaVu Sans", "Monospace"} << "Consolas" << QString();
+    QTest::newRow("no fixed-pitch family")
+        << QStringList{"DejaVu Sans", "Monospace"} << "Consolas" << QString();
 }
 
 void TestFixedWidthFont::choosesAmongTheInstalledFamilies()

@@ -259,8 +259,9 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
 void TestSettingsUi::dialogFieldsWriteBoldFixedWidth()
 {
     LineConfigDialog dialog;
-    const QList<QWidget*> fields = {dialog.CmdEndCharEdit, dialog.OutputBufferSizeEdit, dialog.ReadIntervalTimeoutEdit,
-                                    dialog.FlowControlSel, dialog.ControlDTRSel,        dialog.ControlRTSSel};
+    const QList<QWidget*> fields = {dialog.CmdEndCharEdit,          dialog.OutputBufferSizeEdit,
+                                    dialog.ReadIntervalTimeoutEdit, dialog.FlowControlSel,
+                                    dialog.ControlDTRSel,           dialog.ControlRTSSel};
     for (const QWidget* field : fields) {
         const QFontInfo shown(field->font());
         QVERIFY2(shown.fixedPitch() && shown.bold() && shown.pixelSize() == 15,

@@ -10,11 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-// Ends the test unless `ready`: the PostgreSQL test server is there for it.
+// Ends the test unless `ready`: the PostgreSQL test server is there for it
+// and its tables could be made.
 #define SKIP_WITHOUT_POSTGRES(ready)                                                                         \
     do {                                                                                                     \
         if (!(ready))                                                                                        \
-            SERVER_MISSING("no PostgreSQL test server (scripts/test.sh starts one)");                        \
+            SERVER_MISSING("no PostgreSQL test server or no tables on it (scripts/test.sh starts one)");     \
     } while (false)
 
 // The PostgreSQL server scripts/test.sh starts for the tests.

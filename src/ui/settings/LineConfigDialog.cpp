@@ -20,7 +20,8 @@ const QColor FieldColour(69, 104, 143); // 9398341 as the Windows colour value
 
 QFont fieldFont()
 {
-    QFont font = FixedWidthFont(InstalledFonts(QFontDatabase::families())).font(QStringLiteral("Consolas"), 15);
+    QFont font =
+        FixedWidthFont(InstalledFonts(QFontDatabase::families())).font(QStringLiteral("Consolas"), 15);
     font.setBold(true);
     return font;
 }

@@ -4,8 +4,9 @@
 
 namespace {
 // Widely packaged monospaced families, the most complete first.
-const char* const CommonFamilies[] = {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono",       "Noto Sans Mono",
-                                      "Ubuntu Mono",      "Source Code Pro", "Nimbus Mono PS", "FreeMono"};
+const char* const CommonFamilies[] = {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono",
+                                      "Noto Sans Mono",   "Ubuntu Mono",     "Source Code Pro",
+                                      "Nimbus Mono PS",   "FreeMono"};
 } // namespace
 
 FixedWidthFont::FixedWidthFont(const InstalledFonts& installed) : m_installed(installed)

@@ -1,8 +1,6 @@
 #include "InstalledFonts.h"
 
-InstalledFonts::InstalledFonts(QStringList families) : m_families(std::move(families))
-{
-}
+InstalledFonts::InstalledFonts(QStringList families) : m_families(std::move(families)) {}
 
 bool InstalledFonts::has(const QString& family) const
 {
