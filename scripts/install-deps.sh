@@ -2,6 +2,7 @@
 # Installs every Debian package the viewer, its tests, its demo and its
 # Debian package (scripts/package.sh) need.
 # Safe to run again: packages already present are left alone.
+# Package names given as arguments are installed as well.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream
     ccache dbus-daemon
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

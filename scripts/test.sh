@@ -4,12 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+# With a desktop's fonts: fonts-noto-mono makes fontconfig's monospace a
+# family Qt reports proportional, which the fixed-width views must pass over.
+bash scripts/install-deps.sh fonts-noto-mono
+
+# A test that skips for want of its server (PostgreSQL, mosquitto, ser2net,
+# D-Bus) fails here instead, so a broken set-up cannot pass.
+export QVL_TEST_REQUIRE_SERVERS=1
 
 # A PostgreSQL server of our own for the database tests, on a free local port.
 source scripts/postgres-test-server.sh
-start_test_postgres
 trap stop_test_postgres EXIT
+start_test_postgres
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

@@ -1,3 +1,4 @@
+#include "MissingServer.h"
 #include "core/records/Alarm.h"
 #include "core/alarms/DesktopNotifier.h"
 
@@ -58,7 +59,7 @@ void TestDesktopNotifier::initTestCase()
 {
     m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!m_bus.waitForStarted(5000))
-        QSKIP("dbus-daemon is not installed");
+        SERVER_MISSING("dbus-daemon is not installed");
     QVERIFY(m_bus.waitForReadyRead(5000));
     m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
     QVERIFY(!m_address.isEmpty());

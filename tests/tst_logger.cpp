@@ -1,4 +1,5 @@
 #include "LoggerProcess.h"
+#include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
 #include "Ser2NetProcess.h"
@@ -49,7 +50,7 @@ int sqliteReadings(const QString& file)
 
 #define REQUIRE_MOSQUITTO()                                                                                  \
     if (!MosquittoBroker::installed())                                                                       \
-    QSKIP("mosquitto is not installed (scripts/install-deps.sh installs it)")
+    SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)")
 } // namespace
 
 class TestLogger : public QObject
@@ -312,7 +313,7 @@ void TestLogger::consoleBehindSer2Net()
 {
     QFETCH(Ser2NetProcess::Mode, mode);
     if (Ser2NetProcess::program().isEmpty())
-        QSKIP("ser2net is not installed; scripts/install-deps.sh installs it");
+        SERVER_MISSING("ser2net is not installed; scripts/install-deps.sh installs it");
     SimulatorProcess simulator({"--units", "2"});
     Ser2NetProcess bridge(simulator.devicePath(), mode);
     QVERIFY2(bridge.start(), qPrintable(bridge.error()));

@@ -3,6 +3,7 @@
 #include "core/mqtt/MqttOptions.h"
 #include "ground/AppError.h"
 
+#include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
 #include "TestFiles.h"
@@ -21,7 +22,7 @@ const QString StateTopic = QStringLiteral("qvl/test/module/1/state");
 
 #define REQUIRE_MOSQUITTO()                                                                                  \
     if (!MosquittoBroker::installed())                                                                       \
-    QSKIP("mosquitto is not installed (scripts/install-deps.sh installs it)")
+    SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)")
 
 MqttOptions optionsFor(const QString& url)
 {
@@ -415,7 +416,7 @@ void TestMqttClient::tlsTrustsOnlyTheGivenCa()
     QFETCH(bool, rightCa);
     MosquittoBroker broker;
     if (!broker.enableTls())
-        QSKIP("openssl is not installed");
+        SERVER_MISSING("openssl is not installed");
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     MqttSubscriber live(broker); // on the plain listener
     MqttOptions options = optionsFor(broker.tlsUrl());

@@ -1,3 +1,4 @@
+#include "MissingServer.h"
 #include "ConsoleLine.h"
 #include "PtyPair.h"
 #include "Ser2NetProcess.h"
@@ -55,7 +56,7 @@ void addModes()
 // Consoles behind a real ser2net, raw and as a telnet COM port.
 #define REQUIRE_SER2NET()                                                                                    \
     if (Ser2NetProcess::program().isEmpty())                                                                 \
-    QSKIP("ser2net is not installed; scripts/install-deps.sh installs it")
+    SERVER_MISSING("ser2net is not installed; scripts/install-deps.sh installs it")
 
 class TestNetworkPort : public QObject
 {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private slots:
     void loadWhileConnectedMovesThePort();
     void loadToAMissingPortFailsAndStops();
     void dialogOpensOnTheCurrentValues();
+    void dialogFieldsWriteBoldFixedWidth();
     void dialogAdjustAppliesCancelKeeps();
     void dialogConversionErrorStopsAtTheField();
     void dialogEnterAndArrowsMoveTheFocus();
@@ -252,6 +254,19 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
     f.ui().lineConfigButton->click();
     QCOMPARE(shown.mid(4, 3), QStringList({"None", "Enable", "Toggle"}));
     QCOMPARE(f.window.comPort().settings().controlRts, RtsControl::Toggle);
+}
+
+void TestSettingsUi::dialogFieldsWriteBoldFixedWidth()
+{
+    LineConfigDialog dialog;
+    const QList<QWidget*> fields = {dialog.CmdEndCharEdit,          dialog.OutputBufferSizeEdit,
+                                    dialog.ReadIntervalTimeoutEdit, dialog.FlowControlSel,
+                                    dialog.ControlDTRSel,           dialog.ControlRTSSel};
+    for (const QWidget* field : fields) {
+        const QFontInfo shown(field->font());
+        QVERIFY2(shown.fixedPitch() && shown.bold() && shown.pixelSize() == 15,
+                 qPrintable(field->objectName() + ": " + shown.family()));
+    }
 }
 
 void TestSettingsUi::dialogAdjustAppliesCancelKeeps()

@@ -20,8 +20,8 @@ void TestStackIdentity::idFromInfo_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("id");
-    QTest::newRow("barcode") << QStringList{"Device address      : 1", "Barcode             : PPTBH02012345"}
-                             << "PPTBH02012345";
+    QTest::newRow("barcode") << QStringList{"Device address      : 1", "Barcode             : QVLBH02012345"}
+                             << "QVLBH02012345";
     QTest::newRow("barcode before serial") << QStringList{"Serial Number : S-1", "Barcode : B-2"} << "B-2";
     QTest::newRow("serial only") << QStringList{"Serial Number : S-1"} << "S-1";
     QTest::newRow("empty barcode") << QStringList{"Barcode : ", "Barcode : -"} << "";
@@ -44,9 +44,9 @@ void TestStackIdentity::keptIdOutlivesAnInfoWithoutOne()
     QCOMPARE(identity.choose("", "tcp://10.0.0.5:4001"), QString("port-tcp___10_0_0_5_4001"));
     // Once "info" named it, a later run without an answer keeps it.
     QString problem;
-    QCOMPARE(identity.choose("PPT BH/0201", "/dev/ttyUSB0", &problem), QString("PPT_BH_0201"));
+    QCOMPARE(identity.choose("QVL BH/0201", "/dev/ttyUSB0", &problem), QString("QVL_BH_0201"));
     QVERIFY(problem.isEmpty());
-    QCOMPARE(identity.choose("", "/dev/ttyUSB1"), QString("PPT_BH_0201"));
+    QCOMPARE(identity.choose("", "/dev/ttyUSB1"), QString("QVL_BH_0201"));
     // Another console on the same state folder is another stack.
     QCOMPARE(identity.choose("OTHER", "/dev/ttyUSB0"), QString("OTHER"));
     QCOMPARE(identity.choose("", "/dev/ttyUSB0"), QString("OTHER"));

@@ -6,6 +6,7 @@
 #include "core/mqtt/StateMessages.h"
 #include "ground/AppError.h"
 
+#include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
 
@@ -46,7 +47,7 @@ ModuleState firstModule()
 
 StackDevice device()
 {
-    return StackDevice{"Garage batteries", "Pylontech", "US3000C", "V2.8"};
+    return StackDevice{"Garage batteries", "QVL Systems test console", "SC0500A-100S", "V2.8"};
 }
 
 } // namespace
@@ -78,12 +79,12 @@ void TestStackMessages::topicsFollowTheirPrefixes_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("availability");
     QTest::addColumn<QString>("config");
-    QTest::newRow("defaults") << "PPTBH02012345"
+    QTest::newRow("defaults") << "QVLBH02012345"
                               << ""
                               << ""
-                              << "qvl/PPTBH02012345/module/3/state"
-                              << "qvl/PPTBH02012345/availability"
-                              << "homeassistant/sensor/PPTBH02012345_3_voltage/config";
+                              << "qvl/QVLBH02012345/module/3/state"
+                              << "qvl/QVLBH02012345/availability"
+                              << "homeassistant/sensor/QVLBH02012345_3_voltage/config";
     QTest::newRow("own prefixes") << "S1"
                                   << "home/battery/"
                                   << "ha"
@@ -91,12 +92,12 @@ void TestStackMessages::topicsFollowTheirPrefixes_data()
                                   << "home/battery/availability"
                                   << "ha/sensor/S1_3_voltage/config";
     QTest::newRow("id with blanks and wildcards")
-        << " PPTBH 0201/23#45+ "
+        << " QVLBH 0201/23#45+ "
         << ""
         << ""
-        << "qvl/PPTBH_0201_23_45_/module/3/state"
-        << "qvl/PPTBH_0201_23_45_/availability"
-        << "homeassistant/sensor/PPTBH_0201_23_45__3_voltage/config";
+        << "qvl/QVLBH_0201_23_45_/module/3/state"
+        << "qvl/QVLBH_0201_23_45_/availability"
+        << "homeassistant/sensor/QVLBH_0201_23_45__3_voltage/config";
     QTest::newRow("no id") << ""
                            << ""
                            << ""
@@ -235,9 +236,9 @@ void TestStackMessages::discoveryDescribesEachQuantity_data()
 void TestStackMessages::discoveryDescribesEachQuantity()
 {
     QFETCH(QString, quantity);
-    const StackTopics topics("PPTBH02012345");
+    const StackTopics topics("QVLBH02012345");
     const QList<MqttMessage> configs = HomeAssistantDiscovery::moduleSensors(topics, device(), firstModule());
-    const QString topic = QString("homeassistant/sensor/PPTBH02012345_1_%1/config").arg(quantity);
+    const QString topic = QString("homeassistant/sensor/QVLBH02012345_1_%1/config").arg(quantity);
     const auto found = std::find_if(configs.cbegin(), configs.cend(),
                                     [&](const MqttMessage& message) { return message.topic == topic; });
     QVERIFY2(found != configs.cend(), qPrintable(topic));
@@ -246,19 +247,19 @@ void TestStackMessages::discoveryDescribesEachQuantity()
     QTEST(config.value("device_class").toString(), "deviceClass");
     QTEST(config.value("unit_of_measurement").toString(), "unit");
     QCOMPARE(config.value("state_class").toString(), "measurement");
-    QCOMPARE(config.value("state_topic").toString(), "qvl/PPTBH02012345/module/1/state");
-    QCOMPARE(config.value("availability_topic").toString(), "qvl/PPTBH02012345/availability");
-    QCOMPARE(config.value("unique_id").toString(), "PPTBH02012345_1_" + quantity);
+    QCOMPARE(config.value("state_topic").toString(), "qvl/QVLBH02012345/module/1/state");
+    QCOMPARE(config.value("availability_topic").toString(), "qvl/QVLBH02012345/availability");
+    QCOMPARE(config.value("unique_id").toString(), "QVLBH02012345_1_" + quantity);
     QCOMPARE(config.value("name").toString(), "Module 1 " + quantity);
     // The template names a field the module's state message has.
     const QString valueTemplate = config.value("value_template").toString();
     QCOMPARE(valueTemplate, QString("{{ value_json.%1 }}").arg(quantity));
     QVERIFY(json(StateMessages::module(topics, firstModule()).payload).contains(quantity));
     const QJsonObject device = config.value("device").toObject();
-    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{"PPTBH02012345"});
+    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{"QVLBH02012345"});
     QCOMPARE(device.value("name").toString(), "Garage batteries");
-    QCOMPARE(device.value("manufacturer").toString(), "Pylontech");
-    QCOMPARE(device.value("model").toString(), "US3000C");
+    QCOMPARE(device.value("manufacturer").toString(), "QVL Systems test console");
+    QCOMPARE(device.value("model").toString(), "SC0500A-100S");
     QCOMPARE(device.value("sw_version").toString(), "V2.8");
 }
 
@@ -305,10 +306,10 @@ void TestStackMessages::discoveryGroupsAllModulesAsOneDevice()
 void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
 {
     if (!MosquittoBroker::installed())
-        QSKIP("mosquitto is not installed (scripts/install-deps.sh installs it)");
+        SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)");
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
-    const StackTopics topics("PPTBH02012345");
+    const StackTopics topics("QVLBH02012345");
     MqttOptions options;
     options.broker = MqttBrokerAddress::fromUrl(broker.url());
     options.availabilityTopic = topics.availability();
@@ -321,30 +322,30 @@ void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
 
     // Home Assistant starting later finds all of it, retained.
     MqttSubscriber homeAssistant(broker);
-    const QString voltageConfig = "homeassistant/sensor/PPTBH02012345_1_voltage/config";
+    const QString voltageConfig = "homeassistant/sensor/QVLBH02012345_1_voltage/config";
     QVERIFY(homeAssistant.waitFor(voltageConfig));
-    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/module/1/state"));
-    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/stack/state"));
-    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/availability", "online"));
+    QVERIFY(homeAssistant.waitFor("qvl/QVLBH02012345/module/1/state"));
+    QVERIFY(homeAssistant.waitFor("qvl/QVLBH02012345/stack/state"));
+    QVERIFY(homeAssistant.waitFor("qvl/QVLBH02012345/availability", "online"));
     for (const char* quantity : {"voltage", "current", "temperature", "charge"})
         QVERIFY(
-            homeAssistant.waitFor(QString("homeassistant/sensor/PPTBH02012345_1_%1/config").arg(quantity)));
+            homeAssistant.waitFor(QString("homeassistant/sensor/QVLBH02012345_1_%1/config").arg(quantity)));
     const MqttSubscriber::Message config = homeAssistant.latest(voltageConfig);
     QVERIFY(config.retained);
     QCOMPARE(json(config.payload).value("unit_of_measurement").toString(), "V");
-    const MqttSubscriber::Message state = homeAssistant.latest("qvl/PPTBH02012345/module/1/state");
+    const MqttSubscriber::Message state = homeAssistant.latest("qvl/QVLBH02012345/module/1/state");
     QVERIFY(state.retained);
     QCOMPARE(json(state.payload).value("voltage").toDouble(), 48.996);
-    QCOMPARE(json(homeAssistant.latest("qvl/PPTBH02012345/stack/state").payload).value("cycles").toInt(),
+    QCOMPARE(json(homeAssistant.latest("qvl/QVLBH02012345/stack/state").payload).value("cycles").toInt(),
              345);
 
     // The next poll sends the new state; the unchanged configs are not sent again.
     ModuleState next = firstModule();
     next.voltageMillivolts = 49001;
     publisher.publishModules({next});
-    QVERIFY(homeAssistant.waitFor("qvl/PPTBH02012345/module/1/state"));
+    QVERIFY(homeAssistant.waitFor("qvl/QVLBH02012345/module/1/state"));
     QTRY_COMPARE_WITH_TIMEOUT(
-        json(homeAssistant.latest("qvl/PPTBH02012345/module/1/state").payload).value("voltage").toDouble(),
+        json(homeAssistant.latest("qvl/QVLBH02012345/module/1/state").payload).value("voltage").toDouble(),
         49.001, 10000);
     QCOMPARE(homeAssistant.on(voltageConfig).size(), 1);
 }

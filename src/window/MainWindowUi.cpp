@@ -8,6 +8,8 @@
 #include "ui/pictures/PictureIndex.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
+#include "ui/widgets/FixedWidthFont.h"
+#include "ui/widgets/InstalledFonts.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
@@ -26,32 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Asked of the list of installed families: a family fontconfig does not have
-// costs an alias and fallback search at every request for it.
-bool installed(const QStringList& families, const QString& family)
-{
-    for (const QString& known : families) {
-        // A family offered by several foundries is listed as "Family [Foundry]".
-        if (known.compare(family, Qt::CaseInsensitive) == 0 ||
-            (known.startsWith(family, Qt::CaseInsensitive) && known.mid(family.size()).startsWith(u" [")))
-            return true;
-    }
-    return false;
-}
-
-// "Consolas" and "Courier New" are Windows fonts; elsewhere the system's
-// fixed-width font stands in.
-QFont fixedFont(const QStringList& families, const QString& family, int pixelSize)
-{
-    QFont font = installed(families, family) && QFontDatabase::isFixedPitch(family)
-                     ? QFont(family)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                         int picture)
 {
@@ -136,11 +112,12 @@ void MainWindowUi::setup(QMainWindow* window)
 {
     window->setObjectName(QStringLiteral("ComPortMainForm"));
     window->setWindowTitle(QStringLiteral("QVL Battery-Viewer for Pylontec SC0500A-100S (H48050)"));
-    const QStringList families = QFontDatabase::families();
+    const InstalledFonts installed(QFontDatabase::families());
+    const FixedWidthFont fixedWidth(installed);
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPointSize(8);
-    if (!installed(families, windowFont.family()))
+    if (!installed.has(windowFont.family()))
         windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     window->setFont(windowFont);
 
@@ -191,7 +168,7 @@ void MainWindowUi::setup(QMainWindow* window)
     commandEdit = new QLineEdit(QStringLiteral("help"), commandPanel);
     commandEdit->setObjectName(QStringLiteral("commandEdit"));
     commandEdit->setAccessibleName(QStringLiteral("Command line"));
-    commandEdit->setFont(fixedFont(families, QStringLiteral("Consolas"), 16));
+    commandEdit->setFont(fixedWidth.font(QStringLiteral("Consolas"), 16));
     commandEdit->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #e0e0e0; }"));
     commandEdit->setMinimumWidth(260);
     commandCaption->setBuddy(commandEdit);
@@ -359,18 +336,18 @@ void MainWindowUi::setup(QMainWindow* window)
     batteryGrid = new ::BatteryGrid(readingPages);
     unitsPage = page(readingPages, "unitsPage", QStringLiteral("Battery Units Data"), batteryGrid, 14);
     infoView = textView(readingPages, "infoView", QStringLiteral("Battery Info"),
-                        fixedFont(families, QStringLiteral("Courier New"), 13), Qt::black, Qt::white);
+                        fixedWidth.font(QStringLiteral("Courier New"), 13), Qt::black, Qt::white);
     infoPage = page(readingPages, "infoPage", QStringLiteral("Battery Info"), infoView, 65);
     exportPreview =
         textView(readingPages, "exportPreview", QStringLiteral("Export File preview"),
-                 fixedFont(families, QStringLiteral("Consolas"), 13), Qt::black, QColor(0xE6, 0xE6, 0xE6));
+                 fixedWidth.font(QStringLiteral("Consolas"), 13), Qt::black, QColor(0xE6, 0xE6, 0xE6));
     exportFilePage = page(readingPages, "exportFilePage", QStringLiteral("Export File"), exportPreview, 82);
     rightLayout->addWidget(readingPages, 1);
 
     // Made after the reading area, so that Tab reaches it last.
     consolePages = new QTabWidget(consoleSplitter);
     consolePages->setObjectName(QStringLiteral("consolePages"));
-    const QFont consoleFont = fixedFont(families, QStringLiteral("Consolas"), 13);
+    const QFont consoleFont = fixedWidth.font(QStringLiteral("Consolas"), 13);
     replyConsole = textView(consolePages, "replyConsole", QStringLiteral("Konsole 1"), consoleFont, Qt::white,
                             Qt::black);
     replyConsolePage = page(consolePages, "replyConsolePage", QStringLiteral("Konsole 1"), replyConsole, -1);

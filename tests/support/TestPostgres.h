@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MissingServer.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseSession.h"
 
@@ -9,11 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-// Skips the test unless `ready`: the PostgreSQL test server is there for it.
+// Ends the test unless `ready`: the PostgreSQL test server is there for it
+// and its tables could be made.
 #define SKIP_WITHOUT_POSTGRES(ready)                                                                         \
     do {                                                                                                     \
         if (!(ready))                                                                                        \
-            QSKIP("no PostgreSQL test server (scripts/test.sh starts one)");                                 \
+            SERVER_MISSING("no PostgreSQL test server or no tables on it (scripts/test.sh starts one)");     \
     } while (false)
 
 // The PostgreSQL server scripts/test.sh starts for the tests.

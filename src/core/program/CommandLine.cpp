@@ -14,7 +14,8 @@ CommandLine::CommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Monitor for Pylontech-style battery stacks on a serial console."));
+        QStringLiteral("Monitor for a stack of lithium battery modules whose management unit has a "
+                       "text console on a serial line."));
     const QCommandLineOption help(HelpNames, QStringLiteral("Displays help on commandline options."));
     const QCommandLineOption version(VersionNames, QStringLiteral("Displays version information."));
     parser.addOption(help);

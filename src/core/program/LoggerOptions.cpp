@@ -117,8 +117,8 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Polls a Pylontech-style battery console without a window, stores every reading and publishes "
-        "them to an MQTT broker with Home Assistant discovery."));
+        "Polls the text console of a lithium battery stack's management unit without a window, stores "
+        "every reading and publishes them to an MQTT broker with Home Assistant discovery."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays help on commandline options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

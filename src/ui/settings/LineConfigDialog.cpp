@@ -2,9 +2,11 @@
 
 #include "ui/pictures/PictureIndex.h"
 #include "ui/widgets/EnterEdit.h"
+#include "ui/widgets/FixedWidthFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,10 +20,9 @@ const QColor FieldColour(69, 104, 143); // 9398341 as the Windows colour value
 
 QFont fieldFont()
 {
-    QFont font(QStringLiteral("Consolas"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font =
+        FixedWidthFont(InstalledFonts(QFontDatabase::families())).font(QStringLiteral("Consolas"), 15);
     font.setBold(true);
-    font.setPixelSize(15);
     return font;
 }
 
@@ -64,6 +65,7 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout(rows);
     form->setContentsMargins(6, 0, 22, 0);
     form->setVerticalSpacing(4);
+    const QFont fieldsFont = fieldFont();
     const auto addRow = [&](const QString& text, QWidget* field, const QString& hint) {
         field->setToolTip(hint);
         field->setAccessibleName(QString(text).remove(QLatin1Char(':')));
@@ -77,7 +79,7 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
         e->setObjectName(QString::fromLatin1(name));
         e->setPlaceholderText(placeholder);
         e->setAlignment(Qt::AlignRight);
-        e->setFont(fieldFont());
+        e->setFont(fieldsFont);
         QPalette pal = e->palette();
         pal.setColor(QPalette::Text, FieldColour);
         e->setPalette(pal);
@@ -88,7 +90,7 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(false);
         c->setMaxVisibleItems(3);
-        c->setFont(fieldFont());
+        c->setFont(fieldsFont);
         QPalette pal = c->palette();
         pal.setColor(QPalette::ButtonText, FieldColour);
         pal.setColor(QPalette::Text, FieldColour);
