@@ -53,7 +53,7 @@ void TestComPort::openingAMissingPortFailsWithSystemCode()
     ComPortSettings s = port.settings();
     s.port = "/dev/does-not-exist-qvl";
     port.setSettings(s);
-    QSignalSpy opened(&port, &ComPort::afterOpen);
+    QSignalSpy opened(&port, &ComPort::opened);
     try {
         port.open();
         QFAIL("open succeeded");
@@ -147,7 +147,7 @@ void TestComPort::writingWhileClosedSaysPortNotOpen()
 {
     ComPort port;
     try {
-        port.writeStr("unit\r\n");
+        port.writeText("unit\r\n");
         QFAIL("write succeeded");
     } catch (const AppError& error) {
         QCOMPARE(error.text(), QString("Port Not Open"));
@@ -159,10 +159,10 @@ void TestComPort::writesLowEightBitsOfEveryCharacter()
     PtyPair pty;
     ComPort port;
     usePort(port, pty.slavePath());
-    QSignalSpy opened(&port, &ComPort::afterOpen);
+    QSignalSpy opened(&port, &ComPort::opened);
     port.open();
     QCOMPARE(opened.count(), 1);
-    port.writeStr(QString("A") + QChar(0xE9) + QChar(0x0141) + " \r\n");
+    port.writeText(QString("A") + QChar(0xE9) + QChar(0x0141) + " \r\n");
     QCOMPARE(pty.read(), QByteArray("A\xE9\x41 \r\n"));
 }
 
@@ -178,7 +178,7 @@ void TestComPort::writeReturnsWhileThePeerReadsNothing()
     port.open();
     QSignalSpy transmitting(&port, &ComPort::transmitting);
     // Far more than the terminal's buffer holds: the line is full and stays full.
-    port.writeStr(QString(1 << 20, QLatin1Char('x')));
+    port.writeText(QString(1 << 20, QLatin1Char('x')));
     QVERIFY(port.bytesToWrite() > 0);
     QCOMPARE(transmitting.last().at(0).toBool(), true);
     // The time-out drops the rest without a word; the port stays usable.
@@ -187,7 +187,7 @@ void TestComPort::writeReturnsWhileThePeerReadsNothing()
     QVERIFY(port.connected());
     const QByteArray taken = pty.read(200);
     QVERIFY(taken.size() < (1 << 20));
-    port.writeStr("next\r\n");
+    port.writeText("next\r\n");
     QCOMPARE(pty.read(), QByteArray("next\r\n"));
 }
 
@@ -201,7 +201,7 @@ void TestComPort::queuedOutputGoesOutWhileTheEventLoopRuns()
     QByteArray sent(1 << 20, Qt::Uninitialized);
     for (int i = 0; i < sent.size(); ++i)
         sent[i] = char('a' + i % 26);
-    port.writeStr(QString::fromLatin1(sent));
+    port.writeText(QString::fromLatin1(sent));
     QVERIFY(port.bytesToWrite() > 0);
     // A peer that reads slowly gets every byte, in order.
     QByteArray received;
@@ -223,7 +223,7 @@ void TestComPort::peerVanishingWithOutputWaitingIsALostDevice()
     QSignalSpy lost(&port, &ComPort::deviceLost);
     QSignalSpy transmitting(&port, &ComPort::transmitting);
     port.open();
-    port.writeStr(QString(1 << 20, QLatin1Char('x')));
+    port.writeText(QString(1 << 20, QLatin1Char('x')));
     QVERIFY(port.bytesToWrite() > 0);
     pty.closeAll();
     QTRY_COMPARE(lost.count(), 1);
@@ -239,7 +239,7 @@ void TestComPort::readsOneCharacterPerByteAndDropsNul()
     ComPort port;
     usePort(port, pty.slavePath());
     QString received;
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) { received += port.readText(count); });
     port.open();
     pty.write(QByteArray("a\0\xE9"
                          "b",
@@ -256,9 +256,9 @@ void TestComPort::piecesInQuickSuccessionAreReadTogetherAndNoneIsLost()
     usePort(port, pty.slavePath());
     QString received;
     int reads = 0;
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) {
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) {
         ++reads;
-        received += port.readStr(count);
+        received += port.readText(count);
     });
     port.open();
     QString sent;
@@ -301,7 +301,7 @@ void TestComPort::keepsNulWhenAskedTo()
     s.discardNull = false;
     port.setSettings(s);
     QString received;
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count); });
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) { received += port.readText(count); });
     port.open();
     pty.write(QByteArray("a\0b", 3));
     QTRY_COMPARE(received, QString("a") + QChar(0) + "b");
@@ -316,11 +316,11 @@ void TestComPort::receiveHandlerIsNeverReentered()
     int maxDepth = 0;
     int calls = 0;
     QString received;
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) {
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) {
         ++depth;
         ++calls;
         maxDepth = std::max(maxDepth, depth);
-        received += port.readStr(count);
+        received += port.readText(count);
         if (calls == 1) {
             // A modal box in the handler runs a nested event loop; more data arrives meanwhile.
             QTimer::singleShot(50, [&] { pty.write("second"); });
@@ -343,7 +343,7 @@ void TestComPort::vanishedDeviceClosesThePortOnce()
     ComPort port;
     usePort(port, pty.slavePath());
     QSignalSpy lost(&port, &ComPort::deviceLost);
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { port.readStr(count); });
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) { port.readText(count); });
     port.open();
     pty.closeAll();
     QTRY_COMPARE(lost.count(), 1);
@@ -361,12 +361,12 @@ void TestComPort::newPortNameMovesAnOpenConnection()
     s.port = first.slavePath();
     port.setSettings(s);
     port.open();
-    QSignalSpy opened(&port, &ComPort::afterOpen);
+    QSignalSpy opened(&port, &ComPort::opened);
     s.port = second.slavePath();
     port.setSettings(s);
     QVERIFY(port.connected());
     QCOMPARE(opened.count(), 1);
-    port.writeStr("x");
+    port.writeText("x");
     QCOMPARE(second.read(), QByteArray("x"));
     QCOMPARE(first.read(100), QByteArray());
 }

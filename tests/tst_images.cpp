@@ -154,8 +154,8 @@ void TestImages::buttonsAndTabsCarryTheirPictures()
     int shownIndices[2] = {};
     f.dialogs.answerNext([&](QDialog& d) {
         auto& dlg = static_cast<LineConfigDialog&>(d);
-        shownIndices[0] = dlg.OKBtn->icon().isNull() ? -1 : dlg.OKBtn->property("imageIndex").toInt();
-        shownIndices[1] = dlg.CancelBtn->icon().isNull() ? -1 : dlg.CancelBtn->property("imageIndex").toInt();
+        shownIndices[0] = dlg.okButton->icon().isNull() ? -1 : dlg.okButton->property("imageIndex").toInt();
+        shownIndices[1] = dlg.cancelButton->icon().isNull() ? -1 : dlg.cancelButton->property("imageIndex").toInt();
         return int(QDialog::Rejected);
     });
     f.window.configureLine();

@@ -75,7 +75,7 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(f.window.unitNumbers().size(), 100);
     QCOMPARE(f.window.unitNumbers().first(), QString("0"));
     QCOMPARE(f.window.unitNumbers().last(), QString("99"));
-    QCOMPARE(f.window.commandEndChars(), QString("$$"));
+    QCOMPARE(f.window.terminator(), QString("$$"));
     QVERIFY(!f.window.unitReceived() && !f.window.statReceived() && !f.window.databaseLoggedOn());
     QVERIFY(!f.window.firstPollDelay().isActive());
     QVERIFY(f.dialogs.messages.isEmpty());

@@ -135,7 +135,7 @@ void TestNetworkPort::nothingListeningIsAnOpenError()
     ComPort port;
     const QString name = QString("tcp://127.0.0.1:%1").arg(free);
     usePort(port, name);
-    QSignalSpy opened(&port, &ComPort::afterOpen);
+    QSignalSpy opened(&port, &ComPort::opened);
     try {
         port.open();
         QFAIL("open succeeded");
@@ -147,7 +147,7 @@ void TestNetworkPort::nothingListeningIsAnOpenError()
     QVERIFY(!port.connected());
     QCOMPARE(opened.count(), 0);
     try {
-        port.writeStr("unit\r\n");
+        port.writeText("unit\r\n");
         QFAIL("write succeeded");
     } catch (const AppError& error) {
         QCOMPARE(error.text(), QString("Port Not Open"));
@@ -165,7 +165,7 @@ void TestNetworkPort::asksUnitOverTheNetwork()
     QList<ConsoleReply> replies;
     connect(&line.session, &ConsoleSession::replyReceived, this,
             [&](const ConsoleReply& reply) { replies << reply; });
-    QSignalSpy opened(&line.port, &ComPort::afterOpen);
+    QSignalSpy opened(&line.port, &ComPort::opened);
     line.connectPort();
     QCOMPARE(opened.count(), 1);
     QVERIFY(!line.port.lineSignalsSupported());
@@ -201,7 +201,7 @@ void TestNetworkPort::everyByteValuePassesBothWays()
     s.discardNull = false;
     port.setSettings(s);
     QByteArray received;
-    connect(&port, &ComPort::rxChar, this, [&](qint64 count) { received += port.readStr(count).toLatin1(); });
+    connect(&port, &ComPort::bytesArrived, this, [&](qint64 count) { received += port.readText(count).toLatin1(); });
     port.open();
     // A first word both ways: the server has opened the device and said its say.
     device.write("ready");
@@ -215,7 +215,7 @@ void TestNetworkPort::everyByteValuePassesBothWays()
     device.write(all);
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), all.size(), 5000);
     QCOMPARE(received, all);
-    port.writeStr(QString::fromLatin1(all));
+    port.writeText(QString::fromLatin1(all));
     QCOMPARE(readUntil(device, [&](const QByteArray& got) { return got.size() >= all.size(); }), all);
 }
 
@@ -258,7 +258,7 @@ void TestNetworkPort::rawBridgeKeepsItsOwnLineSettings()
     s.baudRate = 9600;
     port.setSettings(s);
     port.open();
-    port.writeStr("x");
+    port.writeText("x");
     QCOMPARE(readUntil(device, [](const QByteArray& got) { return !got.isEmpty(); }), QByteArray("x"));
     // The bridge's own 115200 stays; the kept settings are not lost either.
     QCOMPARE(speedOf(device), speed_t(B115200));
@@ -281,14 +281,14 @@ void TestNetworkPort::writeReturnsWhileTheDeviceReadsNothing()
     port.open();
     // More than the terminal, ser2net and both sockets hold while nobody reads.
     const int size = 16 << 20;
-    port.writeStr(QString(size, QLatin1Char('x')));
+    port.writeText(QString(size, QLatin1Char('x')));
     QVERIFY(port.bytesToWrite() > 0);
     QCOMPARE(transmitting.last().at(0).toBool(), true);
     // The rest is dropped at the time-out; the line stays open and usable.
     QTRY_COMPARE_WITH_TIMEOUT(transmitting.last().at(0).toBool(), false, 5000);
     QVERIFY(port.connected());
     QVERIFY(port.bytesToWrite() < size / 2);
-    port.writeStr("next\r\n");
+    port.writeText("next\r\n");
     const QByteArray got = readUntil(device, [](const QByteArray& got) { return got.endsWith("next\r\n"); });
     QVERIFY(got.endsWith("next\r\n"));
     QVERIFY(got.size() < size);

@@ -160,14 +160,14 @@ void TestSettingsUi::valueWithALineBreakIsNotSaved()
     ComPortSettings settings = f.window.comPort().settings();
     settings.port = port;
     f.window.comPort().setSettings(settings);
-    f.window.setCommandEndChars(endChars);
+    f.window.setTerminator(endChars);
     f.ui().saveButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, message.arg(f.settingsPath()));
     // Whatever was saved before the refused value, the file still reads as it did.
-    f.window.setCommandEndChars("%%");
+    f.window.setTerminator("%%");
     f.ui().loadButton->click();
-    QCOMPARE(f.window.commandEndChars(), QString("$$"));
+    QCOMPARE(f.window.terminator(), QString("$$"));
     QCOMPARE(readFile(f.settingsPath()), ExampleFile);
 }
 
@@ -175,13 +175,13 @@ void TestSettingsUi::loadSetsOptionsAndDefaults()
 {
     Fixture f(QByteArray("[ORACLE]\nautoExport=1\n[Config]\ncmdEndChar=##\n"));
     QVERIFY(f.ui().autoExportBox->isChecked());
-    QCOMPARE(f.window.commandEndChars(), QString("##"));
+    QCOMPARE(f.window.terminator(), QString("##"));
     QCOMPARE(f.window.topVertSplitter().position(), 745);
     QCOMPARE(f.window.bottomSplitter().position(), 528);
     writeFile(f.settingsPath(), "[Config]\ncmdEndChar=%%\n[UI_Details]\nBottomSplitter=300\n");
     f.ui().loadButton->click();
     QVERIFY(!f.ui().autoExportBox->isChecked());
-    QCOMPARE(f.window.commandEndChars(), QString("%%"));
+    QCOMPARE(f.window.terminator(), QString("%%"));
     QCOMPARE(f.window.bottomSplitter().position(), 300);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -217,7 +217,7 @@ void TestSettingsUi::loadToAMissingPortFailsAndStops()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("Failed to load settings."));
     QVERIFY(!f.window.comPort().connected());
-    QCOMPARE(f.window.commandEndChars(), QString("$$")); // the own sections were not read
+    QCOMPARE(f.window.terminator(), QString("$$")); // the own sections were not read
 }
 
 void TestSettingsUi::dialogOpensOnTheCurrentValues()
@@ -227,12 +227,12 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
     const auto capture = [&shown](QDialog& d) {
         auto& dlg = static_cast<LineConfigDialog&>(d);
         shown = QStringList{dlg.windowTitle(),
-                            dlg.CmdEndCharEdit->text(),
-                            dlg.OutputBufferSizeEdit->text(),
-                            dlg.ReadIntervalTimeoutEdit->text(),
-                            dlg.FlowControlSel->currentText(),
-                            dlg.ControlDTRSel->currentText(),
-                            dlg.ControlRTSSel->currentText()};
+                            dlg.terminatorEdit->text(),
+                            dlg.outputBufferSizeEdit->text(),
+                            dlg.readIntervalEdit->text(),
+                            dlg.flowControlBox->currentText(),
+                            dlg.dtrControlBox->currentText(),
+                            dlg.rtsControlBox->currentText()};
         for (QCheckBox* c : dlg.findChildren<QCheckBox*>())
             shown << (c->isChecked() ? "on" : "off");
     };
@@ -259,9 +259,9 @@ void TestSettingsUi::dialogOpensOnTheCurrentValues()
 void TestSettingsUi::dialogFieldsWriteBoldFixedWidth()
 {
     LineConfigDialog dialog;
-    const QList<QWidget*> fields = {dialog.CmdEndCharEdit,          dialog.OutputBufferSizeEdit,
-                                    dialog.ReadIntervalTimeoutEdit, dialog.FlowControlSel,
-                                    dialog.ControlDTRSel,           dialog.ControlRTSSel};
+    const QList<QWidget*> fields = {dialog.terminatorEdit,          dialog.outputBufferSizeEdit,
+                                    dialog.readIntervalEdit, dialog.flowControlBox,
+                                    dialog.dtrControlBox,           dialog.rtsControlBox};
     for (const QWidget* field : fields) {
         const QFontInfo shown(field->font());
         QVERIFY2(shown.fixedPitch() && shown.bold() && shown.pixelSize() == 15,
@@ -273,14 +273,14 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
 {
     Fixture f;
     const DialogStep changeAll = [](LineConfigDialog& dlg) {
-        dlg.CmdEndCharEdit->clear();
-        dlg.OutputBufferSizeEdit->setText("2049");
-        dlg.ReadIntervalTimeoutEdit->setText("0x10");
-        dlg.FlowControlSel->setCurrentText("Hardware");
-        dlg.ControlDTRSel->setCurrentText("Handshake");
-        dlg.ControlRTSSel->setCurrentText("Disable");
-        dlg.OutCTSFlowCheck->setChecked(false);
-        dlg.XOnXOffInCheck->setChecked(true);
+        dlg.terminatorEdit->clear();
+        dlg.outputBufferSizeEdit->setText("2049");
+        dlg.readIntervalEdit->setText("0x10");
+        dlg.flowControlBox->setCurrentText("Hardware");
+        dlg.dtrControlBox->setCurrentText("Handshake");
+        dlg.rtsControlBox->setCurrentText("Disable");
+        dlg.ctsOutFlowBox->setChecked(false);
+        dlg.xonXoffInBox->setChecked(true);
     };
     const ComPortSettings before = f.window.comPort().settings();
     f.dialogs.answerNext([&](QDialog& d) {
@@ -289,7 +289,7 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
     });
     f.ui().lineConfigButton->click();
     QVERIFY(f.window.comPort().settings() == before);
-    QCOMPARE(f.window.commandEndChars(), QString("$$"));
+    QCOMPARE(f.window.terminator(), QString("$$"));
 
     f.dialogs.answerNext([&](QDialog& d) {
         changeAll(static_cast<LineConfigDialog&>(d));
@@ -297,7 +297,7 @@ void TestSettingsUi::dialogAdjustAppliesCancelKeeps()
     });
     f.ui().lineConfigButton->click();
     const ComPortSettings& s = f.window.comPort().settings();
-    QCOMPARE(f.window.commandEndChars(), QString());
+    QCOMPARE(f.window.terminator(), QString());
     QCOMPARE(s.outputSize, 2048);
     QCOMPARE(s.readInterval, 16);
     QCOMPARE(s.controlDtr, DtrControl::Handshake);
@@ -313,16 +313,16 @@ void TestSettingsUi::dialogConversionErrorStopsAtTheField()
     Fixture f;
     f.dialogs.answerNext([](QDialog& d) {
         auto& dlg = static_cast<LineConfigDialog&>(d);
-        dlg.CmdEndCharEdit->setText("#");
-        dlg.OutputBufferSizeEdit->setText("4096");
-        dlg.ReadIntervalTimeoutEdit->setText("soon");
-        dlg.ControlDTRSel->setCurrentText("Disable");
+        dlg.terminatorEdit->setText("#");
+        dlg.outputBufferSizeEdit->setText("4096");
+        dlg.readIntervalEdit->setText("soon");
+        dlg.dtrControlBox->setCurrentText("Disable");
         return int(QDialog::Accepted);
     });
     f.ui().lineConfigButton->click();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text, QString("'soon' is not a valid integer value."));
-    QCOMPARE(f.window.commandEndChars(), QString("#"));
+    QCOMPARE(f.window.terminator(), QString("#"));
     QCOMPARE(f.window.comPort().settings().outputSize, 4096);
     QCOMPARE(f.window.comPort().settings().readInterval, -1);
     QCOMPARE(f.window.comPort().settings().controlDtr, DtrControl::Enable);
@@ -342,19 +342,19 @@ void TestSettingsUi::dialogEnterAndArrowsMoveTheFocus()
         dlg.show();
         if (!QTest::qWaitForWindowActive(&dlg))
             return int(QDialog::Rejected);
-        dlg.CmdEndCharEdit->setFocus();
-        QTest::keyClick(dlg.CmdEndCharEdit, Qt::Key_Return);
+        dlg.terminatorEdit->setFocus();
+        QTest::keyClick(dlg.terminatorEdit, Qt::Key_Return);
         focus << QApplication::focusWidget();
         stayedOpen = dlg.isVisible();
-        QTest::keyClick(dlg.OutputBufferSizeEdit, Qt::Key_Down);
+        QTest::keyClick(dlg.outputBufferSizeEdit, Qt::Key_Down);
         focus << QApplication::focusWidget();
-        QTest::keyClick(dlg.ReadIntervalTimeoutEdit, Qt::Key_Up);
+        QTest::keyClick(dlg.readIntervalEdit, Qt::Key_Up);
         focus << QApplication::focusWidget();
-        dlg.OutputBufferSizeEdit->clear();
-        QTest::keyClicks(dlg.OutputBufferSizeEdit, "2x1");
-        typed = dlg.OutputBufferSizeEdit->text();
-        moves = {focus[0] == dlg.OutputBufferSizeEdit, focus[1] == dlg.ReadIntervalTimeoutEdit,
-                 focus[2] == dlg.OutputBufferSizeEdit};
+        dlg.outputBufferSizeEdit->clear();
+        QTest::keyClicks(dlg.outputBufferSizeEdit, "2x1");
+        typed = dlg.outputBufferSizeEdit->text();
+        moves = {focus[0] == dlg.outputBufferSizeEdit, focus[1] == dlg.readIntervalEdit,
+                 focus[2] == dlg.outputBufferSizeEdit};
         return int(QDialog::Rejected);
     });
     f.ui().lineConfigButton->click();

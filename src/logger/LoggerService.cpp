@@ -55,7 +55,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     m_stopTimeout.setSingleShot(true);
     connect(&m_stopTimeout, &QTimer::timeout, this, &LoggerService::finished);
 
-    connect(&m_port, &ComPort::afterOpen, this, &LoggerService::onOpened);
+    connect(&m_port, &ComPort::opened, this, &LoggerService::onOpened);
     connect(&m_port, &ComPort::deviceLost, this, &LoggerService::onDeviceLost);
     connect(&m_link.session(), &ConsoleSession::notice, this, &LoggerService::say);
     connect(&m_link.session(), &ConsoleSession::failed, this, &LoggerService::say);

@@ -89,7 +89,7 @@ void MainWindow::wire()
     connect(&m_monitor, &StackMonitor::updated, this, &MainWindow::onUpdate);
     connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&poller(), &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
-    connect(&comPort(), &ComPort::afterOpen, this, &MainWindow::onPortOpened);
+    connect(&comPort(), &ComPort::opened, this, &MainWindow::onPortOpened);
     connect(&m_link.opening(), &PortOpening::opened, this, &MainWindow::afterConnect);
     connect(&m_link.opening(), &PortOpening::failed, this, [this](const QString& reason) {
         m_ui.statusLabel->setText(QString());
@@ -136,7 +136,7 @@ void MainWindow::setUpInitialState()
     m_unitNumbers.clear();
     for (int i = 0; i < 100; ++i)
         m_unitNumbers.append(QString::number(i));
-    setCommandEndChars(QStringLiteral("$$"));
+    setTerminator(QStringLiteral("$$"));
     loadSettings();
     updateConnectionButtons();
     m_ui.readingPages->setCurrentWidget(m_ui.unitsPage);

@@ -74,8 +74,8 @@ public:
     bool statReceived() const { return m_link.poller().answered(ConsoleCommands::Stat); }
     bool databaseLoggedOn() const { return m_stores.loggedOn(); }
     const QStringList& unitNumbers() const { return m_unitNumbers; }
-    const QString& commandEndChars() const { return m_settings->commandEndChars(); }
-    void setCommandEndChars(const QString& chars) { m_settings->setCommandEndChars(chars); }
+    const QString& terminator() const { return m_settings->terminator(); }
+    void setTerminator(const QString& chars) { m_settings->setTerminator(chars); }
     // The shared pictures, made after the window: buttons and tabs take theirs now.
     void setImageModule(const ImageModule* images);
 

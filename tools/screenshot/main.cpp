@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     if (argc > 2) {
         // The serial-line settings dialog as it opens.
         LineConfigDialog dialog(&window);
-        dialog.fill(SerialLineOptions::from(window.commandEndChars(), window.comPort().settings()));
-        dialog.OKBtn->setIcon(images.buttonPictures.icon(20));
-        dialog.CancelBtn->setIcon(images.buttonPictures.icon(27));
+        dialog.fill(SerialLineOptions::from(window.terminator(), window.comPort().settings()));
+        dialog.okButton->setIcon(images.buttonPictures.icon(20));
+        dialog.cancelButton->setIcon(images.buttonPictures.icon(27));
         dialog.show();
         for (int i = 0; i < 20; ++i)
             app.processEvents(QEventLoop::AllEvents, 20);

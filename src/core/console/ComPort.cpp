@@ -136,7 +136,7 @@ void ComPort::open()
     if (m_given) {
         if (!m_io->open(QIODevice::ReadWrite))
             throw AppError(QStringLiteral("Unable to open com port (Error: %1)").arg(EIO));
-        emit afterOpen();
+        emit opened();
         return;
     }
     if (NetworkPortAddress::isNetworkName(m_settings.port)) {
@@ -154,7 +154,7 @@ void ComPort::open()
             throw AppError(failure);
         m_pinsSupported = false;
         m_cts = m_dsr = m_dcd = m_ri = false;
-        emit afterOpen();
+        emit opened();
         return;
     }
     m_io = &m_port;
@@ -177,7 +177,7 @@ void ComPort::open()
     pollLineSignals();
     if (m_pinsSupported)
         m_pinTimer.start();
-    emit afterOpen();
+    emit opened();
 }
 
 void ComPort::applyLineSettings()
@@ -213,7 +213,7 @@ void ComPort::close()
         m_io->close();
         emit transmitting(false);
         emit receiving(false);
-        emit afterClose();
+        emit closed();
         return;
     }
     m_pinTimer.stop();
@@ -228,10 +228,10 @@ void ComPort::close()
     emit lineSignalsChanged(false, false, false);
     emit transmitting(false);
     emit receiving(false);
-    emit afterClose();
+    emit closed();
 }
 
-void ComPort::writeStr(const QString& text)
+void ComPort::writeText(const QString& text)
 {
     if (!m_io->isOpen())
         throw AppError(QStringLiteral("Port Not Open"));
@@ -286,7 +286,7 @@ void ComPort::finishSending()
     emit transmitting(false);
 }
 
-QString ComPort::readStr(qint64 count)
+QString ComPort::readText(qint64 count)
 {
     QByteArray bytes = m_io->read(std::max<qint64>(count, 0));
     m_bytesRead += bytes.size();
@@ -308,7 +308,7 @@ void ComPort::onReadyRead()
         if (waiting <= 0)
             break;
         const qint64 readBefore = m_bytesRead;
-        emit rxChar(waiting);
+        emit bytesArrived(waiting);
         if (m_bytesRead == readBefore)
             break; // the handler read nothing; wait for the next event rather than spin
     }

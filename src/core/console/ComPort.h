@@ -46,11 +46,11 @@ public:
 
     // One byte per character (its low 8 bits), queued; returns at once.
     // Throws "Port Not Open" when closed.
-    void writeStr(const QString& text);
+    void writeText(const QString& text);
     // Bytes written and not yet taken by the line.
     qint64 bytesToWrite() const { return m_io->isOpen() ? m_io->bytesToWrite() : 0; }
     // Up to `count` waiting bytes, one character each; NUL dropped when asked.
-    QString readStr(qint64 count);
+    QString readText(qint64 count);
     qint64 bytesAvailable() const { return m_io->bytesAvailable(); }
 
     bool cts() const { return m_cts; }
@@ -61,9 +61,9 @@ public:
     bool lineSignalsSupported() const { return m_pinsSupported; }
 
 signals:
-    void rxChar(qint64 count);
-    void afterOpen();
-    void afterClose();
+    void bytesArrived(qint64 count);
+    void opened();
+    void closed();
     void transmitting(bool active);
     void receiving(bool active);
     void lineSignalsChanged(bool cts, bool dsr, bool dcd);

@@ -11,8 +11,8 @@ ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
     m_silence.setInterval(SilenceMs);
     m_listingEnd.setSingleShot(true);
     m_listingEnd.setInterval(ListingEndMs);
-    connect(&m_port, &ComPort::rxChar, this, &ConsoleSession::onRxChar);
-    connect(&m_port, &ComPort::afterClose, &m_silence, &QTimer::stop);
+    connect(&m_port, &ComPort::bytesArrived, this, &ConsoleSession::onBytesArrived);
+    connect(&m_port, &ComPort::closed, &m_silence, &QTimer::stop);
     connect(&m_silence, &QTimer::timeout, this, &ConsoleSession::onSilence);
     connect(&m_listingEnd, &QTimer::timeout, this, &ConsoleSession::sendQueued);
 }
@@ -45,7 +45,7 @@ void ConsoleSession::sendNow(const QString& command)
     m_command = command;
     m_sent = true;
     emit sending(command);
-    m_port.writeStr(command + QStringLiteral("\r\n"));
+    m_port.writeText(command + QStringLiteral("\r\n"));
     m_silence.start();
 }
 
@@ -60,9 +60,9 @@ void ConsoleSession::sendQueued()
     }
 }
 
-void ConsoleSession::onRxChar(qint64 count)
+void ConsoleSession::onBytesArrived(qint64 count)
 {
-    receive(m_port.readStr(count));
+    receive(m_port.readText(count));
 }
 
 void ConsoleSession::receive(const QString& piece)
@@ -87,7 +87,7 @@ void ConsoleSession::answerPager()
 {
     ++m_pages;
     try {
-        m_port.writeStr(m_queued.isEmpty() ? EnterKey : EndListingKey);
+        m_port.writeText(m_queued.isEmpty() ? EnterKey : EndListingKey);
     } catch (const AppError& error) {
         emit notice(error.text());
     }

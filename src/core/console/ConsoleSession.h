@@ -65,7 +65,7 @@ signals:
     void failed(const QString& text);
 
 private:
-    void onRxChar(qint64 count);
+    void onBytesArrived(qint64 count);
     void receive(const QString& piece);
     void sendNow(const QString& command);
     void complete(qsizetype fromLine);

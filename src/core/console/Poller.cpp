@@ -36,8 +36,8 @@ Poller::Poller(ConsoleSession& session, QObject* parent) : QObject(parent), m_se
     connect(&session, &ConsoleSession::noReply, this, &Poller::onNoReply);
     connect(&session, &ConsoleSession::sending, this, [this] { m_replyOverdue = false; });
     ComPort& port = session.port();
-    connect(&port, &ComPort::afterOpen, this, &Poller::onOpened);
-    connect(&port, &ComPort::afterClose, this, &Poller::onClosed);
+    connect(&port, &ComPort::opened, this, &Poller::onOpened);
+    connect(&port, &ComPort::closed, this, &Poller::onClosed);
     // A device that vanished takes the pending command with it; with
     // "Reconnect" on, the first poll goes on where it stopped once it is back.
     connect(&port, &ComPort::deviceLost, &m_firstPollDelay, &QTimer::stop);

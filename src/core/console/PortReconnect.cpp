@@ -12,7 +12,7 @@ PortReconnect::PortReconnect(ComPort& port, QObject* parent)
 {
     m_timer.setInterval(RetryMs);
     connect(&m_timer, &QTimer::timeout, this, &PortReconnect::attempt);
-    connect(&port, &ComPort::afterOpen, this, &PortReconnect::onOpened);
+    connect(&port, &ComPort::opened, this, &PortReconnect::onOpened);
     connect(&port, &ComPort::deviceLost, this, &PortReconnect::onLost);
     // A console that does not answer is looked at again by the next attempt, without a word.
     connect(&m_probe, &NetworkProbe::reachable, this, &PortReconnect::openNow);

@@ -12,7 +12,7 @@ StackLink::StackLink(const Environment& clock, QObject* parent)
     m_poller = std::make_unique<Poller>(m_session);
     connect(&m_session, &ConsoleSession::noReply, this,
             [this](const QString& command) { send(StackUpdate::Event::ConsoleSilent, command); });
-    connect(&m_port, &ComPort::afterOpen, this, [this] { send(StackUpdate::Event::PortOpened); });
+    connect(&m_port, &ComPort::opened, this, [this] { send(StackUpdate::Event::PortOpened); });
     connect(&m_port, &ComPort::deviceLost, this,
             [this](const QString& reason) { send(StackUpdate::Event::PortLost, QString(), reason); });
 }

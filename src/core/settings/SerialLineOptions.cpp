@@ -4,10 +4,10 @@
 #include "core/console/ComPort.h"
 #include "SettingsFormats.h"
 
-SerialLineOptions SerialLineOptions::from(const QString& commandEndChars, const ComPortSettings& port)
+SerialLineOptions SerialLineOptions::from(const QString& terminator, const ComPortSettings& port)
 {
     SerialLineOptions o;
-    o.commandEndChars = commandEndChars;
+    o.terminator = terminator;
     o.outputBufferSize = QString::number(port.outputSize);
     o.readIntervalTimeout = QString::number(port.readInterval);
     const FlowSummary summary = port.flowSummary();
@@ -32,9 +32,9 @@ int SerialLineOptions::toInteger(const QString& text)
 }
 
 void SerialLineOptions::applyTo(ComPort& port,
-                                const std::function<void(const QString&)>& setCommandEndChars) const
+                                const std::function<void(const QString&)>& setTerminator) const
 {
-    setCommandEndChars(commandEndChars);
+    setTerminator(terminator);
     ComPortSettings s = port.settings();
     s.outputSize = toInteger(outputBufferSize);
     port.setSettings(s);

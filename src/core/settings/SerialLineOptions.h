@@ -11,7 +11,7 @@ class ComPort;
 // What the "QVLVavAvurir Settings" dialog edits, as the operator typed it.
 struct SerialLineOptions
 {
-    QString commandEndChars;
+    QString terminator;
     QString outputBufferSize;
     QString readIntervalTimeout;
     std::optional<FlowSummary> flowControl; // nothing chosen: left as it is
@@ -24,11 +24,11 @@ struct SerialLineOptions
     bool xonXoffIn = false;
     bool xonXoffOut = false;
 
-    static SerialLineOptions from(const QString& commandEndChars, const ComPortSettings& port);
+    static SerialLineOptions from(const QString& terminator, const ComPortSettings& port);
 
     // Applies in the dialog's order. A number that does not convert stops
     // there with an error; what came before it stays applied.
-    void applyTo(ComPort& port, const std::function<void(const QString&)>& setCommandEndChars) const;
+    void applyTo(ComPort& port, const std::function<void(const QString&)>& setTerminator) const;
 
     // The dialog's number rule: blanks first, a sign, decimal or "$"/"x"/"0x" hexadecimal.
     static int toInteger(const QString& text);

@@ -106,15 +106,15 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
         return c;
     };
 
-    CmdEndCharEdit = edit("CmdEndCharEdit", QStringLiteral("default: $$"));
-    OutputBufferSizeEdit = edit("OutputBufferSizeEdit", QStringLiteral("2048"));
-    OutputBufferSizeEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), OutputBufferSizeEdit));
-    ReadIntervalTimeoutEdit = edit("ReadIntervalTimeoutEdit", QStringLiteral("-1"));
-    addRow(QStringLiteral("Command End Chars:"), CmdEndCharEdit,
+    terminatorEdit = edit("terminatorEdit", QStringLiteral("default: $$"));
+    outputBufferSizeEdit = edit("outputBufferSizeEdit", QStringLiteral("2048"));
+    outputBufferSizeEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), outputBufferSizeEdit));
+    readIntervalEdit = edit("readIntervalEdit", QStringLiteral("-1"));
+    addRow(QStringLiteral("Command End Chars:"), terminatorEdit,
            QStringLiteral("one or multiple characters that determine the end of returned data"));
-    addRow(QStringLiteral("Output Buffer Size:"), OutputBufferSizeEdit, QStringLiteral("default: 2048"));
-    addRow(QStringLiteral("Read Interval Timeout:"), ReadIntervalTimeoutEdit, QStringLiteral("default: -1"));
+    addRow(QStringLiteral("Output Buffer Size:"), outputBufferSizeEdit, QStringLiteral("default: 2048"));
+    addRow(QStringLiteral("Read Interval Timeout:"), readIntervalEdit, QStringLiteral("default: -1"));
 
     auto* title = new QLabel(QStringLiteral("Flow Control Settings"), rows);
     QFont bold = title->font();
@@ -124,35 +124,35 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
     title->setContentsMargins(22, 8, 0, 0);
     form->addRow(title);
 
-    FlowControlSel = combo("FlowControlSel", {{"None", int(FlowSummary::None)},
+    flowControlBox = combo("flowControlBox", {{"None", int(FlowSummary::None)},
                                               {"Hardware", int(FlowSummary::Hardware)},
                                               {"Software", int(FlowSummary::Software)}});
-    FlowControlSel->setItemData(0, QStringLiteral("fcNone"), Qt::UserRole + 1);
-    FlowControlSel->setItemData(1, QStringLiteral("fcHardware"), Qt::UserRole + 1);
-    FlowControlSel->setItemData(2, QStringLiteral("fcSoftware"), Qt::UserRole + 1);
-    ControlDTRSel = combo("ControlDTRSel", {{"Enable", int(DtrControl::Enable)},
+    flowControlBox->setItemData(0, QStringLiteral("fcNone"), Qt::UserRole + 1);
+    flowControlBox->setItemData(1, QStringLiteral("fcHardware"), Qt::UserRole + 1);
+    flowControlBox->setItemData(2, QStringLiteral("fcSoftware"), Qt::UserRole + 1);
+    dtrControlBox = combo("dtrControlBox", {{"Enable", int(DtrControl::Enable)},
                                             {"Disable", int(DtrControl::Disable)},
                                             {"Handshake", int(DtrControl::Handshake)}});
-    ControlRTSSel = combo("ControlRTSSel", {{"Enable", int(RtsControl::Enable)},
+    rtsControlBox = combo("rtsControlBox", {{"Enable", int(RtsControl::Enable)},
                                             {"Disable", int(RtsControl::Disable)},
                                             {"Handshake", int(RtsControl::Handshake)},
                                             {"Toggle", int(RtsControl::Toggle)}});
-    ControlRTSSel->setCurrentIndex(1);
-    DSRSensitivityCheck = check("DSRSensitivityCheck");
-    OutCTSFlowCheck = check("OutCTSFlowCheck");
-    OutDSRFlowCheck = check("OutDSRFlowCheck");
-    TxContinueOnXOffCeck = check("TxContinueOnXOffCeck");
-    XOnXOffInCheck = check("XOnXOffInCheck");
-    XOnXOffOutCheck = check("XOnXOffOutCheck");
-    addRow(QStringLiteral("Flow Control:"), FlowControlSel, QString());
-    addRow(QStringLiteral("Control DTR:"), ControlDTRSel, QStringLiteral("default: Enable"));
-    addRow(QStringLiteral("Control RTS:"), ControlRTSSel, QString());
-    addRow(QStringLiteral("DSR Sensitivity:"), DSRSensitivityCheck, QStringLiteral("default: No"));
-    addRow(QStringLiteral("Out CTS Flow:"), OutCTSFlowCheck, QStringLiteral("default: No"));
-    addRow(QStringLiteral("Out DSR Flow:"), OutDSRFlowCheck, QStringLiteral("default: No"));
-    addRow(QStringLiteral("Tx Continue on XOff:"), TxContinueOnXOffCeck, QStringLiteral("default: No"));
-    addRow(QStringLiteral("XOn XOff In:"), XOnXOffInCheck, QStringLiteral("default: No"));
-    addRow(QStringLiteral("XOn XOff Out:"), XOnXOffOutCheck, QStringLiteral("default: No"));
+    rtsControlBox->setCurrentIndex(1);
+    dsrSensitivityBox = check("dsrSensitivityBox");
+    ctsOutFlowBox = check("ctsOutFlowBox");
+    dsrOutFlowBox = check("dsrOutFlowBox");
+    continueAfterXoffBox = check("continueAfterXoffBox");
+    xonXoffInBox = check("xonXoffInBox");
+    xonXoffOutBox = check("xonXoffOutBox");
+    addRow(QStringLiteral("Flow Control:"), flowControlBox, QString());
+    addRow(QStringLiteral("Control DTR:"), dtrControlBox, QStringLiteral("default: Enable"));
+    addRow(QStringLiteral("Control RTS:"), rtsControlBox, QString());
+    addRow(QStringLiteral("DSR Sensitivity:"), dsrSensitivityBox, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Out CTS Flow:"), ctsOutFlowBox, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Out DSR Flow:"), dsrOutFlowBox, QStringLiteral("default: No"));
+    addRow(QStringLiteral("Tx Continue on XOff:"), continueAfterXoffBox, QStringLiteral("default: No"));
+    addRow(QStringLiteral("XOn XOff In:"), xonXoffInBox, QStringLiteral("default: No"));
+    addRow(QStringLiteral("XOn XOff Out:"), xonXoffOutBox, QStringLiteral("default: No"));
 
     auto* bar = new QToolBar(this);
     bar->setFixedHeight(44);
@@ -171,24 +171,24 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
         b->setFont(f);
         return b;
     };
-    OKBtn = button("OKBtn", QStringLiteral("&Adjust"), QStringLiteral("Save Settings"));
-    CancelBtn = button("CancelBtn", QStringLiteral("&Cancel"), QStringLiteral("Vorgang abbrechen"));
-    PictureIndex::set(OKBtn, 20);
-    PictureIndex::set(CancelBtn, 27);
+    okButton = button("okButton", QStringLiteral("&Adjust"), QStringLiteral("Save Settings"));
+    cancelButton = button("cancelButton", QStringLiteral("&Cancel"), QStringLiteral("Vorgang abbrechen"));
+    PictureIndex::set(okButton, 20);
+    PictureIndex::set(cancelButton, 27);
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    bar->addWidget(OKBtn);
-    bar->addWidget(CancelBtn);
-    connect(OKBtn, &QToolButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QToolButton::clicked, this, &QDialog::reject);
+    bar->addWidget(okButton);
+    bar->addWidget(cancelButton);
+    connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 33, 0, 0);
     layout->addWidget(rows);
     layout->addStretch(1);
     layout->addWidget(bar);
-    CmdEndCharEdit->setFocus();
+    terminatorEdit->setFocus();
 }
 
 bool LineConfigDialog::eventFilter(QObject* watched, QEvent* event)
@@ -205,34 +205,34 @@ bool LineConfigDialog::eventFilter(QObject* watched, QEvent* event)
 
 void LineConfigDialog::fill(const SerialLineOptions& o)
 {
-    CmdEndCharEdit->setText(o.commandEndChars);
-    OutputBufferSizeEdit->setText(o.outputBufferSize);
-    ReadIntervalTimeoutEdit->setText(o.readIntervalTimeout);
-    selectData(FlowControlSel, o.flowControl);
-    selectData(ControlDTRSel, o.controlDtr);
-    selectData(ControlRTSSel, o.controlRts);
-    DSRSensitivityCheck->setChecked(o.dsrSensitivity);
-    OutCTSFlowCheck->setChecked(o.outCtsFlow);
-    OutDSRFlowCheck->setChecked(o.outDsrFlow);
-    TxContinueOnXOffCeck->setChecked(o.txContinueOnXoff);
-    XOnXOffInCheck->setChecked(o.xonXoffIn);
-    XOnXOffOutCheck->setChecked(o.xonXoffOut);
+    terminatorEdit->setText(o.terminator);
+    outputBufferSizeEdit->setText(o.outputBufferSize);
+    readIntervalEdit->setText(o.readIntervalTimeout);
+    selectData(flowControlBox, o.flowControl);
+    selectData(dtrControlBox, o.controlDtr);
+    selectData(rtsControlBox, o.controlRts);
+    dsrSensitivityBox->setChecked(o.dsrSensitivity);
+    ctsOutFlowBox->setChecked(o.outCtsFlow);
+    dsrOutFlowBox->setChecked(o.outDsrFlow);
+    continueAfterXoffBox->setChecked(o.txContinueOnXoff);
+    xonXoffInBox->setChecked(o.xonXoffIn);
+    xonXoffOutBox->setChecked(o.xonXoffOut);
 }
 
 SerialLineOptions LineConfigDialog::options() const
 {
     SerialLineOptions o;
-    o.commandEndChars = CmdEndCharEdit->text();
-    o.outputBufferSize = OutputBufferSizeEdit->text();
-    o.readIntervalTimeout = ReadIntervalTimeoutEdit->text();
-    o.flowControl = chosen<FlowSummary>(FlowControlSel);
-    o.controlDtr = chosen<DtrControl>(ControlDTRSel);
-    o.controlRts = chosen<RtsControl>(ControlRTSSel);
-    o.dsrSensitivity = DSRSensitivityCheck->isChecked();
-    o.outCtsFlow = OutCTSFlowCheck->isChecked();
-    o.outDsrFlow = OutDSRFlowCheck->isChecked();
-    o.txContinueOnXoff = TxContinueOnXOffCeck->isChecked();
-    o.xonXoffIn = XOnXOffInCheck->isChecked();
-    o.xonXoffOut = XOnXOffOutCheck->isChecked();
+    o.terminator = terminatorEdit->text();
+    o.outputBufferSize = outputBufferSizeEdit->text();
+    o.readIntervalTimeout = readIntervalEdit->text();
+    o.flowControl = chosen<FlowSummary>(flowControlBox);
+    o.controlDtr = chosen<DtrControl>(dtrControlBox);
+    o.controlRts = chosen<RtsControl>(rtsControlBox);
+    o.dsrSensitivity = dsrSensitivityBox->isChecked();
+    o.outCtsFlow = ctsOutFlowBox->isChecked();
+    o.outDsrFlow = dsrOutFlowBox->isChecked();
+    o.txContinueOnXoff = continueAfterXoffBox->isChecked();
+    o.xonXoffIn = xonXoffInBox->isChecked();
+    o.xonXoffOut = xonXoffOutBox->isChecked();
     return o;
 }

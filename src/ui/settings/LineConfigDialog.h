@@ -20,20 +20,20 @@ public:
     void fill(const SerialLineOptions& options);
     SerialLineOptions options() const;
 
-    EnterEdit* CmdEndCharEdit = nullptr;
-    EnterEdit* OutputBufferSizeEdit = nullptr;
-    EnterEdit* ReadIntervalTimeoutEdit = nullptr;
-    QComboBox* FlowControlSel = nullptr;
-    QComboBox* ControlDTRSel = nullptr;
-    QComboBox* ControlRTSSel = nullptr;
-    QCheckBox* DSRSensitivityCheck = nullptr;
-    QCheckBox* OutCTSFlowCheck = nullptr;
-    QCheckBox* OutDSRFlowCheck = nullptr;
-    QCheckBox* TxContinueOnXOffCeck = nullptr;
-    QCheckBox* XOnXOffInCheck = nullptr;
-    QCheckBox* XOnXOffOutCheck = nullptr;
-    QToolButton* OKBtn = nullptr;
-    QToolButton* CancelBtn = nullptr;
+    EnterEdit* terminatorEdit = nullptr;
+    EnterEdit* outputBufferSizeEdit = nullptr;
+    EnterEdit* readIntervalEdit = nullptr;
+    QComboBox* flowControlBox = nullptr;
+    QComboBox* dtrControlBox = nullptr;
+    QComboBox* rtsControlBox = nullptr;
+    QCheckBox* dsrSensitivityBox = nullptr;
+    QCheckBox* ctsOutFlowBox = nullptr;
+    QCheckBox* dsrOutFlowBox = nullptr;
+    QCheckBox* continueAfterXoffBox = nullptr;
+    QCheckBox* xonXoffInBox = nullptr;
+    QCheckBox* xonXoffOutBox = nullptr;
+    QToolButton* okButton = nullptr;
+    QToolButton* cancelButton = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,9 +27,9 @@ QString WindowSettings::path() const
     return SettingsStorage(m_environment.programDir()).path();
 }
 
-void WindowSettings::setCommandEndChars(const QString& chars)
+void WindowSettings::setTerminator(const QString& chars)
 {
-    CommandEndChars = chars;
+    Terminator = chars;
     m_session.setTerminator(chars);
 }
 
@@ -55,7 +55,7 @@ void WindowSettings::readProgram()
     m_ui.autoExportBox->setChecked(options.autoExport);
     m_topVert->setPosition(options.topVertSplitter);
     m_bottom->setPosition(options.bottomSplitter);
-    setCommandEndChars(options.cmdEndChar);
+    setTerminator(options.cmdEndChar);
     const MonitorOptions monitor = storage.loadMonitor();
     m_ui.pollIntervalBox->setValue(monitor.pollInterval);
     m_ui.reconnectBox->setChecked(monitor.reconnect);
@@ -77,7 +77,7 @@ void WindowSettings::writeProgram()
     options.autoExport = m_ui.autoExportBox->isChecked();
     options.topVertSplitter = m_topVert->position();
     options.bottomSplitter = m_bottom->position();
-    options.cmdEndChar = CommandEndChars;
+    options.cmdEndChar = Terminator;
     MonitorOptions monitor;
     monitor.pollInterval = m_ui.pollIntervalBox->value();
     monitor.reconnect = m_ui.reconnectBox->isChecked();
@@ -91,8 +91,8 @@ void WindowSettings::configure()
     LineConfigDialog dialog(m_dialogParent);
     if (m_images)
         PictureIndex::showAll(&dialog, m_images->buttonPictures);
-    dialog.fill(SerialLineOptions::from(CommandEndChars, m_port.settings()));
+    dialog.fill(SerialLineOptions::from(Terminator, m_port.settings()));
     if (m_dialogs.exec(dialog) != QDialog::Accepted)
         return;
-    dialog.options().applyTo(m_port, [this](const QString& chars) { setCommandEndChars(chars); });
+    dialog.options().applyTo(m_port, [this](const QString& chars) { setTerminator(chars); });
 }

@@ -41,8 +41,8 @@ public:
                    ConsoleSession& session, QWidget* dialogParent);
 
     QString path() const;
-    const QString& commandEndChars() const { return CommandEndChars; }
-    void setCommandEndChars(const QString& chars);
+    const QString& terminator() const { return Terminator; }
+    void setTerminator(const QString& chars);
     // The settings dialog takes its pictures from here once they exist.
     void setImageModule(const ImageModule* images) { m_images = images; }
     SplitterPosition& topVertSplitter() { return *m_topVert; }
@@ -72,7 +72,7 @@ private:
     const ImageModule* m_images = nullptr;
     SplitterPosition* m_topVert;
     SplitterPosition* m_bottom;
-    QString CommandEndChars;
+    QString Terminator;
     AlarmOptions m_alarms;
     std::function<void(const AlarmOptions&)> m_onAlarmOptions;
 };
