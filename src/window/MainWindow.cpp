@@ -13,6 +13,7 @@
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/HistoryPage.h"
 #include "ui/storage/BatteryGrid.h"
+#include "ui/widgets/StatusLine.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <utility>
 
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
                        QWidget* parent)
@@ -85,14 +88,17 @@ void MainWindow::wire()
 {
     connect(&session(), &ConsoleSession::notice, this, &MainWindow::showDeviceProblem);
     connect(&session(), &ConsoleSession::failed, this, [this](const QString& text) { m_errorReport.report(text); });
-    connect(&m_monitor, &StackMonitor::problem, this, &MainWindow::showDeviceProblem);
+    connect(&m_monitor, &StackMonitor::problem, this, [this](const QString& text) {
+        m_updateHadProblem = true;
+        showDeviceProblem(text);
+    });
     connect(&m_monitor, &StackMonitor::updated, this, &MainWindow::onUpdate);
     connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&poller(), &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
     connect(&comPort(), &ComPort::opened, this, &MainWindow::onPortOpened);
     connect(&m_link.opening(), &PortOpening::opened, this, &MainWindow::afterConnect);
     connect(&m_link.opening(), &PortOpening::failed, this, [this](const QString& reason) {
-        m_ui.statusLabel->setText(QString());
+        m_ui.statusLine->clear(StatusLine::Source::Connection);
         m_errorReport.report(reason);
     });
     connect(&comPort(), &ComPort::deviceLost, this, &MainWindow::onDeviceLost);
@@ -180,7 +186,7 @@ void MainWindow::sendCommand()
 
 void MainWindow::showDeviceProblem(const QString& text)
 {
-    m_ui.statusLabel->setTextWithToolTip(text);
+    m_ui.statusLine->say(StatusLine::Source::Device, text, StatusLine::Kind::Problem);
     m_ui.sessionConsole->appendText(QStringLiteral("\n*** ") + text + QStringLiteral(" ***\n"));
     emit deviceProblem(text);
 }
@@ -201,17 +207,21 @@ void MainWindow::onDeviceLost(const QString& reason)
 
 void MainWindow::connectPort()
 {
+    // What the device did before this connection is no longer news.
+    m_ui.statusLine->clear(StatusLine::Source::Device);
     if (comPort().connected())
         comPort().close();
     m_link.opening().open();
     if (m_link.opening().waiting())
-        m_ui.statusLabel->setText(QStringLiteral("Connecting to %1").arg(comPort().settings().port));
+        m_ui.statusLine->say(StatusLine::Source::Connection,
+                             QStringLiteral("Connecting to %1").arg(comPort().settings().port));
 }
 
 void MainWindow::afterConnect()
 {
     updateConnectionButtons();
-    m_ui.statusLabel->setText(QStringLiteral("Connected to %1").arg(comPort().settings().port));
+    m_ui.statusLine->say(StatusLine::Source::Connection,
+                         QStringLiteral("Connected to %1").arg(comPort().settings().port));
     poller().startFirstPoll();
 }
 
@@ -221,7 +231,7 @@ void MainWindow::disconnectPort()
     session().reconnect().cancel();
     comPort().close();
     updateConnectionButtons();
-    m_ui.statusLabel->setText(QStringLiteral("Disconnected"));
+    m_ui.statusLine->say(StatusLine::Source::Connection, QStringLiteral("Disconnected"));
 }
 
 void MainWindow::askModuleTable()
@@ -291,8 +301,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onUpdate(const StackUpdate& update)
 {
-    if (update.content<ModuleTableReading>())
-        afterUnitReply();
+    if (!update.content<ModuleTableReading>())
+        return;
+    // A module table read and stored whole takes back the device's last problem.
+    if (!std::exchange(m_updateHadProblem, false))
+        m_ui.statusLine->clear(StatusLine::Source::Device);
+    afterUnitReply();
 }
 
 void MainWindow::afterUnitReply()

@@ -153,4 +153,6 @@ private:
     std::unique_ptr<CellsExport> m_cellsExport;
 
     QStringList m_unitNumbers;
+    // The monitor said a problem while handing on the update now heard.
+    bool m_updateHadProblem = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/storage/BatteryGrid.h"
 #include "ui/widgets/FixedWidthFont.h"
 #include "ui/widgets/InstalledFonts.h"
+#include "ui/widgets/StatusLine.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QCheckBox>
@@ -383,6 +384,7 @@ void MainWindowUi::setup(QMainWindow* window)
     status->addWidget(rxLamp);
     statusLabel = valueLabel(status, "statusLabel", QStringLiteral("Status"), QString());
     status->addWidget(statusLabel, 1);
+    statusLine = new StatusLine(statusLabel);
 }
 
 SessionViews::Widgets MainWindowUi::sessionWidgets() const
@@ -412,7 +414,7 @@ ReadingStoreViews::Widgets MainWindowUi::storeWidgets() const
             .exportButton = exportButton,
             .exportPanel = exportPanel,
             .exportFilePanel = exportFilePanel,
-            .statusLabel = statusLabel};
+            .statusLine = statusLine};
 }
 
 ReadingsExport::Widgets MainWindowUi::exportWidgets() const
@@ -420,7 +422,7 @@ ReadingsExport::Widgets MainWindowUi::exportWidgets() const
     return {.quoteEdit = quoteEdit,
             .exportFileLabel = exportFileLabel,
             .exportPreview = exportPreview,
-            .statusLabel = statusLabel};
+            .statusLine = statusLine};
 }
 
 WindowSettings::Widgets MainWindowUi::settingsWidgets() const
@@ -432,5 +434,5 @@ WindowSettings::Widgets MainWindowUi::settingsWidgets() const
             .reconnectBox = reconnectBox,
             .readingSplitter = readingSplitter,
             .consoleSplitter = consoleSplitter,
-            .statusLabel = statusLabel};
+            .statusLine = statusLine};
 }

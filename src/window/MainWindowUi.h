@@ -20,6 +20,7 @@ class BatteryGrid;
 class CapacityChart;
 class ConsoleView;
 class SignalLamp;
+class StatusLine;
 class ValueLabel;
 
 // The main window's controls, created and laid out in one place; the window
@@ -96,4 +97,6 @@ struct MainWindowUi
     SignalLamp* txLamp = nullptr;
     SignalLamp* rxLamp = nullptr;
     ValueLabel* statusLabel = nullptr;
+    // Every text of the status line goes through it.
+    StatusLine* statusLine = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ReadingsExport.h"
 
+#include "ui/widgets/StatusLine.h"
+
 #include "ground/AppError.h"
 #include "ground/Environment.h"
 #include "ui/dialogs/ErrorReport.h"
@@ -45,7 +47,7 @@ void ReadingsExport::run(bool automatic)
     m_ui.exportPreview->moveCursor(QTextCursor::End);
     const QString done = QStringLiteral("Export to file \"%1\" completed!").arg(path);
     if (automatic)
-        m_ui.statusLabel->setText(done);
+        m_ui.statusLine->say(StatusLine::Source::Export, done);
     else
         m_dialogs.message(ErrorReport::Title, done, UserDialogs::Icon::Information);
 }

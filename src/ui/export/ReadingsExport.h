@@ -6,6 +6,7 @@ class ConsoleView;
 class Environment;
 class MemoryReadingStore;
 class QLabel;
+class StatusLine;
 class QLineEdit;
 class UserDialogs;
 
@@ -20,7 +21,7 @@ public:
         QLineEdit* quoteEdit = nullptr; // the character each value is put between
         QLabel* exportFileLabel = nullptr;
         ConsoleView* exportPreview = nullptr;
-        QLabel* statusLabel = nullptr; // an automatic export's outcome
+        StatusLine* statusLine = nullptr; // an automatic export's outcome
     };
 
     ReadingsExport(const Widgets& ui, Environment& environment, UserDialogs& dialogs,

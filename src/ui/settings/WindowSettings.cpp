@@ -1,5 +1,7 @@
 #include "WindowSettings.h"
 
+#include "ui/widgets/StatusLine.h"
+
 #include "ground/Environment.h"
 #include "ui/widgets/SplitterPosition.h"
 #include "ui/dialogs/UserDialogs.h"
@@ -67,7 +69,7 @@ void WindowSettings::save()
 {
     SettingsStorage(m_environment.programDir()).savePort(m_port.settings());
     writeProgram();
-    m_ui.statusLabel->setText(QStringLiteral("Settings saved to %1").arg(path()));
+    m_ui.statusLine->say(StatusLine::Source::Settings, QStringLiteral("Settings saved to %1").arg(path()));
 }
 
 void WindowSettings::writeProgram()

@@ -12,6 +12,7 @@ class Environment;
 class ImageModule;
 class QCheckBox;
 class QLabel;
+class StatusLine;
 class QSpinBox;
 class QSplitter;
 class QWidget;
@@ -34,7 +35,7 @@ public:
         QCheckBox* reconnectBox = nullptr;
         QSplitter* readingSplitter = nullptr; // kept as "TopVertSplitter"
         QSplitter* consoleSplitter = nullptr; // kept as "BottomSplitter"
-        QLabel* statusLabel = nullptr;
+        StatusLine* statusLine = nullptr;
     };
 
     WindowSettings(const Widgets& ui, const Environment& environment, UserDialogs& dialogs, ComPort& port,

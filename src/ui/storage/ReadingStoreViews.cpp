@@ -1,5 +1,7 @@
 #include "ReadingStoreViews.h"
 
+#include "ui/widgets/StatusLine.h"
+
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/replies/CapacityChart.h"
@@ -29,13 +31,13 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
                 dialogs.message(title, value, UserDialogs::Icon::None);
             });
     // A secret file made private is said on the status line, not in a box.
-    m_logon.setNotice([this](const QString& text) {
-        m_ui.statusLabel->setText(text);
-        m_ui.statusLabel->setToolTip(text);
-    });
+    m_logon.setNotice([this](const QString& text) { m_ui.statusLine->say(StatusLine::Source::Database, text); });
     // Database trouble while polling goes to the status line, not into boxes.
-    connect(&database, &DatabaseReadingStore::statusChanged, this,
-            [this](const QString& text) { m_ui.statusLabel->setTextWithToolTip(text); });
+    // While readings wait, that is a problem the status line keeps shown.
+    connect(&database, &DatabaseReadingStore::statusChanged, this, [this](const QString& text) {
+        m_ui.statusLine->say(StatusLine::Source::Database, text,
+                             m_database.waitingReadings() > 0 ? StatusLine::Kind::Problem : StatusLine::Kind::News);
+    });
     connect(ui.batteryGrid, &BatteryGrid::filterProblem, this,
             [&errorReport](const QString& text) { errorReport.report(text); });
 }

@@ -14,6 +14,7 @@ class QToolButton;
 class QWidget;
 class ReadingStoreSwitch;
 class UserDialogs;
+class StatusLine;
 class ValueLabel;
 
 // The views that follow which reading store is active: grid, chart, export
@@ -32,7 +33,7 @@ public:
         QToolButton* exportButton = nullptr;
         QWidget* exportPanel = nullptr;
         QWidget* exportFilePanel = nullptr;
-        ValueLabel* statusLabel = nullptr; // the database's trouble while polling
+        StatusLine* statusLine = nullptr; // the database's trouble while polling
     };
 
     ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stores, MemoryReadingStore& memory,
