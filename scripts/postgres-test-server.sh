@@ -6,7 +6,8 @@
 
 start_test_postgres() {
     local bindir
-    bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+    # ls fails when there is none; under pipefail that would end the calling script unexplained.
+    bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
     if [ -z "$bindir" ]; then
         echo "PostgreSQL is not installed (scripts/install-deps.sh installs it)" >&2
         return 1

@@ -1,5 +1,6 @@
 #include "PartModule.h"
 
+#include <QLibrary>
 #include <QString>
 #include <dlfcn.h>
 #include <filesystem>
@@ -24,7 +25,7 @@ std::filesystem::path ownFolder()
 }
 } // namespace
 
-void* PartModule::entry(const char* fileName, const char* entryName)
+QFunctionPointer PartModule::entry(const char* fileName, const char* entryName)
 {
     const auto cannot = [&](const QString& why) {
         return PartUnavailable(QStringLiteral("The program's part %1 cannot be loaded: %2")
@@ -38,11 +39,14 @@ void* PartModule::entry(const char* fileName, const char* entryName)
     if (!std::filesystem::exists(file, failed))
         throw cannot(
             QStringLiteral("it is not installed in %1").arg(QString::fromStdString(folder.string())));
-    // Loading the same file again hands back the module already loaded.
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        throw cannot(QString::fromLocal8Bit(dlerror()));
-    void* found = dlsym(module, entryName);
+    // Loading the same file again hands back the module already loaded. Its
+    // symbols are all bound now. It is never unloaded: without the hint Qt
+    // unloads it in its own clean-up at exit, while others may still call it.
+    QLibrary module(QString::fromStdString(file.string()));
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+    if (!module.load())
+        throw cannot(module.errorString());
+    const QFunctionPointer found = module.resolve(entryName);
     if (!found)
         throw cannot(QStringLiteral("%1 is not in it").arg(QString::fromLatin1(entryName)));
     return found;

@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 
+#include <QtGlobal>
+
 // A part of the program that cannot be loaded: an installation fault, never
 // to be taken for a failure of what the part was asked to do.
 class PartUnavailable : public AppError
@@ -20,7 +22,7 @@ class PartModule
 public:
     // The function `entryName` of the module `fileName`, loaded on the first
     // call and kept loaded; throws PartUnavailable saying why it cannot be had.
-    static void* entry(const char* fileName, const char* entryName);
+    static QFunctionPointer entry(const char* fileName, const char* entryName);
 
     // The same, as the function of type `Signature` that the module exports.
     template <typename Signature> static Signature* function(const char* fileName, const char* entryName)

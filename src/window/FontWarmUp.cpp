@@ -1,15 +1,15 @@
 #include "FontWarmUp.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 
 FontWarmUp::FontWarmUp()
 {
     // Loaded, not linked, so that --help and --version load no font library;
     // the window's Qt uses the same one. Without it there is nothing to warm.
-    void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!fontconfig)
-        return;
-    if (auto init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")))
+    // Never unloaded: the window's Qt keeps it.
+    QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
+    fontconfig.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+    if (auto init = reinterpret_cast<int (*)()>(fontconfig.resolve("FcInit")))
         m_thread = std::thread(init);
 }
 

@@ -3,13 +3,12 @@
 #include "ground/LocalTimeZone.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 
 #include <clocale>
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
-#include <string>
 
 namespace {
 using RunViewer = int (*)(int, char**);
@@ -27,23 +26,25 @@ RunViewer loadWindow()
         return nullptr;
     }
     const std::filesystem::path folder = program.parent_path();
-    std::string why;
+    QString why;
     for (const std::filesystem::path& candidate :
          {folder / Module, folder / QVL_INSTALLED_WINDOW_DIR / Module}) {
         if (!std::filesystem::exists(candidate, failed))
             continue;
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            why = dlerror();
+        // Bound at once and never unloaded, as the part modules are.
+        QLibrary module(QString::fromStdString(candidate.string()));
+        module.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+        if (!module.load()) {
+            why = module.errorString();
             continue;
         }
-        if (auto run = reinterpret_cast<RunViewer>(dlsym(module, "qvlRunViewer")))
+        if (auto run = reinterpret_cast<RunViewer>(module.resolve("qvlRunViewer")))
             return run;
-        why = candidate.string() + ": no viewer in it";
+        why = QString::fromStdString(candidate.string()) + QStringLiteral(": no viewer in it");
     }
-    std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: %s\n",
-                 why.empty() ? (std::string(Module) + " is not installed beside the program").c_str()
-                             : why.c_str());
+    if (why.isEmpty())
+        why = QStringLiteral("%1 is not installed beside the program").arg(QString::fromLatin1(Module));
+    std::fprintf(stderr, "qvl-battery-viewer: the window cannot be loaded: %s\n", qPrintable(why));
     return nullptr;
 }
 } // namespace
