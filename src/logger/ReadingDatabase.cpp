@@ -34,8 +34,7 @@ ReadingDatabase::ReadingDatabase(const QString& database, const Environment& env
     // The logger shows no table: a filter no reading matches keeps the store
     // from holding every reading of the run in memory.
     m_store.setFilters({{ReadingColumn::Id, QVariant(qint64(-1))}});
-    m_logonRetry.setSingleShot(true);
-    connect(&m_logonRetry, &QTimer::timeout, this, &ReadingDatabase::logOn);
+    connect(&m_logonRetry, &RetryBackoff::due, this, &ReadingDatabase::logOn);
     connect(&m_store, &DatabaseReadingStore::statusChanged, this, &ReadingDatabase::onStatus);
 }
 
@@ -81,17 +80,16 @@ void ReadingDatabase::logOn()
         }
         m_store.open();
     } catch (const AppError& error) {
+        const int delayMs = m_logonRetry.schedule();
         if (error.text() != m_lastFailure)
             emit event(QStringLiteral("Database %1 cannot be used: %2; trying again in %3 s")
                            .arg(m_name, error.text())
-                           .arg(m_logonDelayMs / 1000));
+                           .arg(delayMs / 1000));
         m_lastFailure = error.text();
-        m_logonRetry.start(m_logonDelayMs);
-        m_logonDelayMs = std::min(m_logonDelayMs * 2, LongestLogonRetryMs);
         return;
     }
     m_lastFailure.clear();
-    m_logonDelayMs = FirstLogonRetryMs;
+    m_logonRetry.reset();
     emit event(QStringLiteral("Database %1 logged on").arg(m_name));
     // What waited before the logon is in the store's file; it stores it from there.
     m_early.reset();

@@ -3,10 +3,10 @@
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseSession.h"
 #include "core/storage/PendingReadings.h"
+#include "ground/RetryBackoff.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <optional>
 
@@ -57,8 +57,7 @@ private:
     DatabaseReadingStore m_store;
     // Readings of the time before the first logon, in the store's own file.
     std::optional<PendingReadings> m_early;
-    QTimer m_logonRetry;
-    int m_logonDelayMs = FirstLogonRetryMs;
+    RetryBackoff m_logonRetry{FirstLogonRetryMs, LongestLogonRetryMs};
     QString m_lastFailure;
     // The store's status changes with every waiting reply: the journal hears
     // of a change in kind at once, of the counts at most once a minute.

@@ -27,8 +27,7 @@ DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* pa
     : ReadingStore(StoreKind::Database, parent), m_session(session), m_pending(session.programDir())
 {
     // The waiting file is not looked at here: it costs nothing until the store is used.
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
+    connect(&m_retry, &RetryBackoff::due, this, &DatabaseReadingStore::retryNow);
     m_nextSlice.setSingleShot(true);
     connect(&m_nextSlice, &QTimer::timeout, this, &DatabaseReadingStore::retryNow);
     connect(&m_indexBuild, &SqliteIndexBuild::progress, this, [this] { updateStatus(); });
@@ -426,7 +425,7 @@ void DatabaseReadingStore::setSynchronousCommit(QSqlDatabase& db, bool on)
 
 bool DatabaseReadingStore::retryNow()
 {
-    m_retry.stop();
+    m_retry.cancel();
     m_nextSlice.stop();
     if (!m_session.connected() || m_indexBuild.running())
         return false;
@@ -485,7 +484,7 @@ void DatabaseReadingStore::finishReplay()
     m_replayWriter.reset();
     m_sinceDurable.invalidate();
     m_pending.settle();
-    m_retryDelay = FirstRetryMs;
+    m_retry.reset();
     m_lastError.clear();
     m_fetchFailed = false;
     const int stored = m_replayed;
@@ -516,10 +515,9 @@ void DatabaseReadingStore::noteFailure(const QString& text)
 void DatabaseReadingStore::scheduleRetry()
 {
     // A finished index build retries by itself.
-    if (m_retry.isActive() || !m_session.connected() || m_indexBuild.running())
+    if (!m_session.connected() || m_indexBuild.running())
         return;
-    m_retry.start(m_retryDelay);
-    m_retryDelay = std::min(m_retryDelay * 2, LongestRetryMs);
+    m_retry.schedule();
 }
 
 void DatabaseReadingStore::updateStatus(const QString& news)

@@ -6,6 +6,7 @@
 #include "ReadingPageQuery.h"
 #include "ReadingStore.h"
 #include "SqliteIndexBuild.h"
+#include "ground/RetryBackoff.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -83,8 +84,8 @@ public:
     // until nothing waits. False while the database still refuses.
     bool retryNow();
     bool storingWaiting() const { return m_nextSlice.isActive(); }
-    bool retryScheduled() const { return m_retry.isActive(); }
-    int retryDelayMs() const { return m_retryDelay; }
+    bool retryScheduled() const { return m_retry.scheduled(); }
+    int retryDelayMs() const { return m_retry.delayMs(); }
     // Indexes of an older file being built: new readings wait in the file
     // meanwhile, and an order other than the newest first waits for them.
     const SqliteIndexBuild& indexBuild() const { return m_indexBuild; }
@@ -137,7 +138,7 @@ private:
     bool m_sortHasNulls = false;
 
     PendingReadings m_pending;
-    QTimer m_retry;
+    RetryBackoff m_retry{FirstRetryMs, LongestRetryMs};
     QTimer m_nextSlice;
     // Whether the replies at the head of the queue may be in the database already.
     bool m_checkStored = true;
@@ -149,7 +150,6 @@ private:
     QElapsedTimer m_sinceDurable;
     int m_replayed = 0;
     bool m_refreshWhenStored = false;
-    int m_retryDelay = FirstRetryMs;
     bool m_needsReconnect = false;
     QString m_lastError;
     QString m_status;
