@@ -117,6 +117,8 @@ private slots:
     void filtersInTheDatabaseWithBoundValues();
     void aReplyIsStoredWholeOrWaits_data() { backends_data(); }
     void aReplyIsStoredWholeOrWaits();
+    void showsWhatItsArchiveTakesAndReadsAgainOnceStored_data() { backends_data(); }
+    void showsWhatItsArchiveTakesAndReadsAgainOnceStored();
     void existingSqliteFileGetsItsIndexes();
     void aLargeOldFileGetsItsIndexesWhileItsRowsShow();
     void readingsCommittedBeforeAStopAreNotStoredTwice();
@@ -319,11 +321,7 @@ void TestDatabaseStore::aReplyIsStoredWholeOrWaits()
     DatabaseReadingStore store(session);
     store.open();
     // The database refuses the second reading of the reply.
-    if (backend == "sqlite")
-        exec(session, "CREATE TRIGGER REFUSE BEFORE INSERT ON VAVAVURIR WHEN NEW.UNIT = 'bad' "
-                      "BEGIN SELECT RAISE(ABORT, 'unit refused by trigger'); END");
-    else
-        exec(session, "ALTER TABLE VAVAVURIR ADD CONSTRAINT REFUSE CHECK (UNIT <> 'bad')");
+    QVERIFY(TestDatabase::refuseUnitBad(backend, session, true));
     QSignalSpy status(&store, &DatabaseReadingStore::statusChanged);
     store.appendReadings(reply({"1", "bad", "3"}, 1)); // no exception: nothing is lost
     QCOMPARE(committed(session), QStringList());       // none of the three
@@ -340,13 +338,45 @@ void TestDatabaseStore::aReplyIsStoredWholeOrWaits()
     QVERIFY(!store.retryNow());
     QVERIFY(store.retryDelayMs() > DatabaseReadingStore::FirstRetryMs); // backs off
 
-    exec(session,
-         backend == "sqlite" ? "DROP TRIGGER REFUSE" : "ALTER TABLE VAVAVURIR DROP CONSTRAINT REFUSE");
+    QVERIFY(TestDatabase::refuseUnitBad(backend, session, false));
     QVERIFY(store.retryNow());
     QCOMPARE(committed(session), QStringList({"1@1", "bad@1", "3@1", "4@2"}));
     QCOMPARE(store.waitingReadings(), 0);
     QVERIFY(!QFile::exists(store.waitingFile()));
     QVERIFY(store.statusText().contains("4 waiting reading(s) stored"));
+}
+
+void TestDatabaseStore::showsWhatItsArchiveTakesAndReadsAgainOnceStored()
+{
+    QFETCH(QString, backend);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
+    ReadingArchive archive(session);
+    DatabaseReadingStore store(archive);
+    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    store.open();
+    QVERIFY(archive.isOpen());
+    // Given to the archive, not to the store: the store shows them at the top.
+    QSignalSpy added(&store, &ReadingStore::readingAdded);
+    archive.appendReadings(reply({"1", "2"}, 1));
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "1"}));
+    QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
+
+    QVERIFY(TestDatabase::refuseUnitBad(backend, session, true));
+    archive.appendReadings(reply({"bad"}, 2));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"bad", "2", "1"})); // shown while it waits
+    QVERIFY(store.value(0, ReadingColumn::Id).isNull());
+    store.close();
+    QVERIFY(!archive.isOpen());
+    store.open();
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "1"})); // the table without it
+    QVERIFY(TestDatabase::refuseUnitBad(backend, session, false));
+    QVERIFY(archive.retryNow());
+    // Stored: the table is read again, with the identifier the database gave it.
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"bad", "2", "1"}));
+    QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
 }
 
 void TestDatabaseStore::existingSqliteFileGetsItsIndexes()

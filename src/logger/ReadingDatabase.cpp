@@ -30,15 +30,11 @@ QString publicName(const QString& database)
 
 ReadingDatabase::ReadingDatabase(const QString& database, const Environment& environment, QObject* parent)
     : QObject(parent), m_environment(environment), m_name(publicName(database)),
-      m_session(environment.programDir(), QStringLiteral("qvl-logger")), m_store(m_session)
+      m_session(environment.programDir(), QStringLiteral("qvl-logger")), m_archive(m_session)
 {
     m_session.LogonDatabase = database;
-    // The logger shows no table: a filter no reading matches keeps the store
-    // from holding every reading of the run in memory.
-    m_store.setFilters({{ReadingColumn::Id, QVariant(qint64(-1))}});
-    m_logonRetry.setSingleShot(true);
-    connect(&m_logonRetry, &QTimer::timeout, this, &ReadingDatabase::logOn);
-    connect(&m_store, &DatabaseReadingStore::statusChanged, this, &ReadingDatabase::onStatus);
+    connect(&m_logonRetry, &RetryBackoff::due, this, &ReadingDatabase::logOn);
+    connect(&m_archive, &ReadingArchive::statusChanged, this, &ReadingDatabase::onStatus);
 }
 
 void ReadingDatabase::onStatus(const QString& text)
@@ -81,21 +77,20 @@ void ReadingDatabase::logOn()
             m_session.connect();
             m_session.sendClientInfo(ClientInfo);
         }
-        m_store.open();
+        m_archive.open();
     } catch (const AppError& error) {
+        const int delayMs = m_logonRetry.schedule();
         if (error.text() != m_lastFailure)
             emit event(QStringLiteral("Database %1 cannot be used: %2; trying again in %3 s")
                            .arg(m_name, error.text())
-                           .arg(m_logonDelayMs / 1000));
+                           .arg(delayMs / 1000));
         m_lastFailure = error.text();
-        m_logonRetry.start(m_logonDelayMs);
-        m_logonDelayMs = std::min(m_logonDelayMs * 2, LongestLogonRetryMs);
         return;
     }
     m_lastFailure.clear();
-    m_logonDelayMs = FirstLogonRetryMs;
+    m_logonRetry.reset();
     emit event(QStringLiteral("Database %1 logged on").arg(m_name));
-    // What waited before the logon is in the store's file; it stores it from there.
+    // What waited before the logon is in the archive's file; it stores it from there.
     m_early.reset();
 }
 
@@ -103,9 +98,9 @@ void ReadingDatabase::store(const QList<UnitRecord>& reply)
 {
     if (reply.isEmpty())
         return;
-    if (m_store.isOpen()) {
+    if (m_archive.isOpen()) {
         try {
-            m_store.appendReadings(reply);
+            m_archive.appendReadings(reply);
         } catch (const AppError& error) {
             emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
         }
@@ -123,7 +118,7 @@ void ReadingDatabase::store(const QList<UnitRecord>& reply)
 
 int ReadingDatabase::waitingReadings() const
 {
-    return m_store.isOpen() ? m_store.waitingReadings() : (m_early ? m_early->readingCount() : 0);
+    return m_archive.isOpen() ? m_archive.waitingReadings() : (m_early ? m_early->readingCount() : 0);
 }
 
 void ReadingDatabase::take(const StackUpdate& update)

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseSession.h"
 #include "core/storage/PendingReadings.h"
+#include "core/storage/ReadingArchive.h"
+#include "ground/RetryBackoff.h"
 
 #include "core/updates/MonitorOutput.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <optional>
 
@@ -18,9 +18,9 @@ class Environment;
 // logged on as the viewer would without asking anyone (a server's user and
 // password from the credential file in the state folder). What the database
 // cannot take waits in the file of waiting readings and is stored when it
-// is back, by the viewer's own store. A database that cannot be reached at
-// the start is tried again with back-off while the readings wait in the same
-// file.
+// is back, by the reading archive the viewer uses too. A database that cannot
+// be reached at the start is tried again with back-off while the readings
+// wait in the same file.
 class ReadingDatabase : public QObject, public MonitorOutput
 {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
 
     // Logs on; on failure says so and tries again by itself. Never throws.
     void start();
-    bool loggedOn() const { return m_store.isOpen(); }
+    bool loggedOn() const { return m_archive.isOpen(); }
     // The readings of one reply, stored or kept waiting. Never throws.
     void store(const QList<UnitRecord>& reply);
     // Every module table of the monitored stack.
@@ -58,13 +58,12 @@ private:
     const Environment& m_environment;
     QString m_name;
     DatabaseSession m_session;
-    DatabaseReadingStore m_store;
-    // Readings of the time before the first logon, in the store's own file.
+    ReadingArchive m_archive;
+    // Readings of the time before the first logon, in the archive's own file.
     std::optional<PendingReadings> m_early;
-    QTimer m_logonRetry;
-    int m_logonDelayMs = FirstLogonRetryMs;
+    RetryBackoff m_logonRetry{FirstLogonRetryMs, LongestLogonRetryMs};
     QString m_lastFailure;
-    // The store's status changes with every waiting reply: the journal hears
+    // The archive's status changes with every waiting reply: the journal hears
     // of a change in kind at once, of the counts at most once a minute.
     QString m_statusShape;
     QElapsedTimer m_sinceStatus;

@@ -3,6 +3,7 @@
 #include "TestPostgres.h"
 #include "core/storage/DatabaseSession.h"
 
+#include <QSqlQuery>
 #include <QString>
 
 // The databases the stores are tested against.
@@ -22,5 +23,22 @@ struct TestDatabase
             return false;
         TestPostgres::logOn(session);
         return true;
+    }
+
+    // Makes the database refuse a reading of the unit "bad" (a trigger in
+    // SQLite, a check on the server), with the driver's own text, or take it
+    // again. False when the statement fails.
+    static bool refuseUnitBad(const QString& kind, const DatabaseSession& session, bool refuse)
+    {
+        QString sql;
+        if (kind == "sqlite")
+            sql = refuse ? "CREATE TRIGGER REFUSE BEFORE INSERT ON VAVAVURIR WHEN NEW.UNIT = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'unit refused by trigger'); END"
+                         : "DROP TRIGGER REFUSE";
+        else
+            sql = refuse ? "ALTER TABLE VAVAVURIR ADD CONSTRAINT REFUSE CHECK (UNIT <> 'bad')"
+                         : "ALTER TABLE VAVAVURIR DROP CONSTRAINT REFUSE";
+        QSqlQuery query(session.database());
+        return query.exec(sql);
     }
 };

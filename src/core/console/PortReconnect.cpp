@@ -10,8 +10,7 @@
 PortReconnect::PortReconnect(ComPort& port, QObject* parent)
     : QObject(parent), m_port(port), m_stableFolder(StablePortName::ByIdFolder)
 {
-    m_timer.setInterval(RetryMs);
-    connect(&m_timer, &QTimer::timeout, this, &PortReconnect::attempt);
+    connect(&m_retry, &RetryBackoff::due, this, &PortReconnect::attempt);
     connect(&port, &ComPort::opened, this, &PortReconnect::onOpened);
     connect(&port, &ComPort::deviceLost, this, &PortReconnect::onLost);
     // A console that does not answer is looked at again by the next attempt, without a word.
@@ -27,7 +26,7 @@ void PortReconnect::setEnabled(bool enabled)
 
 void PortReconnect::cancel()
 {
-    m_timer.stop();
+    m_retry.cancel();
     m_probe.cancel();
 }
 
@@ -36,7 +35,7 @@ void PortReconnect::onOpened()
     // Learnt while the device is there: once it has gone its name leads nowhere.
     m_stableName = StablePortName::of(m_port.settings().port, m_stableFolder);
     if (!m_attempting)
-        m_timer.stop(); // the operator connected
+        m_retry.cancel(); // the operator connected
 }
 
 void PortReconnect::onLost(const QString& reason)
@@ -45,16 +44,16 @@ void PortReconnect::onLost(const QString& reason)
         return;
     emit status(QStringLiteral("Connection lost: %1. Trying to reconnect every %2 s")
                     .arg(reason)
-                    .arg(RetryMs / 1000));
-    m_timer.start();
+                    .arg(m_retry.delayMs() / 1000));
+    m_retry.schedule();
 }
 
 void PortReconnect::attempt()
 {
-    if (m_port.connected()) {
-        m_timer.stop();
+    if (m_port.connected())
         return;
-    }
+    // The next attempt is armed first: they follow every 2 s, whatever this one does.
+    m_retry.schedule();
     ComPortSettings settings = m_port.settings();
     if (NetworkPortAddress::isNetworkName(settings.port)) {
         if (!m_probe.running())
@@ -71,7 +70,7 @@ void PortReconnect::attempt()
 void PortReconnect::openNow()
 {
     // The operator may have connected or given up while the console was looked at.
-    if (m_port.connected() || !m_timer.isActive())
+    if (m_port.connected() || !m_retry.scheduled())
         return;
     m_attempting = true;
     try {
@@ -82,7 +81,7 @@ void PortReconnect::openNow()
     m_attempting = false;
     if (!m_port.connected())
         return;
-    m_timer.stop();
+    m_retry.cancel();
     const QString name = m_port.settings().port;
     const QString device = QFileInfo(name).canonicalFilePath();
     emit status(device.isEmpty() || device == name

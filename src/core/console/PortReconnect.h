@@ -1,10 +1,10 @@
 #pragma once
 
 #include "NetworkProbe.h"
+#include "ground/RetryBackoff.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class ComPort;
 
@@ -24,7 +24,7 @@ public:
 
     void setEnabled(bool enabled);
     bool enabled() const { return m_enabled; }
-    bool trying() const { return m_timer.isActive(); }
+    bool trying() const { return m_retry.scheduled(); }
     // Stops trying (the operator disconnected).
     void cancel();
     // Where stable names are looked for (tests).
@@ -45,7 +45,8 @@ private:
     void openNow();
 
     ComPort& m_port;
-    QTimer m_timer;
+    // A fixed period: every attempt waits as long.
+    RetryBackoff m_retry{RetryMs, RetryMs, this};
     NetworkProbe m_probe;
     QString m_stableFolder;
     QString m_stableName;

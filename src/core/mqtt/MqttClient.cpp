@@ -58,8 +58,7 @@ MqttClient::MqttClient(MqttOptions options, QObject* parent) : QObject(parent), 
         throw AppError(QStringLiteral("The MQTT keep-alive time must be at least 5 s"));
     m_housekeeping.setInterval(HousekeepingMs);
     connect(&m_housekeeping, &QTimer::timeout, this, &MqttClient::housekeeping);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &MqttClient::attempt);
+    connect(&m_retry, &RetryBackoff::due, this, &MqttClient::attempt);
     m_attemptTimeout.setSingleShot(true);
     connect(&m_attemptTimeout, &QTimer::timeout, this, &MqttClient::attemptTimedOut);
 }
@@ -74,7 +73,7 @@ void MqttClient::start()
 {
     if (m_state != State::Stopped)
         return;
-    m_retryDelayMs = FirstRetryMs;
+    m_retry.reset();
     m_lastFailure.clear();
     attempt();
 }
@@ -112,7 +111,7 @@ void MqttClient::stop()
 void MqttClient::finishStop()
 {
     dropHandle();
-    m_retry.stop();
+    m_retry.cancel();
     setState(State::Stopped);
     emit notice(QStringLiteral("MQTT disconnected from %1").arg(m_options.broker.url()));
     emit stopped();
@@ -164,7 +163,7 @@ void MqttClient::publish(const QList<MqttMessage>& messages)
 
 void MqttClient::attempt()
 {
-    m_retry.stop();
+    m_retry.cancel();
     setState(State::Connecting);
     m_libraryError.clear();
     m_attemptTimeout.start(ConnectTimeoutMs);
@@ -337,7 +336,7 @@ void MqttClient::onAccepted()
 {
     m_attemptTimeout.stop();
     setState(State::Connected);
-    m_retryDelayMs = FirstRetryMs;
+    m_retry.reset();
     m_lastFailure.clear();
     if (!m_options.availabilityTopic.isEmpty())
         send(m_options.availabilityTopic, Online, true);
@@ -450,9 +449,7 @@ void MqttClient::scheduleRetry(const QString& reason)
     const bool wasConnected = m_state == State::Connected;
     dropHandle();
     setState(State::Waiting);
-    const int delayMs = m_retryDelayMs;
-    m_retry.start(delayMs);
-    m_retryDelayMs = qMin(delayMs * 2, LastRetryMs);
+    const int delayMs = m_retry.schedule();
     // A broker away for hours gives one line, not one a minute.
     if (!wasConnected && reason == m_lastFailure)
         return;

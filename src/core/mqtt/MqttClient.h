@@ -2,6 +2,7 @@
 
 #include "MqttMessage.h"
 #include "MqttOptions.h"
+#include "ground/RetryBackoff.h"
 
 #include <QHash>
 #include <QList>
@@ -62,7 +63,7 @@ public:
     quint64 acknowledgedCount() const { return m_acknowledgedTotal; }
     quint64 droppedCount() const { return m_dropped; }
     // How long the next wait before trying again is.
-    int retryDelayMs() const { return m_retryDelayMs; }
+    int retryDelayMs() const { return m_retry.delayMs(); }
 
 signals:
     void connected();
@@ -111,10 +112,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     QTimer m_housekeeping;
-    QTimer m_retry;
+    RetryBackoff m_retry{FirstRetryMs, LastRetryMs, this};
     QTimer m_attemptTimeout;
     State m_state = State::Stopped;
-    int m_retryDelayMs = FirstRetryMs;
     int m_lookup = 0;        // which host lookup belongs to the current attempt
     QStringList m_addresses; // those of the broker's name not yet tried in this attempt
 

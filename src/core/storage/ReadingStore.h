@@ -1,20 +1,12 @@
 #pragma once
 
 #include "ReadingSchema.h"
+#include "StoredReading.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
 #include <QVariant>
-
-// A reading as a store holds it, with the identifier the store gave it: the
-// unit's text in the memory store, the database's number there (null until
-// the table is read again).
-struct StoredReading
-{
-    QVariant id;
-    UnitRecord reading;
-};
 
 // One entry of a filter list: the text shown and the value compared.
 struct FilterValue
@@ -37,7 +29,7 @@ public:
     bool isOpen() const { return m_open; }
     virtual void open() = 0;
     // Discards the records; bound views see the close.
-    void close();
+    virtual void close();
 
     // The readings of one reply, in their order. A closed store refuses them
     // and keeps nothing; a store with a database behind writes them together.
