@@ -48,8 +48,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
 
-    m_openRetry.setInterval(OpenRetryMs);
-    connect(&m_openRetry, &QTimer::timeout, this, &LoggerService::tryOpen);
+    connect(&m_openRetry, &RetryBackoff::due, this, &LoggerService::tryOpen);
     connect(&m_probe, &NetworkProbe::reachable, this, &LoggerService::openNow);
     connect(&m_probe, &NetworkProbe::unreachable, this, &LoggerService::openFailed);
     m_stopTimeout.setSingleShot(true);
@@ -125,13 +124,12 @@ void LoggerService::openFailed(const QString& reason)
                 .arg(m_options.port, reason)
                 .arg(OpenRetryMs / 1000));
     m_openFailure = reason;
-    if (!m_openRetry.isActive())
-        m_openRetry.start();
+    m_openRetry.schedule();
 }
 
 void LoggerService::onOpened()
 {
-    m_openRetry.stop();
+    m_openRetry.reset();
     m_openFailure.clear();
     say(m_reconnecting ? QStringLiteral("Reconnected to %1").arg(m_options.port)
                        : QStringLiteral("Port %1 open").arg(m_options.port));
@@ -157,7 +155,7 @@ void LoggerService::onDeviceLost(const QString& reason)
         return;
     say(QStringLiteral("Connection lost: %1. Trying to reconnect every %2 s").arg(reason).arg(OpenRetryMs / 1000));
     m_reconnecting = true;
-    m_openRetry.start();
+    m_openRetry.schedule();
 }
 
 void LoggerService::onUpdate(const StackUpdate& update)
@@ -212,7 +210,7 @@ void LoggerService::stop(const QString& why)
         return;
     m_stopping = true;
     say(QStringLiteral("Stopping (%1)").arg(why));
-    m_openRetry.stop();
+    m_openRetry.cancel();
     m_probe.cancel();
     m_link.poller().setInterval(0);
     m_link.session().reconnect().setEnabled(false);

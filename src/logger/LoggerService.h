@@ -10,6 +10,7 @@
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreOutput.h"
 #include "LoggerEnvironment.h"
+#include "ground/RetryBackoff.h"
 #include "LoggerPublisher.h"
 #include "core/console/NetworkProbe.h"
 #include "PollCounter.h"
@@ -80,7 +81,8 @@ private:
     const bool m_network;
     NetworkProbe m_probe;
     bool m_reconnecting = false;
-    QTimer m_openRetry;
+    // Every 2 s, as the serial port's reconnect.
+    RetryBackoff m_openRetry{OpenRetryMs, OpenRetryMs};
     QTimer m_stopTimeout;
     QString m_openFailure;
     bool m_infoAsked = false;
