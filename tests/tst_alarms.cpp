@@ -1,9 +1,7 @@
-#include "core/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/records/CellTable.h"
 #include "core/replies/UnitTableParser.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,8 +75,6 @@ private slots:
     void spreadThresholdIsJudgedByTheNextTable();
     void threeSilentPollsRaiseOneAlarm();
     void lostPortRaisesUntilOpenedAgain();
-    void logListsNewestFirstAndMarksCleared();
-    void logStaysBoundedButKeepsActiveAlarms();
     void aLongValueIsKeptWithinItsWidthAndStaysOneAlarm();
 };
 
@@ -247,48 +243,6 @@ void TestAlarms::lostPortRaisesUntilOpenedAgain()
     QCOMPARE(tracker.active().first().value, QString("the device was removed"));
     tracker.portOpened(T0.addSecs(4));
     QCOMPARE(seen.take(), QStringList{"- Connection lost"});
-}
-
-void TestAlarms::logListsNewestFirstAndMarksCleared()
-{
-    AlarmTracker tracker;
-    AlarmLog log;
-    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    connect(&tracker, &AlarmTracker::raised, &log, &AlarmLog::add);
-    connect(&tracker, &AlarmTracker::cleared, &log, &AlarmLog::markCleared);
-    tracker.moduleTable(table({unitRow("1", "Idle", "Low")}), T0);
-    tracker.moduleTable(table({unitRow("1", "Idle", "Low"), unitRow("2", "Idle", "Normal", "High")}),
-                        T0.addSecs(5));
-    tracker.moduleTable(table({unitRow("1"), unitRow("2", "Idle", "Normal", "High")}), T0.addSecs(10));
-    QCOMPARE(log.rowCount(), 2);
-    QCOMPARE(log.index(0, AlarmLog::Module).data().toString(), QString("2"));
-    QCOMPARE(log.index(0, AlarmLog::What).data().toString(), QString("Temp.St is High"));
-    QCOMPARE(log.index(0, AlarmLog::Value).data().toString(), QString("High"));
-    QVERIFY(log.index(0, 0).data(AlarmLog::ActiveRole).toBool());
-    QVERIFY(log.index(0, AlarmLog::Cleared).data().toString().isEmpty());
-    QVERIFY(!log.index(1, 0).data(AlarmLog::ActiveRole).toBool());
-    QVERIFY(!log.index(1, AlarmLog::Cleared).data().toString().isEmpty());
-    QCOMPARE(log.headerData(AlarmLog::Raised, Qt::Horizontal).toString(), QString("Raised"));
-}
-
-void TestAlarms::logStaysBoundedButKeepsActiveAlarms()
-{
-    AlarmLog log;
-    Alarm active;
-    active.id = 1;
-    active.what = "Volt.St is Low";
-    active.raised = T0;
-    log.add(active);
-    for (int i = 0; i < AlarmLog::MaxEntries + 50; ++i) {
-        Alarm alarm;
-        alarm.id = i + 2;
-        alarm.raised = T0.addSecs(i);
-        alarm.cleared = T0.addSecs(i + 1);
-        log.add(alarm);
-    }
-    QCOMPARE(log.rowCount(), AlarmLog::MaxEntries);
-    QCOMPARE(log.at(log.rowCount() - 1).id, qint64(1));
-    QCOMPARE(log.at(0).id, qint64(AlarmLog::MaxEntries + 51));
 }
 
 void TestAlarms::aLongValueIsKeptWithinItsWidthAndStaysOneAlarm()

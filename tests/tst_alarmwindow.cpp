@@ -1,7 +1,7 @@
 #include "PtyPair.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 #include "ui/alarms/AlarmPage.h"
 #include "ui/alarms/AlarmViews.h"
 

@@ -1,7 +1,7 @@
 #include "SimulatorProcess.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/export/CsvExporter.h"
 #include "core/records/CellTable.h"

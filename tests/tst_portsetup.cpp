@@ -1,5 +1,5 @@
 #include "ui/console/PortSetupDialog.h"
-#include "core/console/SerialPortList.h"
+#include "ui/console/SerialPortList.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFile.h"
 

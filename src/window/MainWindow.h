@@ -21,7 +21,7 @@
 #include "ui/cells/CellViews.h"
 #include "ui/export/CellsExport.h"
 
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/alarms/DesktopNotifier.h"
 #include "ui/alarms/AlarmViews.h"

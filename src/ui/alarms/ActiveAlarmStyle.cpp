@@ -1,6 +1,6 @@
 #include "ActiveAlarmStyle.h"
 
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "AlarmPage.h"
 
 #include "ActiveAlarmStyle.h"
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 #include "core/settings/AlarmSettings.h"
 
 #include <QAbstractButton>

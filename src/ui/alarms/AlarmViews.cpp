@@ -1,7 +1,7 @@
 #include "AlarmViews.h"
 
 #include "AlarmPage.h"
-#include "core/alarms/AlarmLog.h"
+#include "ui/alarms/AlarmLog.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/alarms/DesktopNotifier.h"
 #include "ui/settings/WindowSettings.h"

@@ -2,7 +2,7 @@
 
 #include "ground/AppError.h"
 #include "core/console/NetworkPortAddress.h"
-#include "core/console/SerialPortList.h"
+#include "ui/console/SerialPortList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
