@@ -67,6 +67,8 @@ private slots:
     void killedLoggerLeavesItsLastWillOffline();
     void brokerRestartResumesPublishingWithTheLatestState();
     void vanishedDeviceIsOpenedAgainWhenItComesBack();
+    void sleepingConsoleIsWokenAndStored_data();
+    void sleepingConsoleIsWokenAndStored();
     void consoleBehindSer2Net_data();
     void consoleBehindSer2Net();
 };
@@ -299,6 +301,29 @@ void TestLogger::vanishedDeviceIsOpenedAgainWhenItComesBack()
     simulator = std::make_unique<SimulatorProcess>(QStringList{"--units", "3", "--link", link});
     QVERIFY2(logger.waitForLine("Reconnected to", lost) >= 0, qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= readingsMeanwhile + 6, 15000);
+    QVERIFY(logger.isRunning());
+}
+
+void TestLogger::sleepingConsoleIsWokenAndStored_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("silenceFirst");
+    QTest::newRow("nothing set: woken after its silence") << QStringList{} << true;
+    QTest::newRow("--wake: woken at the opening") << QStringList{"--wake"} << false;
+}
+
+void TestLogger::sleepingConsoleIsWokenAndStored()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, silenceFirst);
+    QTemporaryDir state;
+    SimulatorProcess simulator({"--scenario", "sleeps", "--units", "3"});
+    LoggerProcess logger(QStringList{"--port", simulator.devicePath(), "--interval", "2", "--state-dir", state.path()} +
+                         options);
+    const int woken = logger.waitForLine("The wake-up frame went out at 1200 baud", 0, 30000);
+    QVERIFY2(woken >= 0, qPrintable(logger.journal()));
+    QCOMPARE(logger.lines().mid(0, woken).filter("No reply to").size() > 0, silenceFirst);
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= 3, 20000);
     QVERIFY(logger.isRunning());
 }
 

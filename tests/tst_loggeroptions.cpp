@@ -35,6 +35,7 @@ void TestLoggerOptions::commandLineAndDefaults()
     QVERIFY(o.mqttUrl.isEmpty());
     QVERIFY(o.topic.isEmpty());
     QVERIFY(!o.once);
+    QVERIFY(!o.wake);
     QCOMPARE(o.stateDir, dir.path() + "/.local/state/qvl-battery-logger");
     QVERIFY(o.configFile.isEmpty());
 }
@@ -46,7 +47,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -61,6 +62,9 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.discoveryPrefix, QString("ha"));
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
     QVERIFY(o.once);
+    QVERIFY(o.wake);
+    // The flag on the command line alone.
+    QVERIFY(LoggerOptions::parse({"qvl-battery-logger", "--port", "p", "--wake"}, home(dir.path())).wake);
 }
 
 void TestLoggerOptions::refusals_data()

@@ -5,6 +5,7 @@
 #include "core/console/ComPort.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/console/PortSetupDialog.h"
+#include "ui/settings/LineConfigDialog.h"
 #include "ui/storage/BatteryGrid.h"
 
 #include <QCheckBox>
@@ -48,6 +49,8 @@ private slots:
     void replyWithoutTerminatorHoldsThePoll();
     void consoleThatWakesLateFillsTheReadings_data();
     void consoleThatWakesLateFillsTheReadings();
+    void sleepingConsoleIsWokenAndRead();
+    void configWakesTheConsoleOnDemand();
     void catalogueChoiceFillsTheCommandLine();
     void hintFollowsTheCommandLine();
     void enterInTheThreeFieldsSendsTheCommandLine();
@@ -404,9 +407,54 @@ void TestMainWindow::consoleThatWakesLateFillsTheReadings()
     QVERIFY(f.window.unitReceived());
     QCOMPARE(f.window.memoryStore().rowCount(), 3);
     QVERIFY(f.ui().cycleCountLabel->text().toInt() > 0);
-    QCOMPARE(problems.count(), 1);
+    // Silent since the port opened: it is woken before it is asked again.
+    QCOMPARE(problems.count(), 2);
     QCOMPARE(problems[0][0].toString(), QString("No reply to \"unit\" within 1.5 s; still listening"));
+    QCOMPARE(problems[1][0].toString(),
+             QString("The wake-up frame went out at 1200 baud; the console is asked again at 115200 baud"));
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::sleepingConsoleIsWokenAndRead()
+{
+    // Nothing set but the port: the silence after opening wakes it.
+    SimulatorProcess sim({"--scenario", "sleeps", "--units", "3"});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    f.window.session().setSilenceMs(1500);
+    f.ui().connectButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 15000);
+    QCOMPARE(f.window.memoryStore().rowCount(), 3);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::configWakesTheConsoleOnDemand()
+{
+    SimulatorProcess sim({"--scenario", "sleeps", "--units", "2"});
+    Fixture f;
+    f.usePort(sim.devicePath());
+    f.window.comPort().open();
+    bool wakeOffered = false;
+    f.dialogs.answerNext([&](QDialog& d) {
+        auto& dialog = static_cast<LineConfigDialog&>(d);
+        wakeOffered = dialog.wakeButton->isEnabled();
+        dialog.wakeButton->click();
+        return int(QDialog::Rejected);
+    });
+    f.window.configureLine();
+    QVERIFY(wakeOffered);
+    // Asked again once the set speed is back: the first poll's module table.
+    QTRY_COMPARE_WITH_TIMEOUT(f.window.memoryStore().rowCount(), 2, 10000);
+    QCOMPARE(f.window.comPort().settings().baudRate, 115200);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    // A closed port has nothing to wake.
+    f.window.comPort().close();
+    f.dialogs.answerNext([&](QDialog& d) {
+        wakeOffered = static_cast<LineConfigDialog&>(d).wakeButton->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    f.window.configureLine();
+    QVERIFY(!wakeOffered);
 }
 
 void TestMainWindow::catalogueChoiceFillsTheCommandLine()

@@ -1,8 +1,10 @@
 #include "ConsoleLine.h"
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,7 +22,11 @@ public:
         timer.start();
         while (!m_pending.contains("\r\n") && timer.elapsed() < ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            m_pending += m_pty.read(10);
+            const QByteArray got = m_pty.read(10);
+            // Listening at its own speed, it hears nothing sent at the wake-up speed.
+            const termios line = m_pty.lineSettings();
+            if (::cfgetispeed(&line) != B1200)
+                m_pending += got;
         }
         const qsizetype end = m_pending.indexOf("\r\n");
         if (end < 0)
@@ -93,6 +99,10 @@ private slots:
     void lowVoltageSweepAsksOneModuleAPoll();
     void consoleWithoutCellTablesIsNotAskedAgain();
     void cellSweepOnTheSimulatorNeverOverlaps();
+    void sleepingConsoleIsWokenThenRead_data();
+    void sleepingConsoleIsWokenThenRead();
+    void consoleThatAnswersIsNeverWoken();
+    void silentConsoleIsWokenOnceAnOpening();
 };
 
 namespace {
@@ -102,6 +112,14 @@ int noReplyNotices(const ConsoleLine& line)
 {
     return int(line.notices.filter("No reply to \"").size());
 }
+
+// What the simulator heard, a line each: the line's speed, then the text.
+QStringList heard(const QString& record)
+{
+    return QString::fromLatin1(readFile(record)).split('\n', Qt::SkipEmptyParts);
+}
+
+const QString WakeUpHeard = "1200 ~20014682C0048520FCC3";
 } // namespace
 
 void TestPoller::offByDefaultTheFirstPollIsAll()
@@ -332,6 +350,70 @@ void TestPoller::cellSweepOnTheSimulatorNeverOverlaps()
         QCOMPARE(line.events.mid(at - 2, 4),
                  QStringList({"send pwr", "reply pwr", send, "reply " + send.mid(5)}));
     }
+}
+
+void TestPoller::sleepingConsoleIsWokenThenRead_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("polling off") << 0;
+    QTest::newRow("polling on") << 1;
+}
+
+void TestPoller::sleepingConsoleIsWokenThenRead()
+{
+    QFETCH(int, interval);
+    QTemporaryDir dir;
+    const QString record = dir.filePath("heard");
+    SimulatorProcess sim({"--scenario", "sleeps", "--units", "3", "--record", record});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.poller.setInterval(interval);
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 15000);
+    QCOMPARE(line.events.mid(0, 5),
+             QStringList({"send unit", "send unit", "reply unit", "send stat", "reply stat"}));
+    // Deaf to the first "unit"; the frame at 1200 baud, then the rest at the set speed.
+    QCOMPARE(heard(record).mid(0, 3), QStringList({WakeUpHeard, "115200 unit", "115200 stat"}));
+    QCOMPARE(line.notices.filter("wake-up frame").size(), 1);
+}
+
+void TestPoller::consoleThatAnswersIsNeverWoken()
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("heard");
+    const QString scenario = writeFile(dir.filePath("scenario"), "normal");
+    SimulatorProcess sim({"--scenario-file", scenario, "--units", "3", "--record", record});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 10000);
+    // Silent later on: it has answered since the opening, so it is not woken.
+    writeFile(scenario, "silent");
+    line.session.send("unit");
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 1, 5000);
+    QVERIFY(!line.session.wakeUp().running());
+    line.session.send("stat");
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 2, 5000);
+    QCOMPARE(line.notices.filter("wake-up frame"), QStringList());
+    QCOMPARE(heard(record), QStringList({"115200 unit", "115200 stat", "115200 unit", "115200 stat"}));
+}
+
+void TestPoller::silentConsoleIsWokenOnceAnOpening()
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("heard");
+    SimulatorProcess sim({"--scenario", "silent", "--record", record});
+    ConsoleLine line(sim.devicePath());
+    line.session.setSilenceMs(ShortSilenceMs);
+    line.connectPort();
+    // Woken after the first silence, asked again, silent again: not woken twice.
+    QTRY_COMPARE_WITH_TIMEOUT(noReplyNotices(line), 2, 10000);
+    QCOMPARE(heard(record), QStringList({"115200 unit", WakeUpHeard, "115200 unit"}));
+    QCOMPARE(line.events, QStringList({"send unit", "send unit"}));
+    // A new opening: the console may have gone back to sleep.
+    line.port.close();
+    line.connectPort();
+    QTRY_COMPARE_WITH_TIMEOUT(int(heard(record).count(WakeUpHeard)), 2, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestPoller)

@@ -110,22 +110,41 @@ void TestUnitTable::chargeSuffixes_data()
 {
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("notice"); // part of the one notice; empty: none
     QTest::newRow("percent") << "87%"
-                             << "87";
+                             << "87"
+                             << "";
     QTest::newRow("suffix alone") << "%"
+                                  << ""
                                   << "";
-    QTest::newRow("no suffix loses a digit") << "87"
-                                             << "8";
+    // Only the sign is cut: a charge without it keeps every digit, and the notice says so.
+    QTest::newRow("no suffix keeps every digit") << "87"
+                                                 << "87"
+                                                 << "the % sign of module 1's charge 87";
+    QTest::newRow("full charge without a suffix") << "100"
+                                                  << "100"
+                                                  << "the % sign of module 1's charge 100";
+    QTest::newRow("a dash is no value") << "-"
+                                        << ""
+                                        << "values of module 1 under Coulomb, WH.Coulomb";
 }
 
 void TestUnitTable::chargeSuffixes()
 {
     QFETCH(QString, token);
     QFETCH(QString, stored);
+    QFETCH(QString, notice);
     const UnitTable table = UnitTableParser::parse({Header, row("1", token, token)});
     QCOMPARE(table.readings.size(), 1);
     QCOMPARE(table.readings[0].coulomb, stored);
     QCOMPARE(table.readings[0].coulombWh, stored);
+    QVERIFY(table.warnings.isEmpty());
+    if (notice.isEmpty()) {
+        QCOMPARE(table.notices, QStringList());
+    } else {
+        QCOMPARE(table.notices.size(), 1);
+        QVERIFY2(table.notices[0].contains(notice), qPrintable(table.notices[0]));
+    }
 }
 
 void TestUnitTable::rowsCountOnlyAfterAHeader()
@@ -141,13 +160,15 @@ void TestUnitTable::rowsCountOnlyAfterAHeader()
 
 void TestUnitTable::shortRowIsSkippedAndReportedTheRestIsKept()
 {
-    const QString shortRow = "2 49871 1 2 3 4 5 6 7 8 V T 87% x y"; // 15 tokens
+    // A row that ends before its charge is no reading; one that lacks only
+    // the last columns is (mixedFirmwareRows).
+    const QString shortRow = "2 49871 1 2 3 4 5 6 7 8 V T"; // 12 tokens
     const UnitTable table = UnitTableParser::parse({Header, row("1"), shortRow, row("3")});
     QCOMPARE(table.readings.size(), 2);
     QCOMPARE(table.readings[1].unit, QString("3"));
     QCOMPARE(table.warnings.size(), 1);
     QVERIFY(table.warnings[0].contains(shortRow));
-    QVERIFY(table.warnings[0].contains("15 of 16"));
+    QVERIFY2(table.warnings[0].contains("no value under Coulomb"), qPrintable(table.warnings[0]));
 }
 
 void TestUnitTable::exactlySixteenTokensIsARow()
@@ -192,6 +213,16 @@ const QString PowerNewRow =
 const QString AbsentRow =
     "2     -      -      -      -      -      -      -      Absent   -        -        -        "
     "-        -                    -        -       -        -";
+// A slave whose older firmware ends its rows before the master's last columns.
+const QString MixedSlaveRow =
+    "2      48996  0      27000  20000  20000  3230   3288    Idle     Normal   High     "
+    "Low       30%          15000 mAH";
+const QString DashedRow =
+    "3      48996  -      27000  20000  20000  3230   3288    Idle     -        High     "
+    "Low       -            51%            1234 WH 2025-12-05 05:10:38";
+const QString PowerNewSlaveRow =
+    "2     49120  -1540  26100  23900  3        24700  1        3273   2        3276   5        "
+    "Dischg   Normal   Normal   Normal   58%      2026-09-11 06:21:27  Normal   Normal";
 } // namespace
 
 void TestUnitTable::headerShapes_data()
@@ -230,7 +261,7 @@ void TestUnitTable::headerShapes_data()
     QTest::newRow("needed column missing: positions and one notice")
         << QStringList{QString(HvLater).replace("Temp.St", "T.State"), HvLaterRow, HvLaterRow,
                        QString(HvLater).replace("Volt.St", "V.State")}
-        << false << QStringList{"1|48996|Low|20%|1000|123", "1|48996|Low|20%|1000|123"} << 0
+        << false << QStringList{"1|48996|Low|20%|10000|1234", "1|48996|Low|20%|10000|1234"} << 0
         << "unit table's header has no column Temp.St, Volt.St; its rows were read by position";
     QTest::newRow("header without a readable row")
         << QStringList{Described, "1 48996 0 27000", "Command completed successfully"} << false
@@ -240,6 +271,33 @@ void TestUnitTable::headerShapes_data()
                        "4 1 u u u u u u u u V T 1% u u 2%"}
         << false << QStringList{"4|1|V|T|1|2"} << 1 << "";
     QTest::newRow("no header, no notice") << QStringList{DescribedRow} << false << QStringList{} << 0 << "";
+
+    // Stacks of mixed firmware: each value under its own header, nothing shifted.
+    QTest::newRow("slave row without the last columns")
+        << QStringList{Described, DescribedRow, MixedSlaveRow} << false
+        << QStringList{"1|48996|High|Low|20|51", "2|48996|High|Low|30|"} << 0
+        << "unit table lacks values of module 2 under CoulombWH, Time";
+    QTest::newRow("dashes in trailing columns")
+        << QStringList{Described, QString(DescribedRow).replace("51%            1234 WH 2025-12-05 05:10:38", "-  -")}
+        << false << QStringList{"1|48996|High|Low|20|"} << 0 << "values of module 1 under CoulombWH, Time";
+    QTest::newRow("dashes in the middle")
+        << QStringList{Described, DashedRow} << false << QStringList{"3|48996|High|Low||51"} << 0
+        << "values of module 3 under Curr, Curr.St, CoulombAH";
+    QTest::newRow("dash in the classic layout's time")
+        << QStringList{Header, QString(row("4")).replace("2025-03-16 14:05:33", "-")} << false
+        << QStringList{"4|49871|V3|T3|87|85"} << 0 << "values of module 4 under Time";
+    QTest::newRow("classic layout without its last column")
+        << QStringList{Header, QString(row("5")).replace("  85%", "")} << false
+        << QStringList{"5|49871|V3|T3|87|"} << 0 << "values of module 5 under WH.Coulomb";
+    QTest::newRow("power slave without the newer columns")
+        << QStringList{PowerNew, PowerNewRow, PowerNewSlaveRow} << true
+        << QStringList{"1|49124|High|Low|57|", "2|49120|Normal|Normal|58|"} << 0
+        << "pwr table lacks values of module 2 under MosTempr, M.T.St, SysAlarm.St";
+    QTest::newRow("absent module between fitted ones")
+        << QStringList{Power, PowerRow, AbsentRow, QString(PowerRow).replace(0, 1, "3"),
+                       QString(AbsentRow).replace(0, 1, "4")}
+        << true << QStringList{"1|49726|High|Low|96|", "3|49726|High|Low|96|"} << 0
+        << "pwr table lacks module 2 (absent)";
 }
 
 void TestUnitTable::headerShapes()
@@ -312,6 +370,13 @@ void TestUnitTable::everyColumnIsKeptByName_data()
         << TableKind::Power
         << QStringList{"Curr=-1550", "Tlow.Id=8", "Base.St=Dischg", "Coulomb=57%", "Time=2026-09-11 06:21:27",
                        "B.V.St=Normal", "MosTempr=26200", "SysAlarm.St=Alarm"};
+    QTest::newRow("dashes leave their columns empty, the rest in place")
+        << QStringList{Described, DashedRow} << TableKind::Unit
+        << QStringList{"Curr=", "Tempr=27000", "Curr.St=", "Volt.St=High", "CoulombAH=", "CoulombWH=51% 1234 WH",
+                       "Time=2025-12-05 05:10:38"};
+    QTest::newRow("a short row's missing columns are empty")
+        << QStringList{Described, MixedSlaveRow} << TableKind::Unit
+        << QStringList{"Temp.St=Low", "CoulombAH=30% 15000 mAH", "CoulombWH=", "Time="};
 }
 
 void TestUnitTable::everyColumnIsKeptByName()

@@ -134,6 +134,14 @@ void LoggerService::onOpened()
     say(m_reconnecting ? QStringLiteral("Reconnected to %1").arg(m_options.port)
                        : QStringLiteral("Port %1 open").arg(m_options.port));
     m_reconnecting = false;
+    if (m_options.wake) {
+        // What is asked below goes out once the set speed is back.
+        try {
+            m_link.session().wakeUp().start();
+        } catch (const AppError& error) {
+            say(error.text());
+        }
+    }
     if (m_infoAsked || !m_publisher.enabled()) {
         m_link.poller().startFirstPoll();
         return;

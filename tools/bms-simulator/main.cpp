@@ -33,6 +33,7 @@ const char* const Scenarios[][2] = {
     {"split", "sends every reply in small random pieces, the \"$$\" split across two of them"},
     {"silent", "reads commands and never answers"},
     {"wakes", "ignores commands until --wake-after seconds after the first one, then answers"},
+    {"sleeps", "deaf until the wake-up frame arrives while the line is at 1200 baud, then answers"},
     {"noterm", "answers without the \"$$\" terminator"},
     {"garbage", "sends random bytes and NUL bytes before every reply"},
     {"stream", "floods the line with text that never holds a terminator"},
@@ -58,6 +59,7 @@ void usage(FILE* out)
              "                   only the high-voltage bat listing pages, after %d lines)\n"
              "  --cells N        cells a bat listing shows: the high-voltage string's (default 60,\n"
              "                   real ones have 60 or 120) or a low-voltage module's (default 15, or 16)\n"
+             "  --record PATH    append every line received to PATH, the line's speed before it\n"
              "  --cell-fault F   make one cell misbehave; may be given more than once:\n"
              "                     sink:MODULE:CELL[:MV]     its voltage sinks by MV (default 5) mV a listing\n"
              "                     balance:MODULE:CELL       it balances (Bal Y) and stands a little higher\n"
@@ -121,6 +123,39 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The speed the other end has set on the line, which a pseudo terminal keeps
+// without using it; 0 when it is none of the usual ones.
+int lineBaud(int fd)
+{
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        return 0;
+    switch (::cfgetispeed(&tio)) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
+    }
+}
+
+// The frame that wakes a console sleeping at 1200 baud.
+const std::string WakeUpFrame = "~20014682C0048520FCC3\r";
+constexpr int SleepingBaud = 1200;
+
 struct Simulator
 {
     int master = -1;
@@ -134,6 +169,12 @@ struct Simulator
     std::optional<std::chrono::steady_clock::time_point> firstCommand;
     // Pages of a listing still to come while the console waits at its pager.
     std::deque<std::string> pages;
+    // The "sleeps" console: what arrived at 1200 baud, until the frame is in it.
+    bool awake = false;
+    std::string heardAsleep;
+    // The slave side, whose line speed the viewer sets.
+    int line = -1;
+    FILE* record = nullptr;
 
     Simulator(int units, unsigned seed) : console(units, seed), random(seed + 1) {}
 
@@ -199,6 +240,41 @@ struct Simulator
 
     bool atPager() const { return !pages.empty(); }
 
+    // Whether `bytes` are lost on the console: a sleeping one hears only the
+    // frame at 1200 baud; an awake one listens at its own speed, never at
+    // that one, and takes what comes at 1200 baud for noise.
+    bool lost(const char* bytes, size_t size)
+    {
+        if (scenario != "sleeps" || awake) {
+            if (lineBaud(line) != SleepingBaud)
+                return false;
+            recordLine(std::string(bytes, size));
+            return true;
+        }
+        if (lineBaud(line) != SleepingBaud) {
+            heardAsleep.clear();
+            return true;
+        }
+        heardAsleep.append(bytes, size);
+        if (heardAsleep.find(WakeUpFrame) == std::string::npos) {
+            if (heardAsleep.size() > 4096)
+                heardAsleep.erase(0, heardAsleep.size() - WakeUpFrame.size());
+            return true;
+        }
+        awake = true;
+        recordLine(WakeUpFrame.substr(0, WakeUpFrame.size() - 1));
+        return true; // the rest of this read came with the frame
+    }
+
+    void recordLine(const std::string& text)
+    {
+        if (!record)
+            return;
+        const size_t end = text.find_last_not_of("\r\n");
+        std::fprintf(record, "%d %s\n", lineBaud(line), text.substr(0, end == std::string::npos ? 0 : end + 1).c_str());
+        std::fflush(record);
+    }
+
     // A key while the listing waits: Enter brings the next page, any other
     // key ends the listing and is used up.
     void pagerKey(char key)
@@ -227,6 +303,7 @@ int main(int argc, char** argv)
     int cells = 0;
     std::vector<CellTables::Fault> cellFaults;
     std::string scenarioFile;
+    std::string recordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -281,6 +358,8 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--scenario-file") {
             scenarioFile = value();
+        } else if (arg == "--record") {
+            recordFile = value();
         } else if (arg == "--debug-prompt") {
             framing.setDebugPrompt(true);
         } else if (arg == "--page") {
@@ -332,6 +411,14 @@ int main(int argc, char** argv)
         }
     }
     ::fcntl(sim.master, F_SETFL, ::fcntl(sim.master, F_GETFL) | O_NONBLOCK);
+    sim.line = keep;
+    if (!recordFile.empty()) {
+        sim.record = std::fopen(recordFile.c_str(), "a");
+        if (!sim.record) {
+            std::perror("bms-simulator: --record");
+            return 1;
+        }
+    }
 
     if (!g_link.empty()) {
         ::unlink(g_link.c_str());
@@ -368,6 +455,10 @@ int main(int argc, char** argv)
         const ssize_t n = ::read(sim.master, buffer, sizeof buffer);
         if (n <= 0)
             continue;
+        if (sim.lost(buffer, size_t(n))) {
+            line.clear();
+            continue;
+        }
         for (ssize_t i = 0; i < n && !sim.vanished; ++i) {
             const char c = buffer[i];
             if (c == '\n' && lastWasCR) {
@@ -385,6 +476,7 @@ int main(int argc, char** argv)
                     if (!chosen.empty())
                         sim.scenario = chosen;
                 }
+                sim.recordLine(line);
                 sim.handle(line);
                 line.clear();
             } else if (line.size() < 4096) {
@@ -393,6 +485,8 @@ int main(int argc, char** argv)
         }
     }
     ::close(sim.master);
+    if (sim.record)
+        std::fclose(sim.record);
     if (keep >= 0)
         ::close(keep);
     if (!g_link.empty())

@@ -194,6 +194,31 @@ void ComPort::applyLineSettings()
     }
 }
 
+bool ComPort::canSetLineSpeed() const
+{
+    if (!connected() || m_io == m_given)
+        return false;
+    return isSerial() || !NetworkPortAddress::isRawBridgeName(m_settings.port);
+}
+
+void ComPort::setLineSpeed(int baud)
+{
+    if (!canSetLineSpeed())
+        throw AppError(QStringLiteral("The speed of %1 cannot be set").arg(m_settings.port));
+    const int speed = baud > 0 ? baud : m_settings.effectiveBaudRate();
+    if (isNetwork()) {
+        ComPortSettings line = m_settings;
+        line.baudRate = speed;
+        m_network->setLine(line);
+        return;
+    }
+    if (!m_port.setBaudRate(speed)) {
+        const int code = systemErrorCode(m_port.error());
+        m_port.clearError();
+        throw AppError(QStringLiteral("SetCommState function failed (Error: %1)").arg(code));
+    }
+}
+
 void ComPort::applyModemLines()
 {
     // A pseudo terminal has no modem lines; failing here is no reason to fail the open.

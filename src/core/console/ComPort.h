@@ -44,6 +44,13 @@ public:
     void close();
     bool connected() const { return m_io->isOpen(); }
 
+    // Whether the open line's speed can be set apart from the kept settings:
+    // a serial port or a COM-port server; a raw bridge keeps its own.
+    bool canSetLineSpeed() const;
+    // Sets the open line's speed without keeping it; 0 sets the kept speed
+    // again. Throws as applying the settings does.
+    void setLineSpeed(int baud);
+
     // One byte per character (its low 8 bits), queued; returns at once.
     // Throws "Port Not Open" when closed.
     void writeText(const QString& text);

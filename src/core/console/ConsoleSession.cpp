@@ -4,9 +4,16 @@
 #include "ComPort.h"
 
 ConsoleSession::ConsoleSession(ComPort& port, QObject* parent)
-    : QObject(parent), m_port(port), m_reconnect(port)
+    : QObject(parent), m_port(port), m_reconnect(port), m_wakeUp(port)
 {
     connect(&m_reconnect, &PortReconnect::status, this, &ConsoleSession::notice);
+    connect(&m_wakeUp, &ConsoleWakeUp::started, this, [this] {
+        emit notice(QStringLiteral("The wake-up frame went out at %1 baud; the console is asked again at %2 baud")
+                        .arg(ConsoleWakeUp::FrameBaud)
+                        .arg(m_port.settings().effectiveBaudRate()));
+    });
+    connect(&m_wakeUp, &ConsoleWakeUp::failed, this, &ConsoleSession::notice);
+    connect(&m_wakeUp, &ConsoleWakeUp::finished, this, &ConsoleSession::sendQueued);
     m_silence.setSingleShot(true);
     m_silence.setInterval(SilenceMs);
     m_listingEnd.setSingleShot(true);
@@ -24,6 +31,10 @@ void ConsoleSession::setTerminator(const QString& terminator)
 
 void ConsoleSession::send(const QString& command)
 {
+    if (m_wakeUp.running()) {
+        m_queued = command;
+        return;
+    }
     if (listingRunning() && m_port.connected()) {
         // A key sent now would be taken by the pager; end the listing at its
         // next page and send once its terminator is in.

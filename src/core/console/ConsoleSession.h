@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleReply.h"
+#include "ConsoleWakeUp.h"
 #include "LineEndNormalizer.h"
 #include "PortReconnect.h"
 #include "ReplyAssembler.h"
@@ -49,6 +50,10 @@ public:
 
     // Opens a vanished device again; off until switched on.
     PortReconnect& reconnect() { return m_reconnect; }
+    // Wakes a console that sleeps at 1200 baud; a command sent meanwhile
+    // goes out once the set speed is back.
+    ConsoleWakeUp& wakeUp() { return m_wakeUp; }
+    const ConsoleWakeUp& wakeUp() const { return m_wakeUp; }
 
 signals:
     // A command goes out now: the reply console starts anew.
@@ -86,4 +91,5 @@ private:
     int m_pages = 0;
     bool m_sent = false;
     PortReconnect m_reconnect;
+    ConsoleWakeUp m_wakeUp;
 };

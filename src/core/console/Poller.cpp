@@ -35,8 +35,18 @@ Poller::Poller(ConsoleSession& session, QObject* parent) : QObject(parent), m_se
     connect(&session, &ConsoleSession::replyReceived, this, &Poller::onReply);
     connect(&session, &ConsoleSession::noReply, this, &Poller::onNoReply);
     connect(&session, &ConsoleSession::sending, this, [this] { m_replyOverdue = false; });
+    connect(&session, &ConsoleSession::received, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            m_heard = true;
+    });
+    connect(&session.wakeUp(), &ConsoleWakeUp::finished, this, &Poller::askAfterWakeUp);
     ComPort& port = session.port();
-    connect(&port, &ComPort::opened, this, &Poller::onOpened);
+    connect(&port, &ComPort::opened, this, [this] {
+        // A new opening: the console may sleep again.
+        m_heard = false;
+        m_wakeUpTried = false;
+        onOpened();
+    });
     connect(&port, &ComPort::closed, this, &Poller::onClosed);
     // A device that vanished takes the pending command with it; with
     // "Reconnect" on, the first poll goes on where it stopped once it is back.
@@ -101,6 +111,9 @@ void Poller::startFirstPoll()
 void Poller::continueFirstPoll()
 {
     m_firstPollDelay.stop();
+    // The wake-up asks again when the set speed is back.
+    if (m_session.wakeUp().running())
+        return;
     const QStringList pending = firstPollPending();
     if (pending.isEmpty())
         return;
@@ -124,9 +137,23 @@ void Poller::onReply(const ConsoleReply& reply)
     QTimer::singleShot(0, this, &Poller::advance);
 }
 
+bool Poller::wakeUpNeeded() const
+{
+    return !m_heard && !m_wakeUpTried && !m_session.wakeUp().running() && m_session.port().canSetLineSpeed();
+}
+
 void Poller::onNoReply()
 {
     m_replyOverdue = true;
+    if (wakeUpNeeded()) {
+        m_wakeUpTried = true;
+        try {
+            m_session.wakeUp().start();
+            return;
+        } catch (const AppError& error) {
+            emit failed(error.text());
+        }
+    }
     if (m_intervalS > 0) {
         if (m_phase == Phase::Asking) {
             // This poll is given up; the next one asks again when it is due.
@@ -163,6 +190,23 @@ QStringList Poller::pollCommands() const
     return {m_moduleTable, cells, ConsoleCommands::Stat};
 }
 
+void Poller::askAfterWakeUp()
+{
+    // An operator's command that waited for the wake-up is out and awaited.
+    if (m_session.awaitingReply() && !m_replyOverdue)
+        return;
+    try {
+        // This asking is the first poll's once more.
+        m_firstPollRepeated = true;
+        if (!firstPollPending().isEmpty())
+            continueFirstPoll();
+        else
+            m_session.send(m_phase == Phase::Asking && m_step < m_steps.size() ? m_steps[m_step] : m_moduleTable);
+    } catch (const AppError& error) {
+        emit failed(error.text());
+    }
+}
+
 void Poller::onOpened()
 {
     // The polls run from the opening on, whether the first poll is answered or not.
@@ -195,7 +239,7 @@ void Poller::arm(qint64 delayMs)
 
 bool Poller::lineBusy() const
 {
-    if (!m_session.queuedCommand().isEmpty())
+    if (!m_session.queuedCommand().isEmpty() || m_session.wakeUp().running())
         return true;
     // The first poll is about to send.
     if (m_firstPollDelay.isActive() && !firstPollPending().isEmpty())

@@ -28,6 +28,8 @@ struct ConsoleReply;
 //   poll (CellSweepPlan). A console that does not know it is not asked again.
 // A console that stays silent is asked again: by the next poll when polling
 // is on, else by the first poll once more after the session's silence notice.
+// One that has sent nothing at all since the port opened is first woken
+// (ConsoleWakeUp), once an opening; after any wake-up it is asked again.
 // It uses the session; the session does not know it. What a reply answered
 // comes from whoever interprets the replies (markAnswered, markUnknown).
 class Poller : public QObject
@@ -87,6 +89,8 @@ private:
     void onNoReply();
     void onOpened();
     void onClosed();
+    bool wakeUpNeeded() const;
+    void askAfterWakeUp();
     bool lineBusy() const;
     void stop();
     void arm(qint64 delayMs);
@@ -112,4 +116,8 @@ private:
     int m_step = 0;
     bool m_stepAnswered = false;
     bool m_replyOverdue = false;
+    // Whether the console has sent anything since the port opened, and
+    // whether it has been woken since.
+    bool m_heard = false;
+    bool m_wakeUpTried = false;
 };

@@ -105,7 +105,7 @@ LoggerOptions failed(const QString& text)
 const QStringList& LoggerOptions::keys()
 {
     static const QStringList names = [] {
-        QStringList list{QStringLiteral("once")};
+        QStringList list{QStringLiteral("once"), QStringLiteral("wake")};
         for (const Key& key : Keys)
             list << QString::fromLatin1(key.name);
         return list;
@@ -127,10 +127,14 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
                                     QStringLiteral("Config file (default $XDG_CONFIG_HOME/qvl-battery-logger.conf)."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption once(QStringLiteral("once"), QStringLiteral("Poll once, print the readings and end."));
+    const QCommandLineOption wake(
+        QStringLiteral("wake"),
+        QStringLiteral("Wake the console at every opening: the wake-up frame at 1200 baud, then the set speed."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(config);
     parser.addOption(once);
+    parser.addOption(wake);
     QList<QCommandLineOption> valued;
     for (const Key& key : Keys) {
         valued.append(QCommandLineOption(QString::fromLatin1(key.name), QString::fromLatin1(key.help),
@@ -165,8 +169,10 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         if (parser.isSet(option))
             values.insert(option.names().first(), parser.value(option));
     }
-    if (parser.isSet(once))
-        values.insert(QStringLiteral("once"), QStringLiteral("1"));
+    for (const QCommandLineOption* flag : {&once, &wake}) {
+        if (parser.isSet(*flag))
+            values.insert(flag->names().first(), QStringLiteral("1"));
+    }
 
     options.stateDir = values.value(QStringLiteral("state-dir"), defaultStateDir(environment));
     options.port = values.value(QStringLiteral("port"));
@@ -194,9 +200,13 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     options.topic = values.value(QStringLiteral("topic"));
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
-    const QString onceText = values.value(QStringLiteral("once"));
-    options.once = onceText == QLatin1String("1") || onceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                   onceText.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    const auto isSet = [&values](const QString& key) {
+        const QString text = values.value(key);
+        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+               text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    };
+    options.once = isSet(QStringLiteral("once"));
+    options.wake = isSet(QStringLiteral("wake"));
     if (options.port.isEmpty())
         return failed(QStringLiteral("no port: give --port or a \"port =\" line in %1").arg(configPath));
     return options;

@@ -31,6 +31,9 @@ struct LoggerOptions
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
     bool once = false;
+    // Wake the console at every opening, before asking it (ConsoleWakeUp);
+    // without it a console silent since the opening is woken after its silence.
+    bool wake = false;
 
     // `arguments` with the program's path first; `environment` as in
     // QProcessEnvironment (XDG_CONFIG_HOME, XDG_STATE_HOME, STATE_DIRECTORY, HOME).

@@ -4,6 +4,7 @@
 #include "core/console/ConsoleText.h"
 #include "TableHeader.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -23,12 +24,16 @@ struct Layout
 {
     TableHeader header;
     Method method = Method::Classic;
+    // A named header in the classic layout: full rows keep the classic
+    // positions, a short row or one with a dash is read by column.
+    bool classicByName = false;
     QStringList missing;
 };
 
-QString withoutSuffix(const QString& token)
+// A dash stands where a console has no value.
+bool isNoValue(const QString& text)
 {
-    return token.left(token.size() > 0 ? token.size() - 1 : 0);
+    return text == QLatin1String("-");
 }
 
 QString withoutPercent(const QString& token)
@@ -68,8 +73,7 @@ Layout layoutOf(const QString& line, TableKind kind)
         bool classic = true;
         for (int field = 0; field < TableHeader::FieldCount; ++field)
             classic = classic && header.usualToken(TableHeader::Field(field)) == ClassicUnitPositions[field];
-        if (classic)
-            layout.method = Method::Classic;
+        layout.classicByName = classic;
     }
     return layout;
 }
@@ -89,39 +93,59 @@ struct RowResult
     bool ok = false;
     QString problem;
     ModuleReading reading;
+    // The charges as written, sign included.
+    QString ahWritten;
+    QString whWritten;
 };
+
+RowResult skipped(const QString& problem)
+{
+    RowResult result;
+    result.problem = problem;
+    return result;
+}
 
 RowResult readClassic(const QStringList& tokens)
 {
     if (tokens.size() < UnitTableParser::RowTokens) {
-        return {false,
-                QStringLiteral("it has %1 of %2 values").arg(tokens.size()).arg(UnitTableParser::RowTokens),
-                {}};
+        return skipped(QStringLiteral("it has %1 of %2 values").arg(tokens.size()).arg(UnitTableParser::RowTokens));
     }
-    return {
-        true,
-        {},
-        {tokens[0], tokens[1], tokens[10], tokens[11], withoutSuffix(tokens[12]), withoutSuffix(tokens[15]), {}}};
+    return {true,
+            {},
+            {tokens[0], tokens[1], tokens[10], tokens[11], withoutPercent(tokens[12]), withoutPercent(tokens[15]),
+             {}},
+            tokens[12],
+            tokens[15]};
 }
 
+// The fields up to the charge must be there; the WH charge may be missing,
+// as the last columns of a slave's row with an older firmware are.
 RowResult readAt(const QStringList& tokens, const Positions& at)
 {
-    for (int field = 0; field < TableHeader::FieldCount; ++field) {
+    for (int field = 0; field <= TableHeader::ChargeAh; ++field) {
         if (at[field] >= tokens.size()) {
-            return {false,
-                    QStringLiteral("it has no value under %1")
-                        .arg(TableHeader::fieldName(TableHeader::Field(field))),
-                    {}};
+            return skipped(
+                QStringLiteral("it has no value under %1").arg(TableHeader::fieldName(TableHeader::Field(field))));
         }
     }
     const auto value = [&](TableHeader::Field field) {
-        return at[field] < 0 ? QString() : tokens[at[field]];
+        if (at[field] < 0 || at[field] >= tokens.size() || isNoValue(tokens[at[field]]))
+            return QString();
+        return tokens[at[field]];
     };
+    const QString ah = value(TableHeader::ChargeAh);
+    const QString wh = value(TableHeader::ChargeWh);
     return {true,
             {},
-            {tokens[0], value(TableHeader::Volt), value(TableHeader::VoltState),
-             value(TableHeader::TempState), withoutPercent(value(TableHeader::ChargeAh)),
-             withoutPercent(value(TableHeader::ChargeWh)), {}}};
+            {tokens[0], value(TableHeader::Volt), value(TableHeader::VoltState), value(TableHeader::TempState),
+             withoutPercent(ah), withoutPercent(wh), {}},
+            ah,
+            wh};
+}
+
+bool hasNoValue(const QStringList& tokens)
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(), isNoValue);
 }
 
 RowResult readRow(const QStringList& tokens, const Layout& layout, TableKind kind)
@@ -134,6 +158,8 @@ RowResult readRow(const QStringList& tokens, const Layout& layout, TableKind kin
     case Method::ByColumn:
         break;
     }
+    if (layout.classicByName && tokens.size() >= UnitTableParser::RowTokens && !hasNoValue(tokens))
+        return readClassic(tokens);
     const QList<int> starts = layout.header.columnStarts(tokens);
     Positions at{};
     for (int field = 0; field < TableHeader::FieldCount; ++field) {
@@ -152,10 +178,59 @@ QList<ColumnValue> columnValues(const QStringList& tokens, const TableHeader& he
     for (qsizetype i = 0; i < names.size(); ++i) {
         const qsizetype from = std::min<qsizetype>(starts[i], tokens.size());
         const qsizetype to = i + 1 < starts.size() ? std::min<qsizetype>(starts[i + 1], tokens.size()) : tokens.size();
-        values.append({names[i], tokens.mid(from, std::max<qsizetype>(0, to - from)).join(QLatin1Char(' '))});
+        const QString text = tokens.mid(from, std::max<qsizetype>(0, to - from)).join(QLatin1Char(' '));
+        values.append({names[i], isNoValue(text) ? QString() : text});
     }
     return values;
 }
+
+// The columns after the row's number that the row leaves empty: a dash, or
+// a row that ends before them.
+QStringList emptyColumns(const QList<ColumnValue>& values)
+{
+    QStringList empty;
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (values[i].text.isEmpty())
+            empty.append(values[i].name);
+    }
+    return empty;
+}
+
+// What a table lacked, gathered over its rows and said once.
+struct Lacks
+{
+    QStringList headerColumns;
+    QStringList rowValues;
+    QList<int> absent;
+    QStringList percentSigns;
+    int lastPresent = -1;
+
+    void percentOf(const QString& unit, const QString& written)
+    {
+        if (!written.isEmpty() && !written.endsWith(QLatin1Char('%')))
+            percentSigns.append(QStringLiteral("the % sign of module %1's charge %2").arg(unit, written));
+    }
+
+    QString notice(const QString& table) const
+    {
+        QStringList parts = rowValues;
+        for (int module : absent) {
+            if (module < lastPresent)
+                parts.append(QStringLiteral("module %1 (absent)").arg(module));
+        }
+        parts << percentSigns;
+        QString text;
+        if (!headerColumns.isEmpty()) {
+            text = QStringLiteral("The %1 table's header has no column %2; its rows were read by position")
+                       .arg(table, headerColumns.join(QStringLiteral(", ")));
+            if (!parts.isEmpty())
+                text += QStringLiteral("; it lacks ") + parts.join(QStringLiteral("; "));
+        } else if (!parts.isEmpty()) {
+            text = QStringLiteral("The %1 table lacks ").arg(table) + parts.join(QStringLiteral("; "));
+        }
+        return text;
+    }
+};
 
 } // namespace
 
@@ -214,7 +289,7 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
     UnitTable table;
     bool headerSeen = false;
     Layout layout;
-    QStringList missing;
+    Lacks lacks;
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
@@ -222,8 +297,8 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
             headerSeen = true;
             layout = layoutOf(line, kind);
             for (const QString& name : std::as_const(layout.missing)) {
-                if (!missing.contains(name))
-                    missing.append(name);
+                if (!lacks.headerColumns.contains(name))
+                    lacks.headerColumns.append(name);
             }
             continue;
         }
@@ -232,8 +307,11 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
         const QStringList tokens = tokenize(line);
         if (tokens.isEmpty() || !isUnitNumber(tokens.first()))
             continue;
-        if (kind == TableKind::Power && isAbsentModule(tokens))
+        // A module that is not fitted; named only when a fitted one follows it.
+        if (isAbsentModule(tokens)) {
+            lacks.absent.append(tokens.first().toInt());
             continue;
+        }
         const RowResult row = readRow(tokens, layout, kind);
         if (!row.ok) {
             table.warnings.append(
@@ -243,13 +321,19 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
         ModuleReading reading = row.reading;
         reading.columns = columnValues(tokens, layout.header);
         reading.readFigures();
+        lacks.lastPresent = std::max(lacks.lastPresent, reading.number.value_or(-1));
+        const QStringList empty = emptyColumns(reading.columns);
+        if (!empty.isEmpty()) {
+            lacks.rowValues.append(QStringLiteral("values of module %1 under %2")
+                                       .arg(reading.unit, empty.join(QStringLiteral(", "))));
+        }
+        lacks.percentOf(reading.unit, row.ahWritten);
+        lacks.percentOf(reading.unit, row.whWritten);
         table.readings.append(std::move(reading));
     }
-    if (!missing.isEmpty()) {
-        table.notices.append(
-            QStringLiteral("The %1 table's header has no column %2; its rows were read by position")
-                .arg(tableName, missing.join(QStringLiteral(", "))));
-    }
+    const QString lacking = lacks.notice(tableName);
+    if (!lacking.isEmpty())
+        table.notices.append(lacking);
     if (headerSeen && table.readings.isEmpty())
         table.notices.append(QStringLiteral("The %1 table has a header but no readable row").arg(tableName));
     return table;

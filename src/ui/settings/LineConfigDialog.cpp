@@ -175,13 +175,18 @@ LineConfigDialog::LineConfigDialog(QWidget* parent) : QDialog(parent)
     cancelButton = button("cancelButton", QStringLiteral("&Cancel"), QStringLiteral("Vorgang abbrechen"));
     PictureIndex::set(okButton, 20);
     PictureIndex::set(cancelButton, 27);
+    wakeButton = button("wakeButton", QStringLiteral("&Wake console"),
+                        QStringLiteral("Send the wake-up frame at 1200 baud, then ask again at the set speed "
+                                       "(older modules sleep at 1200 baud until they get it)"));
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(wakeButton);
     bar->addWidget(spacer);
     bar->addWidget(okButton);
     bar->addWidget(cancelButton);
     connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(wakeButton, &QToolButton::clicked, this, &LineConfigDialog::wakeAsked);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 33, 0, 0);

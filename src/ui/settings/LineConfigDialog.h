@@ -34,6 +34,11 @@ public:
     QCheckBox* xonXoffOutBox = nullptr;
     QToolButton* okButton = nullptr;
     QToolButton* cancelButton = nullptr;
+    // Wakes a console that sleeps at 1200 baud; the dialog stays open.
+    QToolButton* wakeButton = nullptr;
+
+signals:
+    void wakeAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

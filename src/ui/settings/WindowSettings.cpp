@@ -1,5 +1,6 @@
 #include "WindowSettings.h"
 
+#include "ground/AppError.h"
 #include "ui/widgets/StatusLine.h"
 
 #include "ground/Environment.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QToolButton>
 
 WindowSettings::WindowSettings(const Widgets& ui, const Environment& environment, UserDialogs& dialogs,
                                ComPort& port, ConsoleSession& session, QWidget* dialogParent)
@@ -94,6 +96,14 @@ void WindowSettings::configure()
     if (m_images)
         PictureIndex::showAll(&dialog, m_images->buttonPictures);
     dialog.fill(SerialLineOptions::from(Terminator, m_port.settings()));
+    dialog.wakeButton->setEnabled(m_port.canSetLineSpeed());
+    QObject::connect(&dialog, &LineConfigDialog::wakeAsked, &dialog, [this] {
+        try {
+            m_session.wakeUp().start();
+        } catch (const AppError& error) {
+            m_dialogs.message(QStringLiteral("QVLVavAvurir"), error.text(), UserDialogs::Icon::Error);
+        }
+    });
     if (m_dialogs.exec(dialog) != QDialog::Accepted)
         return;
     dialog.options().applyTo(m_port, [this](const QString& chars) { setTerminator(chars); });

@@ -61,6 +61,7 @@ public:
     void onAlarmOptions(std::function<void(const AlarmOptions&)> handler) { m_onAlarmOptions = std::move(handler); }
 
     // The "QVLVavAvurir Settings" dialog; applied when the operator accepts it.
+    // Its wake button wakes the console at once, the dialog staying open.
     void configure();
 
 private:

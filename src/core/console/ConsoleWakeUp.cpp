@@ -1,0 +1,44 @@
+#include "ConsoleWakeUp.h"
+
+#include "ComPort.h"
+#include "ground/AppError.h"
+
+ConsoleWakeUp::ConsoleWakeUp(ComPort& port, QObject* parent) : QObject(parent), m_port(port)
+{
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(RestMs);
+    connect(&m_rest, &QTimer::timeout, this, &ConsoleWakeUp::finish);
+    // A closed port opens again at its set speed.
+    connect(&m_port, &ComPort::closed, &m_rest, &QTimer::stop);
+}
+
+void ConsoleWakeUp::start()
+{
+    if (running())
+        return;
+    if (!m_port.connected())
+        throw AppError(QStringLiteral("Port Not Open"));
+    if (!m_port.canSetLineSpeed())
+        throw AppError(QStringLiteral("The console on %1 cannot be woken: its line speed is not ours to set")
+                           .arg(m_port.settings().port));
+    m_port.setLineSpeed(FrameBaud);
+    try {
+        m_port.writeText(Frame);
+    } catch (const AppError&) {
+        m_port.setLineSpeed(0);
+        throw;
+    }
+    m_rest.start();
+    emit started();
+}
+
+void ConsoleWakeUp::finish()
+{
+    try {
+        m_port.setLineSpeed(0);
+    } catch (const AppError& error) {
+        emit failed(error.text());
+        return;
+    }
+    emit finished();
+}
