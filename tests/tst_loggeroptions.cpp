@@ -17,6 +17,7 @@ class TestLoggerOptions : public QObject
 private slots:
     void commandLineAndDefaults();
     void configFileKeysAndCommandLineWins();
+    void notificationKeys();
     void refusals_data();
     void refusals();
     void stateFolderFollowsTheService();
@@ -61,6 +62,25 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.discoveryPrefix, QString("ha"));
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
     QVERIFY(o.once);
+    QVERIFY(!o.notify.any());
+}
+
+void TestLoggerOptions::notificationKeys()
+{
+    QTemporaryDir dir;
+    const QString conf = writeFile(dir.filePath("logger.conf"),
+                                   "port = p\nnotify-ntfy = https://ntfy.sh/garage\nnotify-ntfy-token-file = /etc/t\n"
+                                   "notify-webhook = http://ha.local:8123/api/webhook/x\nnotify-quiet = 0\n");
+    const LoggerOptions o = LoggerOptions::parse(
+        {"qvl-battery-logger", "--config", conf, "--notify-webhook-secret-file", "/etc/s"}, home(dir.path()));
+    QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
+    QVERIFY(o.notify.any());
+    QCOMPARE(o.notify.ntfyUrl, "https://ntfy.sh/garage");
+    QCOMPARE(o.notify.ntfyTokenFile, "/etc/t");
+    QCOMPARE(o.notify.webhookUrl, "http://ha.local:8123/api/webhook/x");
+    QCOMPARE(o.notify.webhookSecretFile, "/etc/s");
+    QCOMPARE(o.notify.quietMin, 0);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).notify.quietMin, 30);
 }
 
 void TestLoggerOptions::refusals_data()
@@ -81,6 +101,12 @@ void TestLoggerOptions::refusals_data()
                                                   << QByteArray() << "Unknown option 'mqtt-password'";
     QTest::newRow("password in the config") << QStringList{} << QByteArray("port=p\nmqtt-password = secret\n")
                                             << "give the password in a file of its own";
+    QTest::newRow("token in the config") << QStringList{} << QByteArray("port=p\nnotify-ntfy-token = secret\n")
+                                         << "give the token in a file of its own (notify-ntfy-token-file)";
+    QTest::newRow("ntfy not over http") << QStringList{"--port", "p", "--notify-ntfy", "ntfy.sh/topic"} << QByteArray()
+                                        << "notify-ntfy must be an http:// or https:// address";
+    QTest::newRow("quiet time beyond a week") << QStringList{"--port", "p", "--notify-quiet", "20000"}
+                                              << QByteArray() << "notify-quiet must be 0 to 10080 minutes";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/notify/NotifyOptions.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,7 @@ struct LoggerOptions
     QString topic;           // empty: "qvl/<stack id>"
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
+    NotifyOptions notify;
     bool once = false;
 
     // `arguments` with the program's path first; `environment` as in
