@@ -21,6 +21,10 @@ namespace {
     if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
     SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
 
+#define REQUIRE_SMTP()                                                                                       \
+    if (!NotifyTestServer::installed(NotifyTestServer::Kind::SmtpStartTls))                                  \
+    SERVER_MISSING("python3-aiosmtpd is not installed (scripts/install-deps.sh installs it)")
+
 const QString Silent = "+ No complete reply to 3 polls in a row";
 const QString Answering = "- No complete reply to 3 polls in a row";
 
@@ -86,18 +90,30 @@ private slots:
 void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
 {
     REQUIRE_HTTP();
+    REQUIRE_SMTP();
     NotifyTestServer server(NotifyTestServer::Kind::Http);
     QVERIFY2(server.start(), qPrintable(server.output()));
+    NotifyTestServer mail(NotifyTestServer::Kind::SmtpStartTls);
+    mail.requireLogin("battery@example.org", "m41l-s3cret");
+    QVERIFY2(mail.start(), qPrintable(mail.output()));
     QTemporaryDir state;
     const QString scenario = writeFile(state.filePath("scenario"), "normal\n");
     SimulatorProcess simulator({"--units", "2", "--scenario-file", scenario});
     const QString token = writeFile(state.filePath("ntfy-token"), "tk_s3cret-token\n");
     const QString secret = writeFile(state.filePath("hook-secret"), "hook-s3cret\n");
+    const QString password = writeFile(state.filePath("smtp-password"), "m41l-s3cret\n");
+    const QString config =
+        writeFile(state.filePath("logger.conf"),
+                  QString("notify-email = owner@example.org, neighbour@example.net\nsmtp = %1\n"
+                          "smtp-user = battery@example.org\nsmtp-password-file = %2\nsmtp-ca-file = %3\n")
+                      .arg(mail.url(), password, mail.caFile())
+                      .toUtf8());
     LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
-                          "--config", "/dev/null", "--notify-ntfy", server.url("ntfy-battery"),
+                          "--config", config, "--notify-ntfy", server.url("ntfy-battery"),
                           "--notify-ntfy-token-file", token, "--notify-webhook", server.url("hook"),
                           "--notify-webhook-secret-file", secret});
-    QVERIFY2(logger.waitForLine("Alarms are sent by ntfy at 127.0.0.1, webhook at 127.0.0.1") >= 0,
+    QVERIFY2(logger.waitForLine("Alarms are sent by ntfy at 127.0.0.1, webhook at 127.0.0.1, e-mail by localhost") >=
+                 0,
              qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
 
@@ -106,6 +122,7 @@ void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
     QVERIFY2(server.waitForRecords(2), qPrintable(logger.journal()));
     writeFile(scenario, "normal\n");
     QVERIFY2(server.waitForRecords(4, 40000), qPrintable(logger.journal()));
+    QVERIFY2(mail.waitForRecords(2), qPrintable(logger.journal()));
     QTest::qWait(4000);
 
     QCOMPARE(alarmsTaken(server, "/ntfy-battery"), QStringList({Silent, Answering}));
@@ -117,10 +134,21 @@ void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
         else
             QCOMPARE(headers.value("authorization").toString(), "Bearer tk_s3cret-token");
     }
+    QCOMPARE(mail.records().size(), 2);
+    QStringList subjects;
+    for (const QJsonObject& record : mail.records()) {
+        QCOMPARE(record.value("login").toString(), "battery@example.org");
+        QCOMPARE(record.value("from").toString(), "battery@example.org");
+        QCOMPARE(record.value("to").toArray().size(), 2);
+        QVERIFY(!record.value("data").toString().contains("s3cret"));
+        subjects << record.value("data").toString().section("\r\nSubject: ", 1).section("\r\n", 0, 0);
+    }
+    QCOMPARE(subjects, QStringList({"Alarm raised: No complete reply to 3 polls in a row",
+                                    "Alarm cleared: No complete reply to 3 polls in a row"}));
     logger.signal(SIGTERM);
     QVERIFY(logger.waitForExit(15000));
     QCOMPARE(logger.exitCode(), 0);
-    QVERIFY2(logger.journal().contains("Notified by webhook at 127.0.0.1: 1 alarm(s)"), qPrintable(logger.journal()));
+    QVERIFY2(logger.journal().contains("Notified by e-mail by localhost: 1 alarm(s)"), qPrintable(logger.journal()));
     QVERIFY(!logger.journal().contains("s3cret"));
 }
 

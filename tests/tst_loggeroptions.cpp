@@ -80,6 +80,21 @@ void TestLoggerOptions::notificationKeys()
     QCOMPARE(o.notify.webhookUrl, "http://ha.local:8123/api/webhook/x");
     QCOMPARE(o.notify.webhookSecretFile, "/etc/s");
     QCOMPARE(o.notify.quietMin, 0);
+    QVERIFY(o.notify.emailTo.isEmpty());
+
+    const LoggerOptions mail = LoggerOptions::parse(
+        {"qvl-battery-logger", "--port", "p", "--notify-email", "me@example.org, you@example.net", "--smtp",
+         "smtps://mail.example.org:465", "--smtp-user", "battery@example.org", "--smtp-password-file", "/etc/pw",
+         "--smtp-ca-file", "/etc/ca.pem"},
+        home(dir.path()));
+    QCOMPARE(mail.outcome, LoggerOptions::Outcome::Run);
+    QVERIFY(mail.notify.any());
+    QCOMPARE(mail.notify.emailTo, QStringList({"me@example.org", "you@example.net"}));
+    QCOMPARE(mail.notify.smtpUrl, "smtps://mail.example.org:465");
+    QCOMPARE(mail.notify.smtpPasswordFile, "/etc/pw");
+    QCOMPARE(mail.notify.smtpCaFile, "/etc/ca.pem");
+    // The login names the sender when it is an address.
+    QCOMPARE(mail.notify.from, "battery@example.org");
     QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).notify.quietMin, 30);
 }
 
@@ -107,6 +122,20 @@ void TestLoggerOptions::refusals_data()
                                         << "notify-ntfy must be an http:// or https:// address";
     QTest::newRow("quiet time beyond a week") << QStringList{"--port", "p", "--notify-quiet", "20000"}
                                               << QByteArray() << "notify-quiet must be 0 to 10080 minutes";
+    QTest::newRow("mail without a server") << QStringList{"--port", "p", "--notify-email", "me@example.org"}
+                                           << QByteArray() << "notify-email needs a mail server";
+    QTest::newRow("mail without a sender")
+        << QStringList{"--port", "p", "--notify-email", "me@example.org", "--smtp", "smtp://mail:587"} << QByteArray()
+        << "notify-email needs a sender address";
+    QTest::newRow("not a mail address") << QStringList{"--port", "p", "--notify-email", "me at home"} << QByteArray()
+                                        << "\"me at home\" is no mail address";
+    QTest::newRow("mail server over http") << QStringList{"--port", "p", "--smtp", "http://mail"} << QByteArray()
+                                           << "smtp must be smtp://host:port or smtps://host:port";
+    QTest::newRow("a login in the mail server's address")
+        << QStringList{"--port", "p", "--smtp", "smtp://me:pw@mail:587"} << QByteArray()
+        << "give the login with smtp-user and smtp-password-file";
+    QTest::newRow("mail password in the config") << QStringList{} << QByteArray("port=p\nsmtp-password = secret\n")
+                                                 << "give the password in a file of its own (smtp-password-file)";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

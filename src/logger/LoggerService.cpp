@@ -53,7 +53,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         Notifier::Settings settings;
         settings.quietS = options.notify.quietMin * 60;
         m_notifier = std::make_unique<Notifier>(settings);
-        for (auto& channel : NotifyChannels::make(options.notify))
+        for (auto& channel : NotifyChannels::make(options.notify, m_environment))
             m_notifier->addChannel(std::move(channel));
         connect(m_notifier.get(), &Notifier::event, this, &LoggerService::say);
         m_monitor.addOutput(*m_notifier);

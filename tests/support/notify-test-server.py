@@ -61,9 +61,11 @@ def serve_smtp(args):
 
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == args.user and auth_data.password.decode() == args.password)
-        return AuthResult(success=ok)
+        # Not handled: aiosmtpd answers the refusal itself.
+        return AuthResult(success=ok, handled=ok, auth_data=auth_data if ok else None)
 
-    smtp = {"auth_require_tls": True, "auth_required": bool(args.user)}
+    # With TLS from the start aiosmtpd does not count the line as TLS.
+    smtp = {"auth_require_tls": not args.tls, "auth_required": bool(args.user)}
     if args.user:
         smtp["authenticator"] = authenticate
     if args.tls:

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+class Environment;
 class NotifyChannel;
 struct NotifyOptions;
 
@@ -12,5 +13,5 @@ class NotifyChannels
 public:
     // Throws AppError when a secret file cannot be read (naming the file,
     // never what it holds).
-    static std::vector<std::unique_ptr<NotifyChannel>> make(const NotifyOptions& options);
+    static std::vector<std::unique_ptr<NotifyChannel>> make(const NotifyOptions& options, const Environment& clock);
 };

@@ -9,7 +9,13 @@ const QList<OptionKey>& NotifyOptions::keys()
         {"notify-ntfy-token-file", "FILE", "File holding the ntfy access token."},
         {"notify-webhook", "URL", "POST each alarm as JSON to this address."},
         {"notify-webhook-secret-file", "FILE", "File holding a secret sent in the X-Webhook-Secret header."},
+        {"notify-email", "ADDRESS[,...]", "Mail alarms to these addresses (needs smtp)."},
+        {"notify-from", "ADDRESS", "Sender of the alarm mails (default: smtp-user when it is an address)."},
         {"notify-quiet", "MINUTES", "An alarm raised again within this time is not sent again (default 30)."},
+        {"smtp", "URL", "Mail server: smtp://host:587 (STARTTLS) or smtps://host:465."},
+        {"smtp-user", "USER", "Login at the mail server."},
+        {"smtp-password-file", "FILE", "File holding the mail server password."},
+        {"smtp-ca-file", "FILE", "Certificate authorities for the mail server (default: the system's)."},
     };
     return list;
 }
@@ -30,6 +36,15 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
     options.ntfyTokenFile = value("notify-ntfy-token-file");
     options.webhookUrl = value("notify-webhook");
     options.webhookSecretFile = value("notify-webhook-secret-file");
+    for (const QString& address : value("notify-email").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!address.trimmed().isEmpty())
+            options.emailTo << address.trimmed();
+    }
+    options.smtpUrl = value("smtp");
+    options.smtpUser = value("smtp-user");
+    options.smtpPasswordFile = value("smtp-password-file");
+    options.smtpCaFile = value("smtp-ca-file");
+    options.from = value("notify-from");
     for (const auto& [key, url] : {std::pair{"notify-ntfy", options.ntfyUrl}, {"notify-webhook", options.webhookUrl}}) {
         if (!url.isEmpty() && !isHttp(url))
             return QStringLiteral("%1 must be an http:// or https:// address").arg(QString::fromLatin1(key));
@@ -42,5 +57,25 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
                 .arg(MaxQuietMin)
                 .arg(value("notify-quiet"));
     }
+    for (const QString& address : std::as_const(options.emailTo)) {
+        if (!address.contains(QLatin1Char('@')))
+            return QStringLiteral("notify-email: \"%1\" is no mail address").arg(address);
+    }
+    if (!options.smtpUrl.isEmpty()) {
+        const QUrl url(options.smtpUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty() ||
+            (url.scheme() != QLatin1String("smtp") && url.scheme() != QLatin1String("smtps")))
+            return QStringLiteral("smtp must be smtp://host:port or smtps://host:port");
+        if (!url.userInfo().isEmpty())
+            return QStringLiteral("smtp: give the login with smtp-user and smtp-password-file, not in the address");
+    }
+    if (!options.emailTo.isEmpty() && options.smtpUrl.isEmpty())
+        return QStringLiteral("notify-email needs a mail server: smtp smtp://host:port");
+    if (!options.smtpPasswordFile.isEmpty() && options.smtpUser.isEmpty())
+        return QStringLiteral("smtp-password-file needs smtp-user");
+    if (options.from.isEmpty() && options.smtpUser.contains(QLatin1Char('@')))
+        options.from = options.smtpUser;
+    if (!options.emailTo.isEmpty() && !options.from.contains(QLatin1Char('@')))
+        return QStringLiteral("notify-email needs a sender address: notify-from ADDRESS");
     return QString();
 }

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-// Where the logger tells the owner of its alarms: an ntfy topic, a webhook. Secrets come from files of their own, never from the options.
+// Where the logger tells the owner of its alarms: an ntfy topic, a webhook,
+// e-mail. Secrets come from files of their own, never from the options.
 struct NotifyOptions
 {
     static constexpr int DefaultQuietMin = 30;
@@ -17,9 +18,15 @@ struct NotifyOptions
     QString ntfyTokenFile;
     QString webhookUrl;
     QString webhookSecretFile;
+    QStringList emailTo;
+    QString smtpUrl;
+    QString smtpUser;
+    QString smtpPasswordFile;
+    QString smtpCaFile;
+    QString from;
     int quietMin = DefaultQuietMin;
 
-    bool any() const { return !ntfyUrl.isEmpty() || !webhookUrl.isEmpty(); }
+    bool any() const { return !ntfyUrl.isEmpty() || !webhookUrl.isEmpty() || !emailTo.isEmpty(); }
 
     static const QList<OptionKey>& keys();
     // Takes the keys of `values` (option name to text); an empty text when
