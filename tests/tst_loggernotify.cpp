@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ class TestLoggerNotify : public QObject
 private slots:
     void aSilentConsoleRaisesAndClearsOnEveryChannel();
     void aServerThatIsDownCostsNoPollAndGetsItsMessagesLater();
+    void anOwnLimitOfTheConfigIsSent();
     void secretsOnlyFromFiles_data();
     void secretsOnlyFromFiles();
 };
@@ -183,6 +185,27 @@ void TestLoggerNotify::aServerThatIsDownCostsNoPollAndGetsItsMessagesLater()
              QStringList({"+ Connection lost", "- Connection lost"}));
     QVERIFY2(logger.waitForLine("Notified by webhook at 127.0.0.1: 2 alarm(s), after ", failed) >= 0,
              qPrintable(logger.journal()));
+}
+
+void TestLoggerNotify::anOwnLimitOfTheConfigIsSent()
+{
+    REQUIRE_HTTP();
+    NotifyTestServer server(NotifyTestServer::Kind::Http);
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    QTemporaryDir state;
+    SimulatorProcess simulator({"--units", "2"});
+    const QString config = writeFile(state.filePath("logger.conf"), "limit-module-temperature-high = 10\n");
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                          "--config", config, "--notify-webhook", server.url("hook")});
+    QVERIFY2(server.waitForRecords(1), qPrintable(logger.journal()));
+    QTest::qWait(500);
+    const QStringList taken = alarmsTaken(server, "/hook");
+    QCOMPARE(taken.size(), 2);
+    for (const QString& alarm : taken)
+        QVERIFY2(QRegularExpression("^\\+[12] Module [12] temperature [0-9.]+ \u00b0C above 10\\.0 \u00b0C$")
+                     .match(alarm)
+                     .hasMatch(),
+                 qPrintable(alarm));
 }
 
 void TestLoggerNotify::secretsOnlyFromFiles_data()

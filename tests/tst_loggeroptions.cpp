@@ -18,6 +18,7 @@ private slots:
     void commandLineAndDefaults();
     void configFileKeysAndCommandLineWins();
     void notificationKeys();
+    void limitKeys();
     void refusals_data();
     void refusals();
     void stateFolderFollowsTheService();
@@ -98,6 +99,23 @@ void TestLoggerOptions::notificationKeys()
     QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).notify.quietMin, 30);
 }
 
+void TestLoggerOptions::limitKeys()
+{
+    QTemporaryDir dir;
+    const QString conf = writeFile(dir.filePath("logger.conf"), "port = p\nlimit-cell-voltage-high = 3550, 15\n"
+                                                                "limit-charge-low = 15\nlimit-module-temperature-low = -5\n");
+    const LoggerOptions o =
+        LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--limit-cell-spread", "80,5"}, home(dir.path()));
+    QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
+    QCOMPARE(o.alarms.limits[LimitKind::CellVoltageHigh], (AlarmLimit{true, 3550, 15}));
+    QCOMPARE(o.alarms.limits[LimitKind::ChargeLow], (AlarmLimit{true, 15, 5}));
+    QCOMPARE(o.alarms.limits[LimitKind::ModuleTemperatureLow], (AlarmLimit{true, -5, 2}));
+    QVERIFY(!o.alarms.limits[LimitKind::CellVoltageLow].on);
+    QCOMPARE(o.alarms.cellSpreadMv, 80);
+    QCOMPARE(o.alarms.spreadHysteresisMv, 5);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).alarms, AlarmOptions());
+}
+
 void TestLoggerOptions::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -136,6 +154,14 @@ void TestLoggerOptions::refusals_data()
         << "give the login with smtp-user and smtp-password-file";
     QTest::newRow("mail password in the config") << QStringList{} << QByteArray("port=p\nsmtp-password = secret\n")
                                                  << "give the password in a file of its own (smtp-password-file)";
+    QTest::newRow("a limit out of range") << QStringList{"--port", "p", "--limit-cell-voltage-high", "9000"}
+                                          << QByteArray()
+                                          << "limit-cell-voltage-high must be 1000 to 5000 mV, with a hysteresis of 0 "
+                                             "to 500 after a comma, not \"9000\"";
+    QTest::newRow("a limit that is no number") << QStringList{} << QByteArray("port=p\nlimit-charge-low = low\n")
+                                               << "limit-charge-low must be 1 to 99 %";
+    QTest::newRow("a spread with two hystereses") << QStringList{"--port", "p", "--limit-cell-spread", "80,5,5"}
+                                                  << QByteArray() << "limit-cell-spread must be 1 to 2000 mV";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

@@ -47,6 +47,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         m_monitor.addOutput(*m_dayFile);
     }
     m_monitor.addOutput(m_publisher);
+    m_alarms.setOptions(options.alarms);
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
     if (options.notify.any()) {

@@ -1,5 +1,6 @@
 #include "LoggerOptions.h"
 
+#include "AlarmLimitOptions.h"
 #include "CommandLine.h"
 #include "core/notify/NotifyOptions.h"
 
@@ -28,7 +29,8 @@ const Key Keys[] = {
 // The logger's own keys and those of the parts it reads options for.
 const QList<Key>& allKeys()
 {
-    static const QList<Key> keys = QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys();
+    static const QList<Key> keys = QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys() +
+                                    AlarmLimitOptions::keys();
     return keys;
 }
 
@@ -202,6 +204,8 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
     if (const QString problem = NotifyOptions::read(values, options.notify); !problem.isEmpty())
+        return failed(problem);
+    if (const QString problem = AlarmLimitOptions::read(values, options.alarms); !problem.isEmpty())
         return failed(problem);
     const QString onceText = values.value(QStringLiteral("once"));
     options.once = onceText == QLatin1String("1") || onceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notify/NotifyOptions.h"
+#include "core/settings/AlarmSettings.h"
 
 #include <QMap>
 #include <QString>
@@ -33,6 +34,7 @@ struct LoggerOptions
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
     NotifyOptions notify;
+    AlarmOptions alarms; // the spread and the owner's limits
     bool once = false;
 
     // `arguments` with the program's path first; `environment` as in
