@@ -13,6 +13,7 @@ packages=(
     libssl-dev openssl
     postgresql
     libmosquitto-dev mosquitto mosquitto-clients
+    libcurl4-openssl-dev python3-aiosmtpd
     ser2net
     socat xvfb xauth python3
     fonts-dejavu-core

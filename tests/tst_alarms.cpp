@@ -76,6 +76,10 @@ private slots:
     void threeSilentPollsRaiseOneAlarm();
     void lostPortRaisesUntilOpenedAgain();
     void aLongValueIsKeptWithinItsWidthAndStaysOneAlarm();
+    void ownLimitsRaiseAndClearWithHysteresis_data();
+    void ownLimitsRaiseAndClearWithHysteresis();
+    void anOwnLimitSaysWhereWhatAndHowFar();
+    void spreadClearsOnlyBackByItsHysteresis();
 };
 
 void TestAlarms::alarmStates_data()
@@ -265,6 +269,131 @@ void TestAlarms::aLongValueIsKeptWithinItsWidthAndStaysOneAlarm()
     QCOMPARE(tracker.active().first().value.size(), Alarm::TextWidth);
     tracker.moduleTable(table({unitRow("1")}), T0.addSecs(15));
     QCOMPARE(tracker.activeCount(), 0);
+}
+
+void TestAlarms::ownLimitsRaiseAndClearWithHysteresis_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QList<double>>("figures");
+    QTest::addColumn<QStringList>("events"); // per figure: "+", "-" or ""
+    const auto row = [](const char* name, LimitKind kind, const char* limit, QList<double> figures,
+                        QStringList events) {
+        QTest::newRow(name) << int(kind) << QString(limit) << figures << events;
+    };
+    row("cell voltage high", LimitKind::CellVoltageHigh, "3600,20", {3600, 3610, 3595, 3581, 3580, 3601},
+        {"", "+", "", "", "-", "+"});
+    row("cell voltage low", LimitKind::CellVoltageLow, "2900,50", {2900, 2899, 2949, 2950}, {"", "+", "", "-"});
+    row("cell temperature high", LimitKind::CellTemperatureHigh, "45,2", {45, 45.5, 43.5, 43}, {"", "+", "", "-"});
+    row("cell temperature low", LimitKind::CellTemperatureLow, "5,2", {5, 4.9, 6.9, 7}, {"", "+", "", "-"});
+    row("module temperature high", LimitKind::ModuleTemperatureHigh, "50,3", {50, 51, 47.5, 47}, {"", "+", "", "-"});
+    row("module temperature low", LimitKind::ModuleTemperatureLow, "0,2", {0, -1, 1.5, 2}, {"", "+", "", "-"});
+    row("stack charge low", LimitKind::ChargeLow, "20,5", {20, 19, 24, 25}, {"", "+", "", "-"});
+    row("no hysteresis", LimitKind::CellVoltageHigh, "3600,0", {3601, 3600}, {"+", "-"});
+    row("off", LimitKind::CellVoltageHigh, "off", {4000, 1000}, {"", ""});
+}
+
+void TestAlarms::ownLimitsRaiseAndClearWithHysteresis()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, limit);
+    QFETCH(QList<double>, figures);
+    QFETCH(QStringList, events);
+    const LimitSpec& spec = AlarmLimits::spec(LimitKind(kind));
+    AlarmOptions options;
+    options.limits[spec.kind] = *AlarmLimits::read(spec, limit);
+    AlarmTracker tracker;
+    tracker.setOptions(options);
+    QStringList seen;
+    connect(&tracker, &AlarmTracker::raised, [&](const Alarm& a) { seen << "+" + a.subject; });
+    connect(&tracker, &AlarmTracker::cleared, [&](const Alarm& a) { seen << "-" + a.subject; });
+    const bool ofModules = spec.kind == LimitKind::ModuleTemperatureHigh ||
+                           spec.kind == LimitKind::ModuleTemperatureLow || spec.kind == LimitKind::ChargeLow;
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        const double figure = figures[i];
+        if (ofModules) {
+            // Module 1 has the figure, module 2 an ordinary temperature; both the charge.
+            QList<ModuleReading> rows(2);
+            for (qsizetype m = 0; m < rows.size(); ++m) {
+                rows[m].unit = QString::number(m + 1);
+                rows[m].temperature = m == 0 ? figure : 25.0;
+                rows[m].charge = spec.kind == LimitKind::ChargeLow ? figure : 60.0;
+            }
+            tracker.moduleTable(rows, T0.addSecs(i * 60));
+        } else {
+            // One cell, so that no spread is judged.
+            CellTable table = cells(1, {"3300"});
+            CellReading& cell = table.readings[0];
+            if (spec.kind == LimitKind::CellTemperatureHigh || spec.kind == LimitKind::CellTemperatureLow)
+                cell.temperatureMilliC = int(figure * 1000);
+            else
+                cell.voltageMv = int(figure);
+            tracker.cellTable(table, T0.addSecs(i * 60));
+        }
+        const QString want = events[i].isEmpty() ? QString() : events[i] + spec.subject;
+        QCOMPARE(seen.join(','), want);
+        seen.clear();
+    }
+}
+
+void TestAlarms::anOwnLimitSaysWhereWhatAndHowFar()
+{
+    AlarmOptions options;
+    options.limits[LimitKind::CellTemperatureHigh] = {true, 45, 2};
+    options.limits[LimitKind::ChargeLow] = {true, 20, 5};
+    AlarmTracker tracker;
+    tracker.setOptions(options);
+    CellTable table = cells(2, {"3300", "3301"});
+    table.readings[1].temperatureMilliC = 47250;
+    tracker.cellTable(table, T0);
+    QList<ModuleReading> rows(2);
+    rows[0].unit = "1";
+    rows[0].charge = 10;
+    rows[1].unit = "2";
+    rows[1].charge = 20;
+    tracker.moduleTable(rows, T0);
+    QCOMPARE(tracker.activeCount(), 2);
+    for (const Alarm& alarm : tracker.active()) {
+        QCOMPARE(alarm.kind, AlarmKind::Limit);
+        if (alarm.subject == "Cell temperature high") {
+            QCOMPARE(alarm.module, "2");
+            QCOMPARE(alarm.cell, "1");
+            QCOMPARE(alarm.what, "Cell 1 temperature 47.3 \u00b0C above 45.0 \u00b0C");
+            QCOMPARE(alarm.value, "47.3 \u00b0C");
+        } else {
+            QCOMPARE(alarm.subject, "Stack charge low");
+            QVERIFY(alarm.module.isEmpty() && alarm.cell.isEmpty());
+            QCOMPARE(alarm.what, "Stack charge 15 % below 20 %");
+        }
+    }
+    // A cell the next table leaves out keeps its alarm; a limit switched off clears at the next table.
+    tracker.cellTable(cells(2, {"3300"}), T0.addSecs(60));
+    QCOMPARE(tracker.activeCount(), 2);
+    options.limits[LimitKind::CellTemperatureHigh].on = false;
+    tracker.setOptions(options);
+    tracker.cellTable(table, T0.addSecs(120));
+    QCOMPARE(tracker.activeCount(), 1);
+    QCOMPARE(Alarm::kindName(AlarmKind::Limit), "Owner's limit");
+}
+
+void TestAlarms::spreadClearsOnlyBackByItsHysteresis()
+{
+    AlarmOptions options;
+    options.cellSpreadMv = 100;
+    options.spreadHysteresisMv = 30;
+    AlarmTracker tracker;
+    tracker.setOptions(options);
+    Events seen(tracker);
+    const QString spread = "1 Cells differ by more than 100 mV (weakest: cell 1)";
+    tracker.cellTable(cells(1, {"3300", "3190"}), T0);
+    QCOMPARE(seen.take(), QStringList{"+" + spread});
+    tracker.cellTable(cells(1, {"3300", "3229"}), T0.addSecs(60));
+    QCOMPARE(seen.take(), QStringList());
+    tracker.cellTable(cells(1, {"3300", "3230"}), T0.addSecs(120));
+    QCOMPARE(seen.take(), QStringList{"-" + spread});
+    // Raised again only past the threshold itself.
+    tracker.cellTable(cells(1, {"3300", "3200"}), T0.addSecs(180));
+    QCOMPARE(seen.take(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAlarms)

@@ -50,6 +50,7 @@ private slots:
     void aLowModuleIsShownOnThePageTheStatusBarAndTheTitle();
     void alarmOptionsAreSavedOnlyOnceChanged();
     void optionsGivenBeforeThePageIsOpenedAreShownWhenItIs();
+    void anOwnLimitSetOnThePageRaisesAndIsSaved();
 };
 
 void TestAlarmWindow::aLowModuleIsShownOnThePageTheStatusBarAndTheTitle()
@@ -128,6 +129,39 @@ void TestAlarmWindow::optionsGivenBeforeThePageIsOpenedAreShownWhenItIs()
     unopened.showOptions(given);
     QCOMPARE(unopened.options().cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
     QCOMPARE(edited.size(), 2);
+}
+
+void TestAlarmWindow::anOwnLimitSetOnThePageRaisesAndIsSaved()
+{
+    Fixture f;
+    AlarmPage* page = f.window.alarmViews().page();
+    QVERIFY(!page->limitValueBox(LimitKind::ModuleTemperatureHigh)->isEnabled());
+    page->limitBox(LimitKind::ModuleTemperatureHigh)->setChecked(true);
+    QVERIFY(page->limitValueBox(LimitKind::ModuleTemperatureHigh)->isEnabled());
+    page->limitValueBox(LimitKind::ModuleTemperatureHigh)->setValue(26);
+    page->limitHysteresisBox(LimitKind::ModuleTemperatureHigh)->setValue(3);
+    f.unitReply("Normal");
+    // Both modules stand at 27 degrees.
+    QCOMPARE(f.window.alarms().activeCount(), 2);
+    QCOMPARE(f.cell(0, AlarmLog::What), QString("Module 2 temperature 27.0 \u00b0C above 26.0 \u00b0C"));
+    // Cleared only once back by the hysteresis.
+    page->limitValueBox(LimitKind::ModuleTemperatureHigh)->setValue(29);
+    f.unitReply("Normal");
+    QCOMPARE(f.window.alarms().activeCount(), 2);
+    page->limitValueBox(LimitKind::ModuleTemperatureHigh)->setValue(30);
+    f.unitReply("Normal");
+    QCOMPARE(f.window.alarms().activeCount(), 0);
+
+    f.window.saveSettings();
+    const QString saved = QString::fromLatin1(readFile(f.settingsPath()));
+    QVERIFY2(saved.contains("[Alarms]") && saved.contains("moduleTemperatureHighC=30,3") &&
+                 !saved.contains("cellSpreadMv"),
+             qPrintable(saved));
+    page->limitBox(LimitKind::ModuleTemperatureHigh)->setChecked(false);
+    f.window.loadSettings();
+    QVERIFY(page->limitBox(LimitKind::ModuleTemperatureHigh)->isChecked());
+    QCOMPARE(page->limitValueBox(LimitKind::ModuleTemperatureHigh)->value(), 30);
+    QCOMPARE(page->limitHysteresisBox(LimitKind::ModuleTemperatureHigh)->value(), 3);
 }
 
 QTEST_MAIN(TestAlarmWindow)

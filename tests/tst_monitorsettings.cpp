@@ -38,6 +38,7 @@ private slots:
     void readsValuesAndFallsBack();
     void alarmSectionOnlyOnceChanged_data();
     void alarmSectionOnlyOnceChanged();
+    void ownLimitsAreWrittenEachOnceChanged();
     void cellIntervalOnlyOnceSet_data();
     void cellIntervalOnlyOnceSet();
 };
@@ -144,6 +145,32 @@ void TestMonitorSettings::alarmSectionOnlyOnceChanged()
     QVERIFY(!MonitorSettings::read(IniFile(path)).alarms.notify);
     writeFile(path, "[Alarms]\ncellSpreadMv=999999\n");
     QCOMPARE(MonitorSettings::read(IniFile(path)).alarms.cellSpreadMv, AlarmOptions::MaxCellSpreadMv);
+}
+
+void TestMonitorSettings::ownLimitsAreWrittenEachOnceChanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QVLVAVAvurir.INI");
+    writeFile(path, Saved);
+    MonitorOptions options;
+    options.alarms.limits[LimitKind::CellVoltageHigh] = {true, 3550, 15};
+    options.alarms.limits[LimitKind::ModuleTemperatureLow] = {true, -5, 2};
+    options.alarms.spreadHysteresisMv = 20;
+    QCOMPARE(writeAndRead(path, options),
+             Saved + "[Alarms]\r\ncellSpreadHysteresisMv=20\r\ncellVoltageHighMv=3550,15\r\n"
+                     "moduleTemperatureLowC=-5,2\r\n");
+    const AlarmOptions back = MonitorSettings::read(IniFile(path)).alarms;
+    QCOMPARE(back, options.alarms);
+    // Switched off again, it stays in the file as off.
+    options.alarms.limits[LimitKind::CellVoltageHigh].on = false;
+    QVERIFY(writeAndRead(path, options).contains("cellVoltageHighMv=off\r\n"));
+    QVERIFY(!MonitorSettings::read(IniFile(path)).alarms.limits[LimitKind::CellVoltageHigh].on);
+    // A garbled or absurd limit is off; a hysteresis left out is the proposed one.
+    writeFile(path, "[Alarms]\ncellVoltageLowMv=lots\ncellTemperatureHighC=500\nchargeLowPercent=15\n");
+    const AlarmOptions read = MonitorSettings::read(IniFile(path)).alarms;
+    QVERIFY(!read.limits[LimitKind::CellVoltageLow].on);
+    QVERIFY(!read.limits[LimitKind::CellTemperatureHigh].on);
+    QCOMPARE(read.limits[LimitKind::ChargeLow], (AlarmLimit{true, 15, 5}));
 }
 
 void TestMonitorSettings::cellIntervalOnlyOnceSet_data()

@@ -4,6 +4,8 @@
 #include "core/console/Poller.h"
 #include "core/console/NetworkPortAddress.h"
 #include "core/mqtt/MqttBrokerAddress.h"
+#include "core/notify/NotifyChannel.h"
+#include "core/notify/NotifyChannels.h"
 #include "EventLog.h"
 #include "StackIdentity.h"
 
@@ -45,8 +47,18 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         m_monitor.addOutput(*m_dayFile);
     }
     m_monitor.addOutput(m_publisher);
+    m_alarms.setOptions(options.alarms);
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
+    if (options.notify.any()) {
+        Notifier::Settings settings;
+        settings.quietS = options.notify.quietMin * 60;
+        m_notifier = std::make_unique<Notifier>(settings);
+        for (auto& channel : NotifyChannels::make(options.notify, m_environment))
+            m_notifier->addChannel(std::move(channel));
+        connect(m_notifier.get(), &Notifier::event, this, &LoggerService::say);
+        m_monitor.addOutput(*m_notifier);
+    }
 
     connect(&m_openRetry, &RetryBackoff::due, this, &LoggerService::tryOpen);
     connect(&m_probe, &NetworkProbe::reachable, this, &LoggerService::openNow);
@@ -86,6 +98,8 @@ void LoggerService::start()
                  m_options.exportDir.isEmpty() ? QString() : QStringLiteral(", CSV files in ") + m_options.exportDir,
                  m_options.mqttUrl.isEmpty() ? QStringLiteral(", no broker")
                                              : QStringLiteral(", broker ") + m_options.mqttUrl));
+    if (m_notifier)
+        say(QStringLiteral("Alarms are sent by %1").arg(m_notifier->channelNames().join(QStringLiteral(", "))));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     m_link.session().reconnect().setEnabled(!m_network);

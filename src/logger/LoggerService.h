@@ -6,6 +6,7 @@
 #include "core/export/CsvDayFile.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
+#include "core/notify/Notifier.h"
 #include "core/program/LoggerOptions.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreOutput.h"
@@ -35,7 +36,7 @@ public:
     static constexpr int StopTimeoutMs = 10000;
     static inline const QString ExportQuote = QStringLiteral("'");
 
-    // Throws AppError when the options cannot work (broker address, password file).
+    // Throws AppError when the options cannot work (broker address, password or token file).
     LoggerService(const LoggerOptions& options, const EventLog& log, QObject* parent = nullptr);
     ~LoggerService() override;
 
@@ -75,6 +76,8 @@ private:
     LoggerPublisher m_publisher;
     AlarmTracker m_alarms;
     LastCellSweep m_cells;
+    // Made when the options name a channel.
+    std::unique_ptr<Notifier> m_notifier;
 
     // A network console is looked at before each opening, and opened again
     // here rather than by the session's reconnect, whose opening would wait.

@@ -1,5 +1,7 @@
 #include "MosquittoBroker.h"
 
+#include "RunTool.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 
 #include <QDeadlineTimer>
@@ -25,22 +27,6 @@ quint16 freePort()
     return server.serverPort();
 }
 
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A self-signed CA in <stem>.crt/<stem>.key.
-bool makeCa(const QString& openssl, const QString& stem)
-{
-    return run(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                         "/CN=QVL test CA", "-keyout", stem + ".key", "-out", stem + ".crt"});
-}
-
 } // namespace
 
 bool MosquittoBroker::installed()
@@ -63,30 +49,18 @@ bool MosquittoBroker::requirePassword(const QString& user, const QString& passwo
 {
     m_user = user;
     m_password = password;
-    return run(tool("mosquitto_passwd"), {"-b", "-c", m_dir.filePath("passwords"), user, password});
+    return runTool(tool("mosquitto_passwd"), {"-b", "-c", m_dir.filePath("passwords"), user, password});
 }
 
 bool MosquittoBroker::enableTls()
 {
-    const QString openssl = tool("openssl");
-    if (openssl.isEmpty())
-        return false;
-    const QString ca = m_dir.filePath("ca");
-    const QString server = m_dir.filePath("server");
-    writeFile(server + ".ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-    m_tls =
-        makeCa(openssl, ca) &&
-        run(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
-                      server + ".key", "-out", server + ".csr"}) &&
-        run(openssl, {"x509", "-req", "-in", server + ".csr", "-CA", ca + ".crt", "-CAkey", ca + ".key",
-                      "-CAcreateserial", "-days", "2", "-extfile", server + ".ext", "-out", server + ".crt"});
+    m_tls = TestCertificates::make(m_dir.path());
     return m_tls;
 }
 
 QString MosquittoBroker::strangerCaFile()
 {
-    const QString stem = m_dir.filePath("stranger");
-    return makeCa(tool("openssl"), stem) ? stem + ".crt" : QString();
+    return TestCertificates::stranger(m_dir.filePath("stranger"));
 }
 
 bool MosquittoBroker::writeConfig()

@@ -1,6 +1,6 @@
 #include "AlarmTracker.h"
 
-#include "core/cells/CellSummary.h"
+#include "LimitAlarms.h"
 #include "core/updates/StackUpdate.h"
 #include "core/records/CellTable.h"
 #include "core/records/ChargePercent.h"
@@ -50,12 +50,6 @@ QList<Alarm> moduleConditions(const ModuleReading& row)
     return found;
 }
 
-// How alarms name a cell table's module: the whole string of a "bat" has none.
-QString moduleName(int module)
-{
-    return module == CellReading::WholeString ? QString() : QString::number(module);
-}
-
 QList<Alarm> cellConditions(const CellReading& reading)
 {
     QList<Alarm> found;
@@ -65,7 +59,7 @@ QList<Alarm> cellConditions(const CellReading& reading)
             continue;
         Alarm alarm;
         alarm.kind = AlarmKind::CellState;
-        alarm.module = moduleName(reading.module);
+        alarm.module = LimitAlarms::moduleName(reading.module);
         alarm.cell = QString::number(reading.cell);
         alarm.subject = name;
         alarm.what = QStringLiteral("Cell %1 %2 is %3").arg(alarm.cell, name, state.trimmed());
@@ -126,9 +120,13 @@ void AlarmTracker::moduleTable(const QList<ModuleReading>& rows, const QDateTime
         modules.insert(row.unit);
         seen.append(moduleConditions(row));
     }
+    const auto active = [this](const QString& key) { return m_active.contains(key); };
+    seen.append(LimitAlarms::ofModules(rows, m_options, active));
     settle(
         seen,
         [&](const Alarm& a) {
+            if (a.kind == AlarmKind::Limit && a.cell.isEmpty())
+                return a.module.isEmpty() || modules.contains(a.module); // the stack's charge, a module's temperature
             return (a.kind == AlarmKind::ModuleState || a.kind == AlarmKind::Percentage) && modules.contains(a.module);
         },
         now);
@@ -138,7 +136,7 @@ void AlarmTracker::cellTable(const CellTable& table, const QDateTime& now)
 {
     if (table.readings.isEmpty())
         return;
-    const QString module = moduleName(table.module);
+    const QString module = LimitAlarms::moduleName(table.module);
     QList<Alarm> seen;
     QSet<QString> cells;
     for (CellReading reading : table.readings) {
@@ -146,23 +144,15 @@ void AlarmTracker::cellTable(const CellTable& table, const QDateTime& now)
         cells.insert(QString::number(reading.cell));
         seen.append(cellConditions(reading));
     }
-    const std::optional<ModuleCellSummary> summary = CellSummary::ofModule(table.module, table.readings);
-    if (summary && summary->spreadMv > m_cellSpreadMv) {
-        Alarm alarm;
-        alarm.kind = AlarmKind::CellSpread;
-        alarm.module = module;
-        alarm.subject = QStringLiteral("Cell spread");
-        alarm.what = QStringLiteral("Cells differ by more than %1 mV (weakest: cell %2)")
-                         .arg(m_cellSpreadMv)
-                         .arg(summary->weakestCell);
-        alarm.value = QStringLiteral("%1 mV").arg(summary->spreadMv);
-        seen.append(alarm);
-    }
+    seen.append(LimitAlarms::ofCells(table.module, table.readings, m_options,
+                                     [this](const QString& key) { return m_active.contains(key); }));
     settle(
         seen,
         [&](const Alarm& a) {
             if (a.module != module)
                 return false;
+            if (a.kind == AlarmKind::Limit)
+                return cells.contains(a.cell);
             return a.kind == AlarmKind::CellSpread || (a.kind == AlarmKind::CellState && cells.contains(a.cell));
         },
         now);

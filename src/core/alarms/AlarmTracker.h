@@ -13,8 +13,10 @@ struct ModuleReading;
 
 // Decides from each reply what is out of the ordinary: a module state other
 // than Normal, a charge outside 0-100 %, a cell state other than Normal, a
-// module whose cells drift apart, a stack that stopped answering, a lost port. A condition raises its alarm once, when it first appears, and clears it
-// when a later reply shows it gone.
+// module whose cells drift apart, a figure beyond a limit the owner set, a
+// stack that stopped answering, a lost port. A condition raises its alarm
+// once, when it first appears, and clears it when a later reply shows it gone
+// (a figure: back by its limit's hysteresis).
 class AlarmTracker : public QObject, public MonitorOutput
 {
     Q_OBJECT
@@ -35,8 +37,10 @@ public:
     void cellTable(const CellTable& table, const QDateTime& now);
     // A module's cells may differ by this much; more raises an alarm. Judged
     // anew by the next cell table.
-    void setCellSpreadMv(int millivolts) { m_cellSpreadMv = millivolts; }
-    int cellSpreadMv() const { return m_cellSpreadMv; }
+    void setCellSpreadMv(int millivolts) { m_options.cellSpreadMv = millivolts; }
+    int cellSpreadMv() const { return m_options.cellSpreadMv; }
+    // The spread, its hysteresis and the owner's limits; judged anew by the next tables.
+    void setOptions(const AlarmOptions& options) { m_options = options; }
     // A poll ended: answered with a complete reply or not.
     void pollEnded(bool answered, const QDateTime& now);
     void portLost(const QString& reason, const QDateTime& now);
@@ -65,5 +69,5 @@ private:
     QMap<QString, Alarm> m_active; // by key
     qint64 m_nextId = 1;
     int m_unanswered = 0;
-    int m_cellSpreadMv = AlarmOptions::DefaultCellSpreadMv;
+    AlarmOptions m_options;
 };

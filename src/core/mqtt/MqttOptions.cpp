@@ -1,20 +1,8 @@
 #include "MqttOptions.h"
 
-#include "ground/AppError.h"
-
-#include <QFile>
+#include "ground/SecretFile.h"
 
 QByteArray MqttOptions::readPasswordFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("Cannot read the MQTT password file %1: %2").arg(path, file.errorString()));
-    // A password file holds one line; a second line would be a mistake, not part of it.
-    QByteArray password = file.readLine(4096);
-    while (password.endsWith('\n') || password.endsWith('\r'))
-        password.chop(1);
-    if (password.isEmpty())
-        throw AppError(QStringLiteral("The MQTT password file %1 is empty").arg(path));
-    return password;
+    return SecretFile::read(path, QStringLiteral("the MQTT password file"));
 }

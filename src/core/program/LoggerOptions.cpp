@@ -1,6 +1,8 @@
 #include "LoggerOptions.h"
 
+#include "AlarmLimitOptions.h"
 #include "CommandLine.h"
+#include "core/notify/NotifyOptions.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -8,12 +10,7 @@
 
 namespace {
 
-struct Key
-{
-    const char* name;
-    const char* valueName; // empty for a switch
-    const char* help;
-};
+using Key = OptionKey;
 
 const Key Keys[] = {
     {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
@@ -28,6 +25,14 @@ const Key Keys[] = {
     {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
     {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
 };
+
+// The logger's own keys and those of the parts it reads options for.
+const QList<Key>& allKeys()
+{
+    static const QList<Key> keys = QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys() +
+                                    AlarmLimitOptions::keys();
+    return keys;
+}
 
 QString env(const QMap<QString, QString>& environment, const char* name)
 {
@@ -76,10 +81,14 @@ QMap<QString, QString> readConfig(const QString& path, bool mustExist, QString& 
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString key = line.left(equals).trimmed().toLower();
-        if (key == QLatin1String("mqtt-password")) {
-            error = QStringLiteral("%1 line %2: give the password in a file of its own (mqtt-password-file)")
+        // A secret that has a file key of its own: "mqtt-password", "notify-ntfy-token", ...
+        const QString last = key.section(QLatin1Char('-'), -1);
+        if (QStringList{"password", "token", "secret"}.contains(last) &&
+            LoggerOptions::keys().contains(key + QStringLiteral("-file"))) {
+            error = QStringLiteral("%1 line %2: give the %3 in a file of its own (%4-file)")
                         .arg(path)
-                        .arg(number);
+                        .arg(number)
+                        .arg(last, key);
             return {};
         }
         if (equals < 0 || !LoggerOptions::keys().contains(key)) {
@@ -106,7 +115,7 @@ const QStringList& LoggerOptions::keys()
 {
     static const QStringList names = [] {
         QStringList list{QStringLiteral("once"), QStringLiteral("wake")};
-        for (const Key& key : Keys)
+        for (const Key& key : allKeys())
             list << QString::fromLatin1(key.name);
         return list;
     }();
@@ -136,7 +145,7 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     parser.addOption(once);
     parser.addOption(wake);
     QList<QCommandLineOption> valued;
-    for (const Key& key : Keys) {
+    for (const Key& key : allKeys()) {
         valued.append(QCommandLineOption(QString::fromLatin1(key.name), QString::fromLatin1(key.help),
                                          QString::fromLatin1(key.valueName)));
         parser.addOption(valued.last());
@@ -200,6 +209,10 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     options.topic = values.value(QStringLiteral("topic"));
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
+    if (const QString problem = NotifyOptions::read(values, options.notify); !problem.isEmpty())
+        return failed(problem);
+    if (const QString problem = AlarmLimitOptions::read(values, options.alarms); !problem.isEmpty())
+        return failed(problem);
     const auto isSet = [&values](const QString& key) {
         const QString text = values.value(key);
         return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/notify/NotifyOptions.h"
+#include "core/settings/AlarmSettings.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,8 @@ struct LoggerOptions
     QString topic;           // empty: "qvl/<stack id>"
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
+    NotifyOptions notify;
+    AlarmOptions alarms; // the spread and the owner's limits
     bool once = false;
     // Wake the console at every opening, before asking it (ConsoleWakeUp);
     // without it a console silent since the opening is woken after its silence.

@@ -25,6 +25,8 @@ QString Alarm::kindName(AlarmKind kind)
         return QStringLiteral("Stack silent");
     case AlarmKind::PortLost:
         return QStringLiteral("Port lost");
+    case AlarmKind::Limit:
+        return QStringLiteral("Owner's limit");
     }
     return QString();
 }

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-enum class AlarmKind { ModuleState, Percentage, CellState, CellSpread, SilentStack, PortLost };
+enum class AlarmKind { ModuleState, Percentage, CellState, CellSpread, SilentStack, PortLost, Limit };
 
 // One condition out of the ordinary, from when it was first seen until a later
 // reply showed it gone.

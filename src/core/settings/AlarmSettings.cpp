@@ -10,6 +10,14 @@ using namespace SettingsFormats;
 namespace {
 const QString SpreadKey = QStringLiteral("cellSpreadMv");
 const QString NotifyKey = QStringLiteral("notify");
+const QString SpreadHysteresisKey = QStringLiteral("cellSpreadHysteresisMv");
+
+// A key that differs from its default, or that the file has already.
+void writeKey(IniFile& ini, const QString& key, const QString& text, bool isDefault)
+{
+    if (!isDefault || ini.read(AlarmSettings::Section, key))
+        ini.write(AlarmSettings::Section, key, text);
+}
 } // namespace
 
 AlarmOptions AlarmSettings::read(const IniFile& ini)
@@ -21,14 +29,30 @@ AlarmOptions AlarmSettings::read(const IniFile& ini)
     }
     if (const auto text = ini.read(Section, NotifyKey))
         options.notify = readOwnFlag(*text).value_or(false);
+    if (const auto text = ini.read(Section, SpreadHysteresisKey)) {
+        options.spreadHysteresisMv =
+            std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultSpreadHysteresisMv), 0,
+                       AlarmOptions::MaxSpreadHysteresisMv);
+    }
+    // A limit the file garbles stays off.
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        if (const auto text = ini.read(Section, QString::fromLatin1(spec.key)))
+            options.limits[spec.kind] = AlarmLimits::read(spec, *text).value_or(AlarmLimit{false, spec.value, spec.hysteresis});
+    }
     return options;
 }
 
 void AlarmSettings::write(IniFile& ini, const AlarmOptions& options)
 {
-    const bool inFile = ini.read(Section, SpreadKey) || ini.read(Section, NotifyKey);
-    if (options.isDefault() && !inFile)
-        return;
-    ini.write(Section, SpreadKey, QString::number(options.cellSpreadMv));
-    ini.write(Section, NotifyKey, writeOwnFlag(options.notify));
+    const AlarmOptions defaults;
+    const bool pairInFile = ini.read(Section, SpreadKey) || ini.read(Section, NotifyKey);
+    if (options.cellSpreadMv != defaults.cellSpreadMv || options.notify != defaults.notify || pairInFile) {
+        ini.write(Section, SpreadKey, QString::number(options.cellSpreadMv));
+        ini.write(Section, NotifyKey, writeOwnFlag(options.notify));
+    }
+    writeKey(ini, SpreadHysteresisKey, QString::number(options.spreadHysteresisMv),
+             options.spreadHysteresisMv == defaults.spreadHysteresisMv);
+    for (const LimitSpec& spec : AlarmLimits::specs())
+        writeKey(ini, QString::fromLatin1(spec.key), AlarmLimits::write(options.limits[spec.kind]),
+                 options.limits[spec.kind] == defaults.limits[spec.kind]);
 }

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,14 +50,27 @@ void AlarmPage::build()
     m_spread->setPrefix(QStringLiteral("Cell spread alarm above "));
     m_spread->setSuffix(QStringLiteral(" mV"));
     m_spread->setKeyboardTracking(false);
+    m_spreadHysteresis = new QSpinBox(this);
+    m_spreadHysteresis->setObjectName(QStringLiteral("SpreadHysteresisBox"));
+    m_spreadHysteresis->setAccessibleName(QStringLiteral("Cell spread hysteresis"));
+    m_spreadHysteresis->setRange(0, AlarmOptions::MaxSpreadHysteresisMv);
+    m_spreadHysteresis->setPrefix(QStringLiteral("cleared "));
+    m_spreadHysteresis->setSuffix(QStringLiteral(" mV below"));
+    m_spreadHysteresis->setKeyboardTracking(false);
     m_notify = new QCheckBox(QStringLiteral("Desktop notification"), this);
     m_notify->setObjectName(QStringLiteral("NotifyBox"));
     m_notify->setToolTip(QStringLiteral("also tell the desktop's notifications of each raised alarm"));
     options->addWidget(m_spread);
+    options->addWidget(m_spreadHysteresis);
     options->addSpacing(12);
     options->addWidget(m_notify);
     options->addStretch(1);
     layout->addLayout(options);
+    auto* limits = new QGroupBox(QStringLiteral("Own limits"), this);
+    auto* grid = new QGridLayout(limits);
+    grid->setContentsMargins(4, 2, 4, 2);
+    buildLimits(grid);
+    layout->addWidget(limits);
 
     auto* style = new ActiveAlarmStyle(this);
     style->setSourceModel(&m_log);
@@ -76,27 +91,99 @@ void AlarmPage::build()
     layout->addWidget(m_table, 1);
 
     showOptions(m_options);
-    connect(m_spread, &QSpinBox::valueChanged, this, [this] {
-        m_options.cellSpreadMv = m_spread->value();
-        emit optionsEdited();
-    });
-    connect(m_notify, &QCheckBox::toggled, this, [this](bool notify) {
-        m_options.notify = notify;
-        emit optionsEdited();
-    });
+    connect(m_spread, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+    connect(m_spreadHysteresis, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+    connect(m_notify, &QCheckBox::toggled, this, &AlarmPage::edited);
+}
+
+void AlarmPage::buildLimits(QGridLayout* grid)
+{
+    // Two limits a row, each a box, its value and its hysteresis.
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        const std::size_t i = std::size_t(spec.kind);
+        const QString subject = QString::fromUtf8(spec.subject);
+        const QString unit = QStringLiteral(" ") + QString::fromUtf8(spec.unit);
+        auto* on = new QCheckBox(subject, this);
+        on->setObjectName(QStringLiteral("LimitBox%1").arg(i));
+        auto* value = new QSpinBox(this);
+        value->setObjectName(QStringLiteral("LimitValueBox%1").arg(i));
+        value->setAccessibleName(subject);
+        value->setRange(spec.min, spec.max);
+        value->setPrefix(spec.high ? QStringLiteral("above ") : QStringLiteral("below "));
+        value->setSuffix(unit);
+        value->setKeyboardTracking(false);
+        auto* hysteresis = new QSpinBox(this);
+        hysteresis->setObjectName(QStringLiteral("LimitHysteresisBox%1").arg(i));
+        hysteresis->setAccessibleName(subject + QStringLiteral(" hysteresis"));
+        hysteresis->setToolTip(QStringLiteral("the alarm is cleared once the value is back by this much"));
+        hysteresis->setRange(0, spec.maxHysteresis);
+        hysteresis->setPrefix(QStringLiteral("cleared "));
+        hysteresis->setSuffix(unit + (spec.high ? QStringLiteral(" below") : QStringLiteral(" above")));
+        hysteresis->setKeyboardTracking(false);
+        const int row = int(i) / 2;
+        const int column = int(i) % 2 * 4;
+        grid->addWidget(on, row, column);
+        grid->addWidget(value, row, column + 1);
+        grid->addWidget(hysteresis, row, column + 2);
+        grid->setColumnMinimumWidth(column + 3, 12);
+        m_limitOn[i] = on;
+        m_limitValue[i] = value;
+        m_limitHysteresis[i] = hysteresis;
+        connect(on, &QCheckBox::toggled, this, &AlarmPage::edited);
+        connect(value, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+        connect(hysteresis, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+    }
+    grid->setColumnStretch(7, 1);
+}
+
+void AlarmPage::edited()
+{
+    m_options.cellSpreadMv = m_spread->value();
+    m_options.spreadHysteresisMv = m_spreadHysteresis->value();
+    m_options.notify = m_notify->isChecked();
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        const std::size_t i = std::size_t(spec.kind);
+        m_options.limits[spec.kind] = {m_limitOn[i]->isChecked(), m_limitValue[i]->value(),
+                                       m_limitHysteresis[i]->value()};
+        m_limitValue[i]->setEnabled(m_limitOn[i]->isChecked());
+        m_limitHysteresis[i]->setEnabled(m_limitOn[i]->isChecked());
+    }
+    emit optionsEdited();
 }
 
 void AlarmPage::showOptions(const AlarmOptions& options)
 {
     m_options = options;
-    // As the spin box would take it.
+    // As the spin boxes would take it.
     m_options.cellSpreadMv = std::clamp(options.cellSpreadMv, 1, int(AlarmOptions::MaxCellSpreadMv));
+    m_options.spreadHysteresisMv = std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        AlarmLimit& limit = m_options.limits[spec.kind];
+        limit.value = std::clamp(limit.value, spec.min, spec.max);
+        limit.hysteresis = std::clamp(limit.hysteresis, 0, spec.maxHysteresis);
+    }
     if (!m_table)
         return;
-    const QSignalBlocker spreadQuiet(m_spread);
-    const QSignalBlocker notifyQuiet(m_notify);
-    m_spread->setValue(options.cellSpreadMv);
-    m_notify->setChecked(options.notify);
+    // Shown, not edited: no control tells of it.
+    QList<QObject*> controls{m_spread, m_spreadHysteresis, m_notify};
+    for (std::size_t i = 0; i < AlarmLimits::Count; ++i)
+        controls << m_limitOn[i] << m_limitValue[i] << m_limitHysteresis[i];
+    for (QObject* control : std::as_const(controls))
+        control->blockSignals(true);
+    m_spread->setValue(m_options.cellSpreadMv);
+    m_spreadHysteresis->setValue(m_options.spreadHysteresisMv);
+    m_notify->setChecked(m_options.notify);
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        const std::size_t i = std::size_t(spec.kind);
+        const AlarmLimit& limit = m_options.limits[spec.kind];
+        m_limitOn[i]->setChecked(limit.on);
+        m_limitValue[i]->setValue(limit.value);
+        m_limitHysteresis[i]->setValue(limit.hysteresis);
+        m_limitValue[i]->setEnabled(limit.on);
+        m_limitHysteresis[i]->setEnabled(limit.on);
+    }
+    for (QObject* control : std::as_const(controls))
+        control->blockSignals(false);
 }
 
 AlarmOptions AlarmPage::options() const

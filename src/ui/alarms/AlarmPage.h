@@ -4,15 +4,17 @@
 
 #include <QWidget>
 
+#include <array>
+
 class AlarmLog;
 class QCheckBox;
 class QLabel;
 class QSpinBox;
 class QTableView;
 
-// The page "Alarms": every alarm of the run, newest first, active ones in bold
-// on a warm background with "active" in their Cleared column, so colour is
-// never the only sign. Nothing modal: the page and the status line tell. Its
+// The page "Alarms": the alarm options and the owner's limits above every
+// alarm of the run, newest first, active ones in bold on a warm background
+// with "active" in their Cleared column, so colour is never the only sign. Nothing modal: the page and the status line tell. Its
 // controls are made when it is first shown or asked for.
 class AlarmPage : public QWidget
 {
@@ -26,6 +28,11 @@ public:
     QTableView* table() const { return built().m_table; }
     QCheckBox* notifyBox() const { return built().m_notify; }
     QSpinBox* spreadBox() const { return built().m_spread; }
+    QSpinBox* spreadHysteresisBox() const { return built().m_spreadHysteresis; }
+    // An owner's limit: switched on by its box, its value and its hysteresis.
+    QCheckBox* limitBox(LimitKind kind) const { return built().m_limitOn[std::size_t(kind)]; }
+    QSpinBox* limitValueBox(LimitKind kind) const { return built().m_limitValue[std::size_t(kind)]; }
+    QSpinBox* limitHysteresisBox(LimitKind kind) const { return built().m_limitHysteresis[std::size_t(kind)]; }
 
     void showOptions(const AlarmOptions& options);
     AlarmOptions options() const;
@@ -37,6 +44,8 @@ signals:
 private:
     const AlarmPage& built() const;
     void build();
+    void buildLimits(class QGridLayout* grid);
+    void edited();
 
     AlarmLog& m_log;
     // What the controls show, and show when they are made.
@@ -44,4 +53,8 @@ private:
     QTableView* m_table = nullptr;
     QCheckBox* m_notify = nullptr;
     QSpinBox* m_spread = nullptr;
+    QSpinBox* m_spreadHysteresis = nullptr;
+    std::array<QCheckBox*, AlarmLimits::Count> m_limitOn{};
+    std::array<QSpinBox*, AlarmLimits::Count> m_limitValue{};
+    std::array<QSpinBox*, AlarmLimits::Count> m_limitHysteresis{};
 };

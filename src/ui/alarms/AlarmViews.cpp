@@ -55,6 +55,6 @@ void AlarmViews::showCount(int active)
 void AlarmViews::applyOptions(const AlarmOptions& options)
 {
     m_page->showOptions(options);
-    m_tracker.setCellSpreadMv(options.cellSpreadMv);
+    m_tracker.setOptions(options);
     m_notifier.setEnabled(options.notify);
 }

@@ -1,0 +1,175 @@
+#include "Notifier.h"
+
+#include "NotifyBackoff.h"
+#include "NotifyChannel.h"
+#include "core/updates/StackUpdate.h"
+
+#include <algorithm>
+
+struct Notifier::Lane
+{
+    std::unique_ptr<NotifyChannel> channel;
+    std::unique_ptr<NotifyBackoff> backoff;
+    qint64 next = 0;         // the first notice it has not delivered
+    qint64 sendingEnd = -1;  // while a message is on its way: the notice after its last
+    qint64 sendingCount = 0;
+    int failures = 0;
+    QString lastReason;
+    qint64 dropped = 0;      // notices the full queue took from it since it last delivered
+};
+
+Notifier::Notifier(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings), m_burst(this)
+{
+    m_burst.setSingleShot(true);
+    m_burst.setInterval(settings.burstMs);
+    connect(&m_burst, &QTimer::timeout, this, &Notifier::burstOver);
+}
+
+Notifier::~Notifier() = default;
+
+void Notifier::addChannel(std::unique_ptr<NotifyChannel> channel)
+{
+    auto lane = std::make_unique<Lane>();
+    Lane* l = lane.get();
+    l->channel = std::move(channel);
+    l->backoff = std::make_unique<NotifyBackoff>(m_settings.retryFirstMs, m_settings.retryLongestMs);
+    l->next = end();
+    connect(l->channel.get(), &NotifyChannel::delivered, this, [this, l] { delivered(*l); });
+    connect(l->channel.get(), &NotifyChannel::failed, this, [this, l](const QString& reason) { failed(*l, reason); });
+    connect(l->backoff.get(), &NotifyBackoff::due, this, [this, l] { dispatch(*l); });
+    m_lanes.push_back(std::move(lane));
+}
+
+QStringList Notifier::channelNames() const
+{
+    QStringList names;
+    for (const auto& lane : m_lanes)
+        names << lane->channel->name();
+    return names;
+}
+
+void Notifier::take(const StackUpdate& update)
+{
+    const bool raised = update.event == StackUpdate::Event::AlarmRaised;
+    if ((!raised && update.event != StackUpdate::Event::AlarmCleared) || m_lanes.empty())
+        return;
+    const AlarmNotice notice{raised, update.stack, update.alarm};
+    if (!quieted(notice))
+        enqueue(notice);
+}
+
+bool Notifier::quieted(const AlarmNotice& notice)
+{
+    if (m_settings.quietS <= 0)
+        return false;
+    const QString key = notice.stack + QLatin1Char('\n') + notice.alarm.key();
+    if (!notice.raised)
+        return m_quieted.remove(key);
+    const QDateTime now = notice.alarm.raised;
+    // Only raises within the quiet time matter; older ones are forgotten.
+    for (auto it = m_lastRaised.begin(); it != m_lastRaised.end();) {
+        if (it.value().addSecs(m_settings.quietS) <= now)
+            it = m_lastRaised.erase(it);
+        else
+            ++it;
+    }
+    if (m_lastRaised.contains(key)) {
+        m_quieted.insert(key);
+        return true;
+    }
+    m_lastRaised.insert(key, now);
+    return false;
+}
+
+void Notifier::enqueue(const AlarmNotice& notice)
+{
+    m_queue.push_back(notice);
+    if (qsizetype(m_queue.size()) > m_settings.maxQueued) {
+        m_queue.pop_front();
+        ++m_firstSeq;
+        for (const auto& lane : m_lanes) {
+            if (lane->next >= m_firstSeq)
+                continue;
+            lane->next = m_firstSeq;
+            if (lane->dropped++ == 0)
+                emit event(QStringLiteral("Notification queue full (%1 alarms): the oldest alarm for %2 is dropped")
+                               .arg(m_settings.maxQueued)
+                               .arg(lane->channel->name()));
+        }
+    }
+    if (!m_burst.isActive())
+        m_burst.start();
+}
+
+void Notifier::burstOver()
+{
+    for (const auto& lane : m_lanes) {
+        if (lane->sendingEnd < 0 && !lane->backoff->scheduled())
+            dispatch(*lane);
+    }
+}
+
+void Notifier::dispatch(Lane& lane)
+{
+    if (lane.sendingEnd >= 0 || lane.next >= end())
+        return;
+    const qint64 count = std::min<qint64>(end() - lane.next, m_settings.maxBatch);
+    const auto first = m_queue.begin() + (lane.next - m_firstSeq);
+    const QList<AlarmNotice> batch(first, first + count);
+    lane.sendingEnd = lane.next + count;
+    lane.sendingCount = count;
+    lane.channel->send(batch);
+}
+
+void Notifier::delivered(Lane& lane)
+{
+    QString line =
+        QStringLiteral("Notified by %1: %2 alarm(s)").arg(lane.channel->name()).arg(lane.sendingCount);
+    if (lane.failures > 0)
+        line += QStringLiteral(", after %1 failed tries").arg(lane.failures);
+    if (lane.dropped > 0)
+        line += QStringLiteral("; %1 older alarm(s) were dropped from the full queue").arg(lane.dropped);
+    emit event(line);
+    lane.next = std::max(lane.next, lane.sendingEnd);
+    lane.sendingEnd = -1;
+    lane.failures = 0;
+    lane.dropped = 0;
+    lane.lastReason.clear();
+    lane.backoff->reset();
+    trim();
+    // What came while it was on its way, once its own window is over.
+    if (!m_burst.isActive())
+        dispatch(lane);
+}
+
+void Notifier::failed(Lane& lane, const QString& reason)
+{
+    lane.sendingEnd = -1;
+    ++lane.failures;
+    const int waitMs = lane.backoff->schedule();
+    if (lane.failures == 1 || reason != lane.lastReason)
+        emit event(QStringLiteral("Cannot notify by %1: %2; trying again in %3 s, %4 alarm(s) wait")
+                       .arg(lane.channel->name(), reason)
+                       .arg((waitMs + 999) / 1000)
+                       .arg(end() - lane.next));
+    lane.lastReason = reason;
+}
+
+void Notifier::trim()
+{
+    qint64 keepFrom = end();
+    for (const auto& lane : m_lanes)
+        keepFrom = std::min(keepFrom, lane->next);
+    while (m_firstSeq < keepFrom) {
+        m_queue.pop_front();
+        ++m_firstSeq;
+    }
+}
+
+int Notifier::waiting() const
+{
+    qint64 most = 0;
+    for (const auto& lane : m_lanes)
+        most = std::max(most, end() - lane->next);
+    return int(most);
+}

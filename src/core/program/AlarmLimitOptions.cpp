@@ -1,0 +1,56 @@
+#include "AlarmLimitOptions.h"
+
+#include "core/settings/AlarmSettings.h"
+
+
+namespace {
+const char* const SpreadKey = "limit-cell-spread";
+
+QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis, const QString& text)
+{
+    return QStringLiteral("%1 must be %2 to %3 %4, with a hysteresis of 0 to %5 after a comma, not \"%6\"")
+        .arg(name)
+        .arg(min)
+        .arg(max)
+        .arg(unit)
+        .arg(maxHysteresis)
+        .arg(text);
+}
+} // namespace
+
+const QList<OptionKey>& AlarmLimitOptions::keys()
+{
+    static const QList<OptionKey> list = [] {
+        QList<OptionKey> keys;
+        for (const LimitSpec& spec : AlarmLimits::specs())
+            keys.append({spec.option, "VALUE[,HYSTERESIS]", spec.help});
+        keys.append({SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
+        return keys;
+    }();
+    return list;
+}
+
+QString AlarmLimitOptions::read(const QMap<QString, QString>& values, AlarmOptions& options)
+{
+    for (const LimitSpec& spec : AlarmLimits::specs()) {
+        const QString name = QString::fromLatin1(spec.option);
+        if (!values.contains(name))
+            continue;
+        const auto limit = AlarmLimits::read(spec, values.value(name));
+        if (!limit)
+            return refusal(name, spec.min, spec.max, QString::fromUtf8(spec.unit), spec.maxHysteresis,
+                           values.value(name));
+        options.limits[spec.kind] = *limit;
+    }
+    const QString spread = values.value(QString::fromLatin1(SpreadKey)).trimmed();
+    if (spread.isEmpty())
+        return QString();
+    const auto limit = AlarmLimits::readOn(spread, 1, AlarmOptions::MaxCellSpreadMv, options.spreadHysteresisMv,
+                                           AlarmOptions::MaxSpreadHysteresisMv);
+    if (!limit)
+        return refusal(QString::fromLatin1(SpreadKey), 1, AlarmOptions::MaxCellSpreadMv, QStringLiteral("mV"),
+                       AlarmOptions::MaxSpreadHysteresisMv, spread);
+    options.cellSpreadMv = limit->value;
+    options.spreadHysteresisMv = limit->hysteresis;
+    return QString();
+}
