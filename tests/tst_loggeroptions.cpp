@@ -32,6 +32,7 @@ void TestLoggerOptions::commandLineAndDefaults()
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
     QCOMPARE(o.port, QString("/dev/ttyUSB0"));
     QCOMPARE(o.intervalS, 10);
+    QCOMPARE(o.cellIntervalMin, 5);
     QCOMPARE(o.database, QString("sqlite:readings.db"));
     QCOMPARE(o.discoveryPrefix, QString("homeassistant"));
     QVERIFY(o.mqttUrl.isEmpty());
@@ -49,13 +50,14 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\ncell-interval = 0\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
     QCOMPARE(o.configFile, conf);
     QCOMPARE(o.port, QString("tcp://bridge.local:4001"));
     QCOMPARE(o.intervalS, 5);
+    QCOMPARE(o.cellIntervalMin, 0);
     QCOMPARE(o.database, QString("postgresql://db.local:5432/batteries"));
     QCOMPARE(o.mqttUrl, QString("mqtts://broker:8883"));
     QCOMPARE(o.mqttUser, QString("logger"));
@@ -130,6 +132,10 @@ void TestLoggerOptions::refusals_data()
                                    << "interval must be 1 to 3600 seconds";
     QTest::newRow("interval text") << QStringList{"--port", "p", "--interval", "often"} << QByteArray()
                                    << "not \"often\"";
+    QTest::newRow("cell interval beyond a day") << QStringList{"--port", "p", "--cell-interval", "1441"}
+                                                << QByteArray() << "cell-interval must be 0 to 1440 minutes";
+    QTest::newRow("cell interval text") << QStringList{"--port", "p", "--cell-interval", "-1"} << QByteArray()
+                                        << "not \"-1\"";
     QTest::newRow("unknown database") << QStringList{"--port", "p", "--database", "mysql://x/y"} << QByteArray()
                                       << "database must be";
     QTest::newRow("unknown broker scheme") << QStringList{"--port", "p", "--mqtt", "http://x"} << QByteArray()

@@ -74,6 +74,8 @@ private slots:
     void connectsSaysOnlineAndPublishesRetained_data();
     void connectsSaysOnlineAndPublishesRetained();
     void sameRetainedPayloadIsNotSentAgain();
+    void sendAgainRepeatsWhatTheBrokerHas();
+    void subscriptionsHearMessagesAlsoAfterABrokerRestart();
     void stopSaysOfflineAndLeavesCleanly();
     void killedClientLeavesOfflineAsLastWill();
     void brokerRestartIsFollowedByReconnectWithLatestState();
@@ -224,6 +226,58 @@ void TestMqttClient::sameRetainedPayloadIsNotSentAgain()
     QVERIFY(live.waitFor("qvl/test/config", "changed"));
     QCOMPARE(live.on("qvl/test/config").size(), 2);
     QCOMPARE(client.heldTopicCount(), 1);
+}
+
+void TestMqttClient::sendAgainRepeatsWhatTheBrokerHas()
+{
+    REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    MqttSubscriber live(broker);
+    MqttClient client(optionsFor(broker.url()));
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+    client.publish("qvl/test/config", "same");
+    client.publish("qvl/test/other", "kept");
+    QVERIFY(live.waitFor("qvl/test/other", "kept"));
+    // A topic never published is no message.
+    client.sendAgain({"qvl/test/config", "qvl/test/never"});
+    QTRY_COMPARE_WITH_TIMEOUT(live.on("qvl/test/config").size(), 2, 10000);
+    QCOMPARE(live.latest("qvl/test/config").payload, "same");
+    QTest::qWait(300);
+    QCOMPARE(live.on("qvl/test/other").size(), 1);
+    QVERIFY(live.on("qvl/test/never").isEmpty());
+}
+
+void TestMqttClient::subscriptionsHearMessagesAlsoAfterABrokerRestart()
+{
+    REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    QVERIFY(broker.publish("homeassistant/status", "online", true));
+    MqttClient client(optionsFor(broker.url()));
+    QList<MqttMessage> heard;
+    connect(&client, &MqttClient::received, this, [&heard](const MqttMessage& m) { heard.append(m); });
+    client.subscribe("homeassistant/status");
+    client.start();
+    // The retained one first, marked so.
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 10000);
+    QCOMPARE(heard.first(), (MqttMessage{"homeassistant/status", "online", true}));
+    QVERIFY(broker.publish("homeassistant/status", "offline"));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 10000);
+    QCOMPARE(heard.last(), (MqttMessage{"homeassistant/status", "offline", false}));
+    // Not subscribed: not heard.
+    QVERIFY(broker.publish("homeassistant/other", "x"));
+
+    QSignalSpy connected(&client, &MqttClient::connected);
+    broker.stop();
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+    // Subscribed anew, without being asked again.
+    QTRY_VERIFY_WITH_TIMEOUT((broker.publish("homeassistant/status", "online"), heard.size() >= 3), 10000);
+    QCOMPARE(heard.at(2), (MqttMessage{"homeassistant/status", "online", false}));
+    for (const MqttMessage& m : heard)
+        QCOMPARE(m.topic, "homeassistant/status");
 }
 
 void TestMqttClient::stopSaysOfflineAndLeavesCleanly()

@@ -1,4 +1,4 @@
-#include "logger/ModuleStateReader.h"
+#include "core/mqtt/ModuleStateReader.h"
 #include "logger/StackIdentity.h"
 
 #include <QFile>

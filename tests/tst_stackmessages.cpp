@@ -1,7 +1,7 @@
 #include "core/mqtt/HomeAssistantDiscovery.h"
+#include "core/mqtt/HomeAssistantOutput.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/mqtt/MqttClient.h"
-#include "core/mqtt/StackPublisher.h"
 #include "core/mqtt/StackTopics.h"
 #include "core/mqtt/StateMessages.h"
 #include "ground/AppError.h"
@@ -9,13 +9,17 @@
 #include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
+#include "StackUpdates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <cmath>
 
 namespace {
 
@@ -41,13 +45,25 @@ ModuleState firstModule()
     state.energyPercent = 51;
     state.states = {
         {"base", "Idle"}, {"current", "Normal"}, {"voltage", "Normal"}, {"temperature", "Normal"}};
+    state.problem = false;
     state.time = QDateTime(QDate(2025, 12, 5), QTime(5, 10, 38), QTimeZone(3600));
     return state;
 }
 
 StackDevice device()
 {
-    return StackDevice{"Garage batteries", "QVL Systems test console", "SC0500A-100S", "V2.8"};
+    return StackDevice{"Garage batteries", "QVL Systems test console", "SC0500A-100S", "V2.8", "", "", {}};
+}
+
+DiscoveryContext context(const StackTopics& topics, const StackDevice& stack = device())
+{
+    return DiscoveryContext{topics, stack, {}, "1.0", 35, 935};
+}
+
+QList<MqttMessage> moduleConfigs(const StackTopics& topics, const StackDevice& stack, const ModuleState& state)
+{
+    const DiscoveryContext c = context(topics, stack);
+    return HomeAssistantDiscovery::messages(c, HomeAssistantDiscovery::moduleEntities(c, state, {}));
 }
 
 } // namespace
@@ -62,12 +78,12 @@ private slots:
     void prefixesThatAreNoTopicAreRefused();
     void moduleStateIsOneJsonMessageInSiUnits_data();
     void moduleStateIsOneJsonMessageInSiUnits();
-    void moduleStateLeavesOutWhatTheConsoleDidNotGive();
+    void moduleStateSaysNullForWhatTheConsoleDidNotGive();
     void stackStateCarriesTheStackFigures();
     void discoveryDescribesEachQuantity_data();
     void discoveryDescribesEachQuantity();
     void discoveryLeavesOutQuantitiesWithoutReading();
-    void discoveryGroupsAllModulesAsOneDevice();
+    void discoveryGivesEachModuleADeviceUnderTheStack();
     void publishedMessagesArriveRetainedAtTheBroker();
 };
 
@@ -79,31 +95,36 @@ void TestStackMessages::topicsFollowTheirPrefixes_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("availability");
     QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("stackAvailability");
     QTest::newRow("defaults") << "QVLBH02012345"
                               << ""
                               << ""
                               << "qvl/QVLBH02012345/module/3/state"
                               << "qvl/QVLBH02012345/availability"
-                              << "homeassistant/sensor/QVLBH02012345_3_voltage/config";
+                              << "homeassistant/sensor/QVLBH02012345_3_voltage/config"
+                              << "qvl/QVLBH02012345/stack/availability";
     QTest::newRow("own prefixes") << "S1"
                                   << "home/battery/"
                                   << "ha"
                                   << "home/battery/module/3/state"
                                   << "home/battery/availability"
-                                  << "ha/sensor/S1_3_voltage/config";
+                                  << "ha/sensor/S1_3_voltage/config"
+                                  << "home/battery/stack/availability";
     QTest::newRow("id with blanks and wildcards")
         << " QVLBH 0201/23#45+ "
         << ""
         << ""
         << "qvl/QVLBH_0201_23_45_/module/3/state"
         << "qvl/QVLBH_0201_23_45_/availability"
-        << "homeassistant/sensor/QVLBH_0201_23_45__3_voltage/config";
+        << "homeassistant/sensor/QVLBH_0201_23_45__3_voltage/config"
+        << "qvl/QVLBH_0201_23_45_/stack/availability";
     QTest::newRow("no id") << ""
                            << ""
                            << ""
                            << "qvl/stack/module/3/state"
                            << "qvl/stack/availability"
-                           << "homeassistant/sensor/stack_3_voltage/config";
+                           << "homeassistant/sensor/stack_3_voltage/config"
+                           << "qvl/stack/stack/availability";
 }
 
 void TestStackMessages::topicsFollowTheirPrefixes()
@@ -115,7 +136,13 @@ void TestStackMessages::topicsFollowTheirPrefixes()
     QTEST(topics.moduleState(3), "state");
     QTEST(topics.availability(), "availability");
     QTEST(topics.sensorConfig(3, "voltage"), "config");
+    QTEST(topics.stackAvailability(), "stackAvailability");
     QCOMPARE(topics.stackState(), topics.prefix() + "/stack/state");
+    QCOMPARE(topics.moduleAvailability(3), topics.prefix() + "/module/3/availability");
+    QCOMPARE(topics.alarms(), topics.prefix() + "/alarms");
+    QCOMPARE(topics.homeAssistantStatus(), topics.discoveryPrefix() + "/status");
+    // A device's text that names a quantity stays one topic level.
+    QCOMPARE(topics.sensorId(3, "state_a/b+c#"), topics.stackId() + "_3_state_a_b_c_");
 }
 
 void TestStackMessages::prefixesThatAreNoTopicAreRefused_data()
@@ -178,11 +205,15 @@ void TestStackMessages::moduleStateIsOneJsonMessageInSiUnits()
              (QJsonObject{
                  {"base", "Idle"}, {"current", "Normal"}, {"voltage", "Normal"}, {"temperature", "Normal"}}));
     QCOMPARE(object.value("time").toString(), "2025-12-05T05:10:38+01:00");
+    // Volts times amperes, to a tenth of a watt.
+    QFETCH(double, volts);
+    QFETCH(double, amperes);
+    QCOMPARE(object.value("power").toDouble(), std::round(volts * amperes * 10) / 10 + 0.0);
     // Written as short as the figure is: what a person reading the broker sees.
     QVERIFY2(!message.payload.contains("00000"), message.payload.constData());
 }
 
-void TestStackMessages::moduleStateLeavesOutWhatTheConsoleDidNotGive()
+void TestStackMessages::moduleStateSaysNullForWhatTheConsoleDidNotGive()
 {
     ModuleState state;
     state.number = 4;
@@ -190,7 +221,12 @@ void TestStackMessages::moduleStateLeavesOutWhatTheConsoleDidNotGive()
     state.voltageMillivolts = 49124;
     state.chargePercent = 57;
     const QJsonObject object = json(StateMessages::module(StackTopics("S1"), state).payload);
-    QCOMPARE(QStringList(object.keys()), (QStringList{"charge", "module", "name", "voltage"}));
+    // Every template finds its key; what is not known is null, never guessed.
+    QCOMPARE(object.value("voltage").toDouble(), 49.124);
+    QCOMPARE(object.value("charge").toInt(), 57);
+    for (const char* key : {"current", "power", "temperature", "energy", "time"})
+        QVERIFY2(object.contains(key) && object.value(key).isNull(), key);
+    QVERIFY(!object.contains("problem"));
 }
 
 void TestStackMessages::stackStateCarriesTheStackFigures()
@@ -208,10 +244,15 @@ void TestStackMessages::stackStateCarriesTheStackFigures()
     QCOMPARE(object.value("resets").toInt(), 12);
     QCOMPARE(object.value("modules").toInt(), 3);
     QVERIFY(QDateTime::fromString(object.value("time").toString(), Qt::ISODate) == figures.time);
-    // Before the first "stat" only the count is known.
-    const QJsonObject early =
-        json(StateMessages::stack(StackTopics("S1"), StackFigures{{}, {}, 2, {}}).payload);
-    QCOMPARE(early, (QJsonObject{{"modules", 2}}));
+    // Before the first "stat" only the count is known; the rest is null.
+    StackFigures early;
+    early.moduleCount = 2;
+    const QJsonObject earlyJson = json(StateMessages::stack(StackTopics("S1"), early).payload);
+    QCOMPARE(earlyJson.value("modules").toInt(), 2);
+    for (const QString& key : earlyJson.keys()) {
+        if (key != "modules")
+            QVERIFY2(earlyJson.value(key).isNull(), qPrintable(key));
+    }
 }
 
 void TestStackMessages::discoveryDescribesEachQuantity_data()
@@ -237,7 +278,7 @@ void TestStackMessages::discoveryDescribesEachQuantity()
 {
     QFETCH(QString, quantity);
     const StackTopics topics("QVLBH02012345");
-    const QList<MqttMessage> configs = HomeAssistantDiscovery::moduleSensors(topics, device(), firstModule());
+    const QList<MqttMessage> configs = moduleConfigs(topics, device(), firstModule());
     const QString topic = QString("homeassistant/sensor/QVLBH02012345_1_%1/config").arg(quantity);
     const auto found = std::find_if(configs.cbegin(), configs.cend(),
                                     [&](const MqttMessage& message) { return message.topic == topic; });
@@ -248,19 +289,36 @@ void TestStackMessages::discoveryDescribesEachQuantity()
     QTEST(config.value("unit_of_measurement").toString(), "unit");
     QCOMPARE(config.value("state_class").toString(), "measurement");
     QCOMPARE(config.value("state_topic").toString(), "qvl/QVLBH02012345/module/1/state");
-    QCOMPARE(config.value("availability_topic").toString(), "qvl/QVLBH02012345/availability");
+    // The logger's, the console's and the module's availability, all needed.
+    QCOMPARE(config.value("availability").toArray().size(), 3);
+    QStringList availability;
+    for (const QJsonValue& entry : config.value("availability").toArray())
+        availability << entry.toObject().value("topic").toString();
+    QCOMPARE(availability, (QStringList{"qvl/QVLBH02012345/availability", "qvl/QVLBH02012345/stack/availability",
+                                        "qvl/QVLBH02012345/module/1/availability"}));
+    QCOMPARE(config.value("availability_mode").toString(), "all");
+    QCOMPARE(config.value("expire_after").toInt(), 35);
     QCOMPARE(config.value("unique_id").toString(), "QVLBH02012345_1_" + quantity);
-    QCOMPARE(config.value("name").toString(), "Module 1 " + quantity);
+    QCOMPARE(config.value("object_id").toString(), "QVLBH02012345_1_" + quantity);
+    QCOMPARE(config.value("default_entity_id").toString(), "sensor.qvlbh02012345_1_" + quantity);
+    QCOMPARE(config.value("origin").toObject().value("name").toString(), "qvl-battery-logger");
+    // The device's name is not repeated: Home Assistant shows "Device Entity".
+    QCOMPARE(config.value("name").toString(), quantity.left(1).toUpper() + quantity.mid(1));
     // The template names a field the module's state message has.
     const QString valueTemplate = config.value("value_template").toString();
     QCOMPARE(valueTemplate, QString("{{ value_json.%1 }}").arg(quantity));
     QVERIFY(json(StateMessages::module(topics, firstModule()).payload).contains(quantity));
+    // The module's own device, under its stack's.
     const QJsonObject device = config.value("device").toObject();
-    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{"QVLBH02012345"});
-    QCOMPARE(device.value("name").toString(), "Garage batteries");
+    QCOMPARE(device.value("identifiers").toArray(), QJsonArray{"QVLBH02012345_module_1"});
+    QCOMPARE(device.value("name").toString(), "Garage batteries module 1");
+    QCOMPARE(device.value("via_device").toString(), "QVLBH02012345");
     QCOMPARE(device.value("manufacturer").toString(), "QVL Systems test console");
-    QCOMPARE(device.value("model").toString(), "SC0500A-100S");
-    QCOMPARE(device.value("sw_version").toString(), "V2.8");
+    const QJsonObject stack = context(topics).stackDevice();
+    QCOMPARE(stack.value("identifiers").toArray(), QJsonArray{"QVLBH02012345"});
+    QCOMPARE(stack.value("name").toString(), "Garage batteries");
+    QCOMPARE(stack.value("model").toString(), "SC0500A-100S");
+    QCOMPARE(stack.value("sw_version").toString(), "V2.8");
 }
 
 void TestStackMessages::discoveryLeavesOutQuantitiesWithoutReading()
@@ -268,39 +326,48 @@ void TestStackMessages::discoveryLeavesOutQuantitiesWithoutReading()
     ModuleState state = firstModule();
     state.currentMilliamperes.reset();
     state.temperatureMillidegrees.reset();
+    state.energyPercent.reset();
+    state.states.clear();
+    state.problem.reset();
     QStringList topics;
-    for (const MqttMessage& message : HomeAssistantDiscovery::moduleSensors(StackTopics("S1"), {}, state))
+    for (const MqttMessage& message : moduleConfigs(StackTopics("S1"), {}, state))
         topics << message.topic;
+    // No current: no power either.
     QCOMPARE(topics, (QStringList{"homeassistant/sensor/S1_1_voltage/config",
                                   "homeassistant/sensor/S1_1_charge/config"}));
     // Nothing known of the device but its id: the name says which stack it is.
-    const QJsonObject device =
-        json(HomeAssistantDiscovery::moduleSensors(StackTopics("S1"), {}, state).first().payload)
-            .value("device")
-            .toObject();
-    QCOMPARE(device, (QJsonObject{{"identifiers", QJsonArray{"S1"}}, {"name", "Battery stack S1"}}));
+    const QJsonObject device = json(moduleConfigs(StackTopics("S1"), {}, state).first().payload).value("device").toObject();
+    QCOMPARE(device, (QJsonObject{{"identifiers", QJsonArray{"S1_module_1"}},
+                                  {"name", "Battery stack S1 module 1"},
+                                  {"via_device", "S1"}}));
 }
 
-void TestStackMessages::discoveryGroupsAllModulesAsOneDevice()
+void TestStackMessages::discoveryGivesEachModuleADeviceUnderTheStack()
 {
     ModuleState second = firstModule();
     second.number = 2;
     second.name = "2";
-    const QList<MqttMessage> messages =
-        StackPublisher::moduleMessages(StackTopics("S1"), device(), {firstModule(), second});
-    QCOMPARE(messages.size(), 2 * 4 + 2);
+    const QList<MqttMessage> first = moduleConfigs(StackTopics("S1"), device(), firstModule());
+    const QList<MqttMessage> both = first + moduleConfigs(StackTopics("S1"), device(), second);
+    // Six figures (power among them), four states, a problem sensor.
+    QCOMPARE(first.size(), 6 + 4 + 1);
     QSet<QString> uniqueIds;
-    for (int i = 0; i < 8; ++i) {
-        QVERIFY2(messages.at(i).topic.startsWith("homeassistant/sensor/S1_"),
-                 qPrintable(messages.at(i).topic));
-        const QJsonObject config = json(messages.at(i).payload);
-        QCOMPARE(config.value("device").toObject(), json(messages.at(0).payload).value("device").toObject());
+    QSet<QString> devices;
+    for (const MqttMessage& message : both) {
+        const QJsonObject config = json(message.payload);
         uniqueIds << config.value("unique_id").toString();
+        devices << config.value("device").toObject().value("identifiers").toArray().first().toString();
+        QCOMPARE(config.value("device").toObject().value("via_device").toString(), "S1");
     }
-    QCOMPARE(uniqueIds.size(), 8);
-    // Configs first: Home Assistant takes a state only for a sensor it knows.
-    QCOMPARE(messages.at(8).topic, "qvl/S1/module/1/state");
-    QCOMPARE(messages.at(9).topic, "qvl/S1/module/2/state");
+    QCOMPARE(uniqueIds.size(), both.size());
+    QCOMPARE(devices, (QSet<QString>{"S1_module_1", "S1_module_2"}));
+    // Each state column is an enum sensor whose options hold its state.
+    const auto base = std::find_if(first.cbegin(), first.cend(), [](const MqttMessage& m) {
+        return m.topic == "homeassistant/sensor/S1_1_state_base/config";
+    });
+    QVERIFY(base != first.cend());
+    QCOMPARE(json(base->payload).value("device_class").toString(), "enum");
+    QVERIFY(json(base->payload).value("options").toArray().contains("Idle"));
 }
 
 void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
@@ -309,15 +376,19 @@ void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
         SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)");
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
+    QTemporaryDir state;
     const StackTopics topics("QVLBH02012345");
     MqttOptions options;
     options.broker = MqttBrokerAddress::fromUrl(broker.url());
     options.availabilityTopic = topics.availability();
     MqttClient client(options);
-    StackPublisher publisher(client, topics, device());
+    HomeAssistantOutput output({10, 0, state.path(), "1.0"});
+    const QDateTime t0 = QDateTime::currentDateTime();
+    output.take(StackUpdates::unitTable({StackUpdates::unitRow(1)}, t0));
+    output.take(StackUpdates::stat(345, 12, t0));
+    // What came before publishing goes out once it starts.
+    output.begin(topics, client);
     client.start();
-    publisher.publishModules({firstModule()});
-    publisher.publishStack(StackFigures{345, 12, 1, {}});
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
 
     // Home Assistant starting later finds all of it, retained.
@@ -333,17 +404,14 @@ void TestStackMessages::publishedMessagesArriveRetainedAtTheBroker()
     const MqttSubscriber::Message config = homeAssistant.latest(voltageConfig);
     QVERIFY(config.retained);
     QCOMPARE(json(config.payload).value("unit_of_measurement").toString(), "V");
-    const MqttSubscriber::Message state = homeAssistant.latest("qvl/QVLBH02012345/module/1/state");
-    QVERIFY(state.retained);
-    QCOMPARE(json(state.payload).value("voltage").toDouble(), 48.996);
+    const MqttSubscriber::Message module = homeAssistant.latest("qvl/QVLBH02012345/module/1/state");
+    QVERIFY(module.retained);
+    QCOMPARE(json(module.payload).value("voltage").toDouble(), 48.996);
     QCOMPARE(json(homeAssistant.latest("qvl/QVLBH02012345/stack/state").payload).value("cycles").toInt(),
              345);
 
     // The next poll sends the new state; the unchanged configs are not sent again.
-    ModuleState next = firstModule();
-    next.voltageMillivolts = 49001;
-    publisher.publishModules({next});
-    QVERIFY(homeAssistant.waitFor("qvl/QVLBH02012345/module/1/state"));
+    output.take(StackUpdates::unitTable({StackUpdates::unitRow(1, 49001)}, t0.addSecs(10)));
     QTRY_COMPARE_WITH_TIMEOUT(
         json(homeAssistant.latest("qvl/QVLBH02012345/module/1/state").payload).value("voltage").toDouble(),
         49.001, 10000);

@@ -1,65 +1,77 @@
 #include "LoggerPublisher.h"
 
-#include "ModuleStateReader.h"
-#include "core/updates/StackUpdate.h"
-
 #include "core/mqtt/MqttClient.h"
-#include "core/mqtt/StackPublisher.h"
 #include "core/mqtt/StackTopics.h"
 
 #include <QTimer>
 
 LoggerPublisher::LoggerPublisher(Settings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_enabled(!m_settings.options.broker.host.isEmpty())
+    : QObject(parent), m_settings(std::move(settings)), m_enabled(!m_settings.options.broker.host.isEmpty()),
+      m_output(m_settings.homeAssistant)
 {
     // The prefixes are checked now, not when the stack is first read.
     if (m_enabled)
         StackTopics(QStringLiteral("check"), m_settings.topicPrefix, m_settings.discoveryPrefix);
+    connect(&m_output, &HomeAssistantOutput::event, this, &LoggerPublisher::event);
 }
 
 LoggerPublisher::~LoggerPublisher() = default;
 
-void LoggerPublisher::begin(const QString& stackId, const StackDevice& device)
+void LoggerPublisher::start()
 {
-    if (!m_enabled || m_publisher || m_stopping)
-        return;
-    StackTopics topics(stackId, m_settings.topicPrefix, m_settings.discoveryPrefix);
+    if (m_enabled)
+        m_output.start();
+}
+
+std::unique_ptr<MqttClient> LoggerPublisher::makeClient(const StackTopics& topics)
+{
     MqttOptions options = m_settings.options;
     options.availabilityTopic = topics.availability();
-    m_client = std::make_unique<MqttClient>(options);
-    connect(m_client.get(), &MqttClient::notice, this, &LoggerPublisher::event);
-    connect(m_client.get(), &MqttClient::stopped, this, &LoggerPublisher::stopped);
-    m_publisher = std::make_unique<StackPublisher>(*m_client, topics, device);
+    auto client = std::make_unique<MqttClient>(options);
+    connect(client.get(), &MqttClient::notice, this, &LoggerPublisher::event);
+    connect(client.get(), &MqttClient::stopped, this, &LoggerPublisher::stopped);
+    // Home Assistant says "online" there when it starts: it hears everything again.
+    const QString status = topics.homeAssistantStatus();
+    client->subscribe(status);
+    connect(client.get(), &MqttClient::received, this, [this, status](const MqttMessage& message) {
+        if (message.topic == status && message.payload == "online")
+            m_output.homeAssistantOnline();
+    });
+    return client;
+}
+
+void LoggerPublisher::begin(const QString& stackId)
+{
+    if (!m_enabled || m_stopping || (m_client && stackId == m_stackId))
+        return;
+    const StackTopics topics(stackId, m_settings.topicPrefix, m_settings.discoveryPrefix);
+    std::unique_ptr<MqttClient> given = std::exchange(m_client, makeClient(topics));
+    m_stackId = stackId;
     emit event(QStringLiteral("Publishing stack %1 under %2 to %3")
-                   .arg(topics.stackId(), topics.prefix(), options.broker.url()));
-    m_client->start();
-    if (!m_heldModules.isEmpty())
-        publishModules(std::exchange(m_heldModules, {}));
-    if (m_heldFigures)
-        publishStack(*std::exchange(m_heldFigures, std::nullopt));
-}
-
-void LoggerPublisher::publishModules(const QList<ModuleState>& modules)
-{
-    if (!m_enabled || m_stopping)
-        return;
-    if (!m_publisher) {
-        m_heldModules = modules;
+                   .arg(topics.stackId(), topics.prefix(), m_settings.options.broker.url()));
+    m_output.begin(topics, *m_client);
+    if (!given) {
+        m_client->start();
         return;
     }
-    m_publisher->publishModules(modules);
-    m_modulesPublished += quint64(modules.size());
+    // The old id's client leaves first, its "offline" before the new one's
+    // "online" where both name the same availability topic.
+    m_acknowledgedBefore += given->acknowledgedCount();
+    MqttClient* old = given.release();
+    old->disconnect(this);
+    connect(old, &MqttClient::notice, this, &LoggerPublisher::event);
+    connect(old, &MqttClient::stopped, this, [this, old] {
+        old->deleteLater();
+        if (m_client && !m_stopping)
+            m_client->start();
+    });
+    old->stop();
 }
 
-void LoggerPublisher::publishStack(const StackFigures& figures)
+void LoggerPublisher::take(const StackUpdate& update)
 {
-    if (!m_enabled || m_stopping)
-        return;
-    if (!m_publisher) {
-        m_heldFigures = figures;
-        return;
-    }
-    m_publisher->publishStack(figures);
+    if (m_enabled && !m_stopping)
+        m_output.take(update);
 }
 
 void LoggerPublisher::stop()
@@ -67,7 +79,8 @@ void LoggerPublisher::stop()
     if (m_stopping)
         return;
     m_stopping = true;
-    if (!m_client) {
+    // A client still waiting for the one it replaces has nothing to say.
+    if (!m_client || m_client->state() == MqttClient::State::Stopped) {
         QTimer::singleShot(0, this, &LoggerPublisher::stopped);
         return;
     }
@@ -76,17 +89,5 @@ void LoggerPublisher::stop()
 
 quint64 LoggerPublisher::acknowledged() const
 {
-    return m_client ? m_client->acknowledgedCount() : 0;
-}
-
-void LoggerPublisher::take(const StackUpdate& update)
-{
-    if (const auto* table = update.content<ModuleTableReading>()) {
-        m_modules = table->modules;
-        // The stack's figures follow with "stat", the poll's next reply.
-        publishModules(ModuleStateReader::read(m_modules, update.time));
-    } else if (const auto* values = update.content<StatValues>()) {
-        const QList<ModuleState> modules = ModuleStateReader::read(m_modules, update.time);
-        publishStack(ModuleStateReader::figures(*values, int(modules.size()), update.time));
-    }
+    return m_acknowledgedBefore + (m_client ? m_client->acknowledgedCount() : 0);
 }

@@ -1,25 +1,20 @@
 #pragma once
 
-#include "core/mqtt/ModuleState.h"
+#include "core/mqtt/HomeAssistantOutput.h"
 #include "core/mqtt/MqttOptions.h"
-#include "core/mqtt/StackDevice.h"
-#include "core/mqtt/StackFigures.h"
-#include "core/records/ModuleReading.h"
 #include "core/updates/MonitorOutput.h"
 
-#include <QList>
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 class MqttClient;
-class StackPublisher;
 
-// The logger's side of the broker: made once the stack's id is known (the
-// topics and the last will name it), then keeps the latest of every module
-// and of the stack at the broker. What is read before that is held, the
-// latest only, and published once it can be. Without a broker it does nothing.
+// The logger's side of the broker: its Home Assistant output sees every
+// update from the start; the broker's client is made once the stack's id is
+// known (the topics and the last will name it), and made anew under a new id
+// when a later "info" names the stack's barcode. Without a broker it does
+// nothing.
 class LoggerPublisher : public QObject, public MonitorOutput
 {
     Q_OBJECT
@@ -29,6 +24,7 @@ public:
         MqttOptions options; // broker empty: no publishing
         QString topicPrefix;
         QString discoveryPrefix;
+        HomeAssistantOutput::Settings homeAssistant;
     };
 
     // Throws AppError when the settings cannot work.
@@ -36,19 +32,18 @@ public:
     ~LoggerPublisher() override;
 
     bool enabled() const { return m_enabled; }
-    // Starts publishing under this stack; later calls change nothing.
-    void begin(const QString& stackId, const StackDevice& device);
-    bool begun() const { return m_publisher != nullptr; }
-
-    void publishModules(const QList<ModuleState>& modules);
-    void publishStack(const StackFigures& figures);
-    // A module table's modules, and with "stat" the stack's figures.
+    // Reads what the output keeps in the state folder.
+    void start();
+    // Publishes under this stack id from now on; the same id again changes nothing.
+    void begin(const QString& stackId);
+    bool begun() const { return m_client != nullptr; }
+    const QString& stackId() const { return m_stackId; }
     void take(const StackUpdate& update) override;
 
     // Says "offline" and leaves; stopped() follows (at once without a broker).
     void stop();
     // Module states handed to the broker's client, and messages it acknowledged.
-    quint64 modulesPublished() const { return m_modulesPublished; }
+    quint64 modulesPublished() const { return m_output.modulesPublished(); }
     quint64 acknowledged() const;
 
 signals:
@@ -56,14 +51,14 @@ signals:
     void stopped();
 
 private:
+    std::unique_ptr<MqttClient> makeClient(const StackTopics& topics);
+
     Settings m_settings;
     bool m_enabled = false;
+    HomeAssistantOutput m_output;
     std::unique_ptr<MqttClient> m_client;
-    std::unique_ptr<StackPublisher> m_publisher;
-    // The last module table, for the stack's module count.
-    QList<ModuleReading> m_modules;
-    QList<ModuleState> m_heldModules;
-    std::optional<StackFigures> m_heldFigures;
-    quint64 m_modulesPublished = 0;
+    QString m_stackId;
+    // Messages acknowledged by clients given up for another id.
+    quint64 m_acknowledgedBefore = 0;
     bool m_stopping = false;
 };

@@ -6,6 +6,7 @@
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"
+#include "core/program/CommandLine.h"
 #include "EventLog.h"
 #include "StackIdentity.h"
 
@@ -16,6 +17,7 @@ LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& 
     LoggerPublisher::Settings settings;
     settings.topicPrefix = options.topic;
     settings.discoveryPrefix = options.discoveryPrefix;
+    settings.homeAssistant = {options.intervalS, options.cellIntervalMin, options.stateDir, CommandLine::version()};
     if (options.mqttUrl.isEmpty())
         return settings;
     settings.options.broker = MqttBrokerAddress::fromUrl(options.mqttUrl);
@@ -46,10 +48,11 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         connect(m_dayFile.get(), &CsvDayFile::event, this, &LoggerService::say);
         m_monitor.addOutput(*m_dayFile);
     }
-    m_monitor.addOutput(m_publisher);
     m_alarms.setOptions(options.alarms);
+    // Alarms before the broker: a module's problem goes out with its state.
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
+    m_monitor.addOutput(m_publisher);
     if (options.notify.any()) {
         Notifier::Settings settings;
         settings.quietS = options.notify.quietMin * 60;
@@ -104,7 +107,9 @@ void LoggerService::start()
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
+    m_link.poller().setCellInterval(m_options.cellIntervalMin);
     m_database.start();
+    m_publisher.start();
     tryOpen();
 }
 
@@ -156,13 +161,19 @@ void LoggerService::onOpened()
             say(error.text());
         }
     }
-    if (m_infoAsked || !m_publisher.enabled()) {
+    if (!m_publisher.enabled()) {
         m_link.poller().startFirstPoll();
         return;
     }
     // The stack's id comes first: the broker's topics are named by it. Its
-    // reply (or silence) starts the first poll.
-    m_infoAsked = true;
+    // reply (or silence) starts the first poll. Asked at every opening: the
+    // console behind the port may have changed, or answer now.
+    askInfo();
+}
+
+void LoggerService::askInfo()
+{
+    m_pollsSinceInfo = 0;
     try {
         m_link.session().send(ConsoleCommands::Info);
     } catch (const AppError& error) {
@@ -184,31 +195,42 @@ void LoggerService::onUpdate(const StackUpdate& update)
 {
     // The stack's id comes with "info", or not at all from a console that
     // does not answer it.
-    if (const auto* info = update.content<DeviceInfo>())
-        beginPublishing(StackIdentity::fromInfo(info->lines), info->lines);
-    else if (update.event == StackUpdate::Event::ConsoleSilent && update.command == ConsoleCommands::Info)
-        beginPublishing(QString(), {});
-    else if (update.event == StackUpdate::Event::AlarmRaised || update.event == StackUpdate::Event::AlarmCleared)
+    if (const auto* info = update.content<DeviceInfo>()) {
+        m_infoRead = true;
+        beginPublishing(StackIdentity::fromInfo(info->lines));
+    } else if (update.event == StackUpdate::Event::ConsoleSilent && update.command == ConsoleCommands::Info) {
+        beginPublishing(QString());
+    } else if (update.content<StatValues>() && m_publisher.enabled() && !m_infoRead &&
+               ++m_pollsSinceInfo >= InfoRetryPolls) {
+        // A console that did not answer "info" is asked again between polls:
+        // the stack's id and details come with it.
+        QTimer::singleShot(0, this, &LoggerService::askInfo);
+    } else if (update.event == StackUpdate::Event::AlarmRaised ||
+               update.event == StackUpdate::Event::AlarmCleared) {
         say(QStringLiteral("Alarm %1%2: %3 (%4)")
                 .arg(update.event == StackUpdate::Event::AlarmRaised ? QStringLiteral("raised")
                                                                      : QStringLiteral("cleared"),
                      update.alarm.module.isEmpty() ? QString() : QStringLiteral(" on module ") + update.alarm.module,
                      update.alarm.what, update.alarm.value));
+    }
 }
 
-void LoggerService::beginPublishing(const QString& fromInfo, const QStringList& infoLines)
+void LoggerService::beginPublishing(const QString& fromInfo)
 {
-    if (!m_publisher.enabled() || m_publisher.begun())
+    // Once publishing, only a barcode read later names the stack anew.
+    if (!m_publisher.enabled() || (m_publisher.begun() && fromInfo.trimmed().isEmpty()))
         return;
     QString problem;
     const QString id = StackIdentity(m_options.stateDir).choose(fromInfo, m_options.port, &problem);
     if (!problem.isEmpty())
         say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
+    if (id == m_publisher.stackId())
+        return;
     if (fromInfo.isEmpty())
         say(QStringLiteral("\"info\" named no barcode or serial number; the stack is published as %1").arg(id));
     m_link.setStack(id);
     try {
-        m_publisher.begin(id, StackIdentity::device(infoLines));
+        m_publisher.begin(id);
     } catch (const AppError& error) {
         say(QStringLiteral("Cannot publish: %1").arg(error.text()));
     }

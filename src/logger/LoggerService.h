@@ -34,6 +34,8 @@ class LoggerService : public QObject
 public:
     static constexpr int OpenRetryMs = PortReconnect::RetryMs;
     static constexpr int StopTimeoutMs = 10000;
+    // Polls between two "info" to a console that has not answered it.
+    static constexpr int InfoRetryPolls = 10;
     static inline const QString ExportQuote = QStringLiteral("'");
 
     // Throws AppError when the options cannot work (broker address, password or token file).
@@ -58,7 +60,8 @@ private:
     void onOpened();
     void onDeviceLost(const QString& reason);
     void onUpdate(const StackUpdate& update);
-    void beginPublishing(const QString& fromInfo, const QStringList& infoLines);
+    void askInfo();
+    void beginPublishing(const QString& fromInfo);
     void say(const QString& line);
 
     const LoggerOptions m_options;
@@ -88,6 +91,7 @@ private:
     RetryBackoff m_openRetry{OpenRetryMs, OpenRetryMs};
     QTimer m_stopTimeout;
     QString m_openFailure;
-    bool m_infoAsked = false;
+    bool m_infoRead = false;
+    int m_pollsSinceInfo = 0;
     bool m_stopping = false;
 };

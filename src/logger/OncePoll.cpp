@@ -4,7 +4,7 @@
 #include "core/console/Poller.h"
 #include "ground/AppError.h"
 #include "core/monitor/StackLink.h"
-#include "ModuleStateReader.h"
+#include "core/mqtt/ModuleStateReader.h"
 #include "PollText.h"
 
 #include <cstdio>

@@ -121,8 +121,37 @@ int ReadingDatabase::waitingReadings() const
     return m_archive.isOpen() ? m_archive.waitingReadings() : (m_early ? m_early->readingCount() : 0);
 }
 
+void ReadingDatabase::storeCells(const CellTable& table, const QDateTime& readAt)
+{
+    if (!m_archive.isOpen() || table.readings.isEmpty())
+        return;
+    try {
+        m_archive.appendCells(table, readAt);
+    } catch (const AppError& error) {
+        emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
+    }
+}
+
+void ReadingDatabase::storeAlarm(const Alarm& alarm)
+{
+    if (!m_archive.isOpen())
+        return;
+    try {
+        if (alarm.active())
+            m_archive.alarmRaised(alarm);
+        else
+            m_archive.alarmCleared(alarm);
+    } catch (const AppError& error) {
+        emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
+    }
+}
+
 void ReadingDatabase::take(const StackUpdate& update)
 {
     if (const auto* table = update.content<ModuleTableReading>())
         store(table->modules);
+    else if (const auto* cells = update.content<CellTable>())
+        storeCells(*cells, update.reading.readAt.isValid() ? update.reading.readAt : update.time);
+    else if (update.event == StackUpdate::Event::AlarmRaised || update.event == StackUpdate::Event::AlarmCleared)
+        storeAlarm(update.alarm);
 }

@@ -37,7 +37,12 @@ public:
     bool loggedOn() const { return m_archive.isOpen(); }
     // The readings of one reply, stored or kept waiting. Never throws.
     void store(const QList<UnitRecord>& reply);
-    // Every module table of the monitored stack.
+    // A cell table's cells, and an alarm raised or cleared, beside the
+    // readings; nothing while logged off (the viewer's store keeps only
+    // readings waiting). Never throws.
+    void storeCells(const CellTable& table, const QDateTime& readAt);
+    void storeAlarm(const Alarm& alarm);
+    // Every module table, cell table and alarm of the monitored stack.
     void take(const StackUpdate& update) override;
 
     int waitingReadings() const;

@@ -1,32 +1,17 @@
 #include "StackIdentity.h"
 
+#include "core/mqtt/InfoLines.h"
 #include "core/mqtt/StackTopics.h"
 #include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QList>
-#include <QPair>
-
-namespace {
-// The "Key: value" lines of an info reply, keys in lower case.
-QList<QPair<QString, QString>> keyValues(const QStringList& lines)
-{
-    QList<QPair<QString, QString>> pairs;
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            pairs.append({line.left(colon).simplified().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    return pairs;
-}
-} // namespace
 
 QString StackIdentity::fromInfo(const QStringList& lines)
 {
     QString serial;
-    for (const auto& [key, value] : keyValues(lines)) {
+    for (const auto& [key, value] : InfoLines::keyValues(lines)) {
         if (value.isEmpty() || value == QLatin1String("-"))
             continue;
         if (key == QLatin1String("barcode"))
@@ -36,20 +21,6 @@ QString StackIdentity::fromInfo(const QStringList& lines)
             serial = value;
     }
     return serial;
-}
-
-StackDevice StackIdentity::device(const QStringList& lines)
-{
-    StackDevice device;
-    for (const auto& [key, value] : keyValues(lines)) {
-        if (key == QLatin1String("manufacturer"))
-            device.manufacturer = value;
-        else if (key == QLatin1String("device name"))
-            device.model = value;
-        else if (key == QLatin1String("main soft version"))
-            device.firmware = value;
-    }
-    return device;
 }
 
 QString StackIdentity::path() const

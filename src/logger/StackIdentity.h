@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/mqtt/StackDevice.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +16,6 @@ public:
 
     // The barcode or serial number an "info" reply names; empty when none.
     static QString fromInfo(const QStringList& lines);
-
-    // What "info" tells of the device: maker, model, firmware.
-    static StackDevice device(const QStringList& lines);
 
     // The id for this run: `fromInfo` when it holds one (then kept), else the
     // one kept, else one made from `port`. Never throws; `problem` tells why

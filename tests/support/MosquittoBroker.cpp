@@ -133,3 +133,14 @@ QString MosquittoBroker::output()
     m_output += m_process.readAll();
     return QString::fromUtf8(m_output);
 }
+
+bool MosquittoBroker::publish(const QString& topic, const QByteArray& payload, bool retain)
+{
+    QStringList arguments{"-h", "127.0.0.1", "-p", QString::number(m_port), "-q", "1", "-t", topic, "-m",
+                          QString::fromUtf8(payload)};
+    if (!m_user.isEmpty())
+        arguments << "-u" << m_user << "-P" << m_password;
+    if (retain)
+        arguments << "-r";
+    return QProcess::execute(tool("mosquitto_pub"), arguments) == 0;
+}

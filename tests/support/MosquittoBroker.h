@@ -38,6 +38,8 @@ public:
     QString folder() const { return m_dir.path(); }
     // What the broker printed, for failure messages.
     QString output();
+    // Publishes as another client would (mosquitto_pub); true once sent.
+    bool publish(const QString& topic, const QByteArray& payload, bool retain = false);
 
 private:
     bool writeConfig();

@@ -19,6 +19,7 @@ public:
     std::string prompt() const { return "pylon>"; }
     void setFirmware(ModuleTables::Firmware firmware);
     CellTables& cells() { return m_cells; }
+    ModuleTables& tables() { return m_tables; }
     // Whether the real console pages this command's listing by itself.
     bool pagesByItself(const std::string& command) const;
 

@@ -41,7 +41,12 @@ ModuleTables::Module ModuleTables::nextModule()
     std::uniform_int_distribution<int> current(-2500, 2500);
     std::uniform_int_distribution<int> temp(21000, 26000);
     std::uniform_int_distribution<int> soc(62, 99);
-    return {volt(m_random), current(m_random), temp(m_random), soc(m_random)};
+    Module module{volt(m_random), current(m_random), temp(m_random), soc(m_random)};
+    if (m_profile) {
+        module.volt = CurrentProfile::Millivolts;
+        module.current = m_profile->milliamperesNow();
+    }
+    return module;
 }
 
 std::string ModuleTables::unitTable()

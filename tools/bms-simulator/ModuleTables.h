@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CurrentProfile.h"
+
+#include <optional>
 #include <random>
 #include <string>
 
@@ -21,6 +24,8 @@ public:
     ModuleTables(int units, unsigned seed);
 
     void setFirmware(Firmware firmware) { m_firmware = firmware; }
+    // Every module carries the profile's current at its voltage.
+    void setProfile(const CurrentProfile& profile) { m_profile = profile; }
     // Whether this firmware's console answers the command with a table.
     bool answers(const std::string& command) const;
     // The table and its closing line, CR LF line ends.
@@ -37,5 +42,6 @@ private:
 
     int m_units;
     Firmware m_firmware = Firmware::Described;
+    std::optional<CurrentProfile> m_profile;
     std::mt19937 m_random;
 };

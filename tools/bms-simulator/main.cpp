@@ -64,9 +64,12 @@ void usage(FILE* out)
              "                     sink:MODULE:CELL[:MV]     its voltage sinks by MV (default 5) mV a listing\n"
              "                     balance:MODULE:CELL       it balances (Bal Y) and stands a little higher\n"
              "                     state:MODULE:CELL[:TEXT]  its volt state is TEXT (default Low)\n"
-             "                   MODULE is the N of bat N; 0 the string of the high-voltage bat\n\n"
+             "                   MODULE is the N of bat N; 0 the string of the high-voltage bat\n"
+             "  --current-profile A:S,...  every module carries A amperes for S seconds, step after\n"
+             "                   step from the first module table asked, then none, at %d mV\n"
+             "  --profile-speed F  the profile runs F times faster than the clock (default 1)\n\n"
              "Scenarios:\n",
-        ConsoleFraming::ListingPage);
+        ConsoleFraming::ListingPage, CurrentProfile::Millivolts);
     for (const auto& s : Scenarios)
         std::fprintf(out, "  %-9s %s\n", s[0], s[1]);
     std::fprintf(out, "\nFirmwares:\n");
@@ -304,6 +307,8 @@ int main(int argc, char** argv)
     std::vector<CellTables::Fault> cellFaults;
     std::string scenarioFile;
     std::string recordFile;
+    std::optional<CurrentProfile> profile;
+    double profileSpeed = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -370,6 +375,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bms-simulator: --cells takes 1 to %d\n", CellTables::MaxCells);
                 return 2;
             }
+        } else if (arg == "--current-profile") {
+            const std::string text = value();
+            profile.emplace();
+            const std::string problem = CurrentProfile::read(text, *profile);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "bms-simulator: --current-profile: %s\n", problem.c_str());
+                return 2;
+            }
+        } else if (arg == "--profile-speed") {
+            profileSpeed = std::atof(value().c_str());
+            if (!(profileSpeed > 0 && profileSpeed <= 10000)) {
+                std::fprintf(stderr, "bms-simulator: --profile-speed takes more than 0, at most 10000\n");
+                return 2;
+            }
         } else if (arg == "--cell-fault") {
             const std::string text = value();
             CellTables::Fault fault;
@@ -391,6 +410,10 @@ int main(int argc, char** argv)
     sim.wakeAfter = std::chrono::milliseconds(std::llround(wakeAfterS * 1000));
     sim.console.setFirmware(firmware);
     sim.console.cells().setCells(cells);
+    if (profile) {
+        profile->setSpeed(profileSpeed);
+        sim.console.tables().setProfile(*profile);
+    }
     for (const CellTables::Fault& fault : cellFaults)
         sim.console.cells().addFault(fault);
     sim.framing = framing;

@@ -120,5 +120,7 @@ void ConsoleSession::onSilence()
     emit notice(QStringLiteral("No reply to \"%1\" within %2 s; still listening")
                     .arg(m_command)
                     .arg(m_silence.interval() / 1000.0));
-    emit noReply(m_command);
+    // A copy: a listener may send the next command before the others hear of this one.
+    const QString command = m_command;
+    emit noReply(command);
 }

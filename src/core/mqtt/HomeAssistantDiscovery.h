@@ -1,20 +1,75 @@
 #pragma once
 
+#include "EntityConfig.h"
 #include "ModuleState.h"
-#include "MqttMessage.h"
 #include "StackDevice.h"
 #include "StackTopics.h"
 
-#include <QList>
+#include "core/records/Alarm.h"
+#include "core/records/CellReading.h"
 
-// Home Assistant's MQTT discovery configs for a module's sensors: voltage (V),
-// current (A), temperature (°C) and charge (%), each read from the module's
-// state message, grouped as one device per stack. Retained, so that Home
-// Assistant finds them whenever it starts. A quantity the module's reading
-// lacks gets no sensor.
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+// What every entity of one stack shares: where its messages go, the devices
+// it belongs to, who sends it, how long a state holds.
+struct DiscoveryContext
+{
+    StackTopics topics;
+    StackDevice stack;
+    // Details "info" gave of single modules, by number.
+    QMap<int, StackDevice> modules;
+    QString softwareVersion;
+    // About three poll intervals, and three cell sweeps.
+    int expireAfterS = 0;
+    int cellExpireAfterS = 0;
+
+    QString stackName() const;
+    QJsonObject origin() const;
+    QJsonObject stackDevice() const;
+    // A module under its stack (via_device).
+    QJsonObject moduleDevice(int module) const;
+    // The logger's and the console's availability, and the module's own.
+    QStringList stackAvailability() const;
+    QStringList moduleAvailability(int module) const;
+};
+
+// Home Assistant's MQTT discovery configs of a stack: one device for the
+// stack and one for each module under it, entities named without their
+// device's name. Retained, so that Home Assistant finds them whenever it
+// starts. An entity reads its value from one of the state messages
+// (StateMessages) by a template that names its key.
 class HomeAssistantDiscovery
 {
 public:
-    static QList<MqttMessage> moduleSensors(const StackTopics& topics, const StackDevice& device,
-                                            const ModuleState& state);
+    // The stack's totals, energy, diagnostics and the alarms of the line.
+    // Quantities never read (no temperatures) get no entity.
+    struct StackQuantities
+    {
+        bool temperatures = true;
+    };
+    static QList<EntityConfig> stackEntities(const DiscoveryContext& context, const StackQuantities& quantities);
+    // A module's figures and power, each state column as an enum sensor with
+    // `options` (by state key), and its problem sensor. A figure the reading
+    // lacks gets no entity.
+    static QList<EntityConfig> moduleEntities(const DiscoveryContext& context, const ModuleState& state,
+                                              const QMap<QString, QStringList>& options);
+    // The summary of a module's cells, and each cell's voltage and
+    // temperature (disabled until the owner enables them). `module`
+    // CellReading::WholeString: the string of the stack.
+    static QList<EntityConfig> cellEntities(const DiscoveryContext& context, int module,
+                                            const QList<CellReading>& cells);
+    // The problem sensor of one kind of alarm on one subject (`key`, from alarmKey()).
+    static EntityConfig alarmEntity(const DiscoveryContext& context, const Alarm& alarm, const QString& key,
+                                    std::optional<int> module);
+    // The entity key of an alarm: its kind, module, cell and subject, topic-safe;
+    // a state that changes from one bad value to another stays the same entity.
+    static QString alarmKey(const Alarm& alarm);
+
+    static QList<MqttMessage> messages(const DiscoveryContext& context, const QList<EntityConfig>& entities);
+
+    // The states an enum sensor of this state column offers before any is seen.
+    static QStringList knownStates(const QString& stateKey);
 };

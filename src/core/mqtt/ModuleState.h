@@ -20,9 +20,13 @@ struct ModuleState
     std::optional<double> chargePercent; // AH %
     std::optional<double> energyPercent; // WH %, where the console has that column
     // The state columns by plain name: "base", "voltage", "current", "temperature",
-    // and whatever else a firmware adds.
+    // and whatever else a firmware adds ("b.v" for "B.V.St").
     QMap<QString, QString> states;
+    // Anything out of the normal on this module: an active alarm of it.
+    std::optional<bool> problem;
     // When it was read.
     QDateTime time;
-    // Cells and alarms join here when the console's cell table is read.
+
+    // Volts times amperes, positive while charging; empty without both.
+    std::optional<double> powerWatts() const;
 };

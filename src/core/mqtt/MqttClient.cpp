@@ -161,6 +161,42 @@ void MqttClient::publish(const QList<MqttMessage>& messages)
         publish(message.topic, message.payload, message.retain);
 }
 
+void MqttClient::sendAgain(const QStringList& topics)
+{
+    for (const QString& topic : topics) {
+        auto held = m_held.find(topic);
+        if (held == m_held.end() || !held->sent)
+            continue;
+        held->sent = false;
+        m_unsent.append(topic);
+    }
+    handleEvents();
+}
+
+void MqttClient::subscribe(const QString& filter)
+{
+    if (m_subscriptions.contains(filter))
+        return;
+    m_subscriptions.append(filter);
+    if (m_state == State::Connected && m_handle) {
+        const int rc = mosquitto_subscribe(m_handle, nullptr, filter.toUtf8().constData(), QualityOfService);
+        if (rc != MOSQ_ERR_SUCCESS)
+            emit notice(QStringLiteral("MQTT cannot subscribe to %1: %2").arg(filter, reasonText(rc)));
+    }
+    handleEvents();
+}
+
+void MqttClient::subscribeAll()
+{
+    for (const QString& filter : std::as_const(m_subscriptions)) {
+        const int rc = mosquitto_subscribe(m_handle, nullptr, filter.toUtf8().constData(), QualityOfService);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            emit notice(QStringLiteral("MQTT cannot subscribe to %1: %2").arg(filter, reasonText(rc)));
+            return;
+        }
+    }
+}
+
 void MqttClient::attempt()
 {
     m_retry.cancel();
@@ -208,6 +244,7 @@ void MqttClient::connectTo(const QString& host)
     mosquitto_connect_callback_set(m_handle, &MqttClient::onConnectCallback);
     mosquitto_disconnect_callback_set(m_handle, &MqttClient::onDisconnectCallback);
     mosquitto_publish_callback_set(m_handle, &MqttClient::onPublishCallback);
+    mosquitto_message_callback_set(m_handle, &MqttClient::onMessageCallback);
     mosquitto_log_callback_set(m_handle, &MqttClient::onLogCallback);
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_options.user.isEmpty())
@@ -296,6 +333,10 @@ void MqttClient::handleEvents()
             m_inFlight = qMax(0, m_inFlight - m_acknowledged);
             m_acknowledgedTotal += quint64(m_acknowledged);
             m_acknowledged = 0;
+        } else if (!m_received.isEmpty()) {
+            const MqttMessage message = m_received.takeFirst();
+            if (m_state == State::Connected)
+                emit received(message);
         } else if (m_connackCode) {
             const int code = *m_connackCode;
             m_connackCode.reset();
@@ -344,6 +385,7 @@ void MqttClient::onAccepted()
     for (Held& held : m_held)
         held.sent = false;
     m_unsent = m_order;
+    subscribeAll();
     emit notice(QStringLiteral("MQTT connected to %1").arg(m_options.broker.url()));
     emit connected();
 }
@@ -428,6 +470,7 @@ void MqttClient::dropHandle()
     m_connackCode.reset();
     m_disconnectCode.reset();
     m_acknowledged = 0;
+    m_received.clear();
     m_inFlight = 0;
     m_leaving = false;
 }
@@ -503,6 +546,17 @@ void MqttClient::onDisconnectCallback(mosquitto*, void* self, int code)
 void MqttClient::onPublishCallback(mosquitto*, void* self, int)
 {
     ++static_cast<MqttClient*>(self)->m_acknowledged;
+}
+
+void MqttClient::onMessageCallback(mosquitto*, void* self, const struct mosquitto_message* message)
+{
+    if (!message || !message->topic)
+        return;
+    auto* client = static_cast<MqttClient*>(self);
+    client->m_received.append(MqttMessage{
+        QString::fromUtf8(message->topic),
+        QByteArray(static_cast<const char*>(message->payload), message->payload ? message->payloadlen : 0),
+        message->retain});
 }
 
 void MqttClient::onLogCallback(mosquitto*, void* self, int level, const char* text)

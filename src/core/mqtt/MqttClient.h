@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MqttMessage.h"
+#include "MqttSink.h"
 #include "MqttOptions.h"
 #include "ground/RetryBackoff.h"
 
@@ -21,9 +22,10 @@ struct mosquitto;
 // a poll. Once started it keeps itself connected, trying again after 1 s,
 // 2 s, 4 s ... up to a minute. Retained messages are held as the latest payload
 // per topic and all sent again after every reconnect; nothing else is queued,
-// so memory stays bounded however long the broker is away. Slots of its signals
-// may publish or stop it, but delete it only with deleteLater().
-class MqttClient : public QObject
+// so memory stays bounded however long the broker is away. Topics it subscribes
+// to are subscribed again after every reconnect. Slots of its signals may
+// publish or stop it, but delete it only with deleteLater().
+class MqttClient : public QObject, public MqttSink
 {
     Q_OBJECT
 public:
@@ -53,7 +55,13 @@ public:
     // as soon as it can take them; a retained payload the broker already has is
     // not sent again. Other messages go out only while connected, else they are dropped.
     void publish(const QString& topic, const QByteArray& payload, bool retain = true);
-    void publish(const QList<MqttMessage>& messages);
+    void publish(const QList<MqttMessage>& messages) override;
+    // The held messages of these topics go out again, even where the broker has
+    // them: for a subscriber that asks for them anew (Home Assistant restarted).
+    void sendAgain(const QStringList& topics) override;
+    // Messages on topics matching `filter` arrive as received(), from now on and
+    // after every reconnect; the broker's retained ones first.
+    void subscribe(const QString& filter);
 
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::Connected; }
@@ -74,6 +82,8 @@ signals:
     void notice(const QString& line);
     // stop() has finished.
     void stopped();
+    // A message on a subscribed topic.
+    void received(const MqttMessage& message);
 
 private:
     enum class SendResult { Sent, Refused, ConnectionDown };
@@ -86,6 +96,7 @@ private:
     static void onConnectCallback(mosquitto*, void* self, int code);
     static void onDisconnectCallback(mosquitto*, void* self, int code);
     static void onPublishCallback(mosquitto*, void* self, int mid);
+    static void onMessageCallback(mosquitto*, void* self, const struct mosquitto_message* message);
     static void onLogCallback(mosquitto*, void* self, int level, const char* text);
 
     void attempt();
@@ -99,6 +110,7 @@ private:
     void onAccepted();
     void finishStop();
     void flush();
+    void subscribeAll();
     SendResult send(const QString& topic, const QByteArray& payload, bool retain);
     void watchSocket();
     void dropHandle();
@@ -121,6 +133,7 @@ private:
     QHash<QString, Held> m_held;
     QList<QString> m_order;  // held topics in the order they first came, for resending
     QList<QString> m_unsent; // held topics waiting for the broker, oldest first
+    QStringList m_subscriptions;
     bool m_heldFullSaid = false;
     int m_inFlight = 0;
     quint64 m_acknowledgedTotal = 0;
@@ -131,6 +144,8 @@ private:
     std::optional<int> m_disconnectCode;
     QString m_disconnectReason;
     int m_acknowledged = 0;
+    // At most one a library read: that reads one packet.
+    QList<MqttMessage> m_received;
     QString m_libraryError;
     bool m_handling = false;
     bool m_writesPaused = false;

@@ -3,6 +3,7 @@
 #include "AlarmLimitOptions.h"
 #include "CommandLine.h"
 #include "core/notify/NotifyOptions.h"
+#include "core/console/CellSweepPlan.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -15,6 +16,7 @@ using Key = OptionKey;
 const Key Keys[] = {
     {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
     {"interval", "SECONDS", "Seconds between polls (default 10)."},
+    {"cell-interval", "MINUTES", "Minutes between cell sweeps (default 5, 0: none)."},
     {"database", "URL", "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
     {"mqtt", "URL", "Broker to publish to: mqtt://host:port or mqtts://host:port (none: no publishing)."},
     {"mqtt-user", "USER", "User name at the broker."},
@@ -192,6 +194,14 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
             return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
                               .arg(MaxIntervalS)
                               .arg(values.value(QStringLiteral("interval"))));
+    }
+    if (values.contains(QStringLiteral("cell-interval"))) {
+        bool ok = false;
+        options.cellIntervalMin = values.value(QStringLiteral("cell-interval")).toInt(&ok);
+        if (!ok || options.cellIntervalMin < 0 || options.cellIntervalMin > CellSweepPlan::MaxIntervalMin)
+            return failed(QStringLiteral("cell-interval must be 0 to %1 minutes, not \"%2\"")
+                              .arg(CellSweepPlan::MaxIntervalMin)
+                              .arg(values.value(QStringLiteral("cell-interval"))));
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
     if (!options.database.startsWith(QLatin1String("sqlite:")) &&

@@ -15,6 +15,7 @@ struct LoggerOptions
 {
     static constexpr int DefaultIntervalS = 10;
     static constexpr int MaxIntervalS = 3600;
+    static constexpr int DefaultCellIntervalMin = 5;
 
     enum class Outcome { Run, Help, Version, Error };
 
@@ -25,6 +26,7 @@ struct LoggerOptions
     QString stateDir;   // database file, waiting readings, credential file
     QString port;
     int intervalS = DefaultIntervalS;
+    int cellIntervalMin = DefaultCellIntervalMin; // 0: no cell sweep
     QString database; // "sqlite:FILE" (relative to stateDir) or "postgresql://host:port/db"
     QString mqttUrl;  // empty: no broker
     QString mqttUser;

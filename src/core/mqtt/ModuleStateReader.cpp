@@ -1,5 +1,7 @@
 #include "ModuleStateReader.h"
 
+#include "DeviceText.h"
+
 #include "core/records/ChargePercent.h"
 
 #include <cmath>
@@ -40,14 +42,24 @@ QString ModuleStateReader::stateKey(const QString& column)
         return QStringLiteral("current");
     if (base == QLatin1String("Temp"))
         return QStringLiteral("temperature");
-    return base.toLower();
+    QString key = base.toLower();
+    for (QChar& c : key)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != '.' && c != '-')
+            c = '_';
+    return key;
+}
+
+bool ModuleStateReader::present(const ModuleReading& reading)
+{
+    // A slot without a module ("Absent", no figures) is no sensor.
+    return reading.number.has_value() && reading.voltage.has_value();
 }
 
 ModuleState ModuleStateReader::read(const ModuleReading& reading, const QDateTime& time)
 {
     ModuleState state;
     state.number = reading.number.value_or(0);
-    state.name = reading.unit;
+    state.name = DeviceText::plain(reading.unit, 40);
     state.time = time;
     state.voltageMillivolts = thousandths(reading.voltage);
     state.currentMilliamperes = thousandths(reading.current);
@@ -56,7 +68,7 @@ ModuleState ModuleStateReader::read(const ModuleReading& reading, const QDateTim
     state.energyPercent = percent(reading.chargeWh);
     for (const ColumnValue& column : reading.states()) {
         if (column.name.endsWith(QLatin1String(".St")))
-            state.states.insert(stateKey(column.name), column.text);
+            state.states.insert(stateKey(column.name), DeviceText::plain(column.text, 40));
     }
     return state;
 }
@@ -65,8 +77,7 @@ QList<ModuleState> ModuleStateReader::read(const QList<ModuleReading>& readings,
 {
     QList<ModuleState> states;
     for (const ModuleReading& reading : readings) {
-        // A slot without a module ("Absent", no figures) is no sensor.
-        if (reading.number.value_or(0) > 0 && reading.voltage)
+        if (present(reading))
             states.append(read(reading, time));
     }
     return states;

@@ -1,0 +1,43 @@
+#include "InfoLines.h"
+
+#include "DeviceText.h"
+
+QList<QPair<QString, QString>> InfoLines::keyValues(const QStringList& lines)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            pairs.append({line.left(colon).simplified().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    return pairs;
+}
+
+StackDevice InfoLines::device(const QStringList& lines)
+{
+    StackDevice device;
+    for (const auto& [key, raw] : keyValues(lines)) {
+        const QString value = DeviceText::plain(raw);
+        if (value.isEmpty() || value == QLatin1String("-"))
+            continue;
+        if (key == QLatin1String("manufacturer"))
+            device.manufacturer = value;
+        else if (key == QLatin1String("device name"))
+            device.model = value;
+        else if (key == QLatin1String("main soft version"))
+            device.firmware = value;
+        else if (key == QLatin1String("board version"))
+            device.hardware = value;
+        else if (key == QLatin1String("barcode") ||
+                 (device.serial.isEmpty() && (key == QLatin1String("serial number") || key == QLatin1String("serial") ||
+                                            key == QLatin1String("sn"))))
+            device.serial = value;
+        else if (key == QLatin1String("device address")) {
+            bool ok = false;
+            const int address = value.toInt(&ok);
+            if (ok && address >= 0)
+                device.address = address;
+        }
+    }
+    return device;
+}
