@@ -84,9 +84,22 @@ void LoggerPublisher::take(const StackUpdate& update)
     if (const auto* table = update.content<ModuleTableReading>()) {
         m_modules = table->modules;
         // The stack's figures follow with "stat", the poll's next reply.
-        publishModules(ModuleStateReader::read(m_modules, update.time));
+        QList<ModuleState> modules = ModuleStateReader::read(m_modules, update.time);
+        for (ModuleState& module : modules) {
+            const auto health = m_moduleHealth.constFind(module.number);
+            if (health != m_moduleHealth.cend())
+                std::tie(module.cycles, module.healthPercent) = *health;
+        }
+        publishModules(modules);
     } else if (const auto* values = update.content<StatValues>()) {
         const QList<ModuleState> modules = ModuleStateReader::read(m_modules, update.time);
-        publishStack(ModuleStateReader::figures(*values, int(modules.size()), update.time));
+        StackFigures figures = ModuleStateReader::figures(*values, int(modules.size()), update.time);
+        figures.healthPercent = m_systemHealth;
+        publishStack(figures);
+    } else if (const auto* stats = update.content<ModuleStats>()) {
+        // Published with the module's next state.
+        m_moduleHealth.insert(stats->module, {stats->cycles, stats->healthPercent});
+    } else if (const auto* system = update.content<SystemHealth>()) {
+        m_systemHealth = system->healthPercent;
     }
 }

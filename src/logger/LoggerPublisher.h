@@ -8,6 +8,7 @@
 #include "core/updates/MonitorOutput.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 
 #include <memory>
@@ -42,7 +43,9 @@ public:
 
     void publishModules(const QList<ModuleState>& modules);
     void publishStack(const StackFigures& figures);
-    // A module table's modules, and with "stat" the stack's figures.
+    // A module table's modules, and with "stat" the stack's figures; the
+    // health listings join them ("stat N": a module's cycles and health,
+    // "pwrsys": the system's health).
     void take(const StackUpdate& update) override;
 
     // Says "offline" and leaves; stopped() follows (at once without a broker).
@@ -62,6 +65,9 @@ private:
     std::unique_ptr<StackPublisher> m_publisher;
     // The last module table, for the stack's module count.
     QList<ModuleReading> m_modules;
+    // The latest "stat N" of each module, and the system's health.
+    QMap<int, std::pair<std::optional<int>, std::optional<double>>> m_moduleHealth;
+    std::optional<double> m_systemHealth;
     QList<ModuleState> m_heldModules;
     std::optional<StackFigures> m_heldFigures;
     quint64 m_modulesPublished = 0;

@@ -91,6 +91,7 @@ void LoggerService::start()
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
+    m_link.poller().setHealthInterval(m_options.healthMin);
     m_database.start();
     tryOpen();
 }

@@ -26,8 +26,7 @@ ModuleTables::ModuleTables(int units, unsigned seed) : m_units(units), m_random(
 
 bool ModuleTables::answers(const std::string& command) const
 {
-    const bool lowVoltage = m_firmware == Firmware::LowVoltage || m_firmware == Firmware::LowVoltageIds;
-    return command == (lowVoltage ? "pwr" : "unit");
+    return command == (lowVoltage() ? "pwr" : "unit");
 }
 
 std::string ModuleTables::table(const std::string& command)

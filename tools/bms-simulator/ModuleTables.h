@@ -21,6 +21,9 @@ public:
     ModuleTables(int units, unsigned seed);
 
     void setFirmware(Firmware firmware) { m_firmware = firmware; }
+    bool lowVoltage() const { return m_firmware == Firmware::LowVoltage || m_firmware == Firmware::LowVoltageIds; }
+    // Whether the cells' health lines carry a status column.
+    bool healthStatus() const { return m_firmware == Firmware::LowVoltageIds; }
     // Whether this firmware's console answers the command with a table.
     bool answers(const std::string& command) const;
     // The table and its closing line, CR LF line ends.

@@ -22,6 +22,9 @@ struct ModuleState
     // The state columns by plain name: "base", "voltage", "current", "temperature",
     // and whatever else a firmware adds.
     QMap<QString, QString> states;
+    // From the module's own counters ("stat N"), where the console has them.
+    std::optional<int> cycles;
+    std::optional<double> healthPercent;
     // When it was read.
     QDateTime time;
     // Cells and alarms join here when the console's cell table is read.

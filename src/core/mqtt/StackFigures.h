@@ -11,4 +11,6 @@ struct StackFigures
     std::optional<int> resets;
     int moduleCount = 0;
     QDateTime time;
+    // The system's health in percent ("pwrsys"), where the console has it.
+    std::optional<double> healthPercent{};
 };

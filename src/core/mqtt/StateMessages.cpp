@@ -18,6 +18,10 @@ MqttMessage StateMessages::module(const StackTopics& topics, const ModuleState& 
         json.insert("charge", *state.chargePercent);
     if (state.energyPercent)
         json.insert("energy", *state.energyPercent);
+    if (state.cycles)
+        json.insert("cycles", *state.cycles);
+    if (state.healthPercent)
+        json.insert("health", *state.healthPercent);
     if (!state.states.isEmpty()) {
         QJsonObject states;
         for (auto it = state.states.cbegin(); it != state.states.cend(); ++it)
@@ -38,6 +42,8 @@ MqttMessage StateMessages::stack(const StackTopics& topics, const StackFigures& 
         json.insert("cycles", *figures.cycles);
     if (figures.resets)
         json.insert("resets", *figures.resets);
+    if (figures.healthPercent)
+        json.insert("health", *figures.healthPercent);
     if (figures.time.isValid())
         json.insert("time", timeText(figures.time));
     return MqttMessage{topics.stackState(), QJsonDocument(json).toJson(QJsonDocument::Compact), true};

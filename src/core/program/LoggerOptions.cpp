@@ -18,6 +18,7 @@ struct Key
 const Key Keys[] = {
     {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
     {"interval", "SECONDS", "Seconds between polls (default 10)."},
+    {"health", "MINUTES", "Minutes between health rounds (pwrsys, stat N, soh N, one a poll; default 0: none)."},
     {"database", "URL", "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
     {"mqtt", "URL", "Broker to publish to: mqtt://host:port or mqtts://host:port (none: no publishing)."},
     {"mqtt-user", "USER", "User name at the broker."},
@@ -183,6 +184,14 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
             return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
                               .arg(MaxIntervalS)
                               .arg(values.value(QStringLiteral("interval"))));
+    }
+    if (values.contains(QStringLiteral("health"))) {
+        bool ok = false;
+        options.healthMin = values.value(QStringLiteral("health")).toInt(&ok);
+        if (!ok || options.healthMin < 0 || options.healthMin > MaxHealthMin)
+            return failed(QStringLiteral("health must be 0 to %1 minutes, not \"%2\"")
+                              .arg(MaxHealthMin)
+                              .arg(values.value(QStringLiteral("health"))));
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
     if (!options.database.startsWith(QLatin1String("sqlite:")) &&

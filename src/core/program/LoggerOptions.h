@@ -12,6 +12,7 @@ struct LoggerOptions
 {
     static constexpr int DefaultIntervalS = 10;
     static constexpr int MaxIntervalS = 3600;
+    static constexpr int MaxHealthMin = 1440;
 
     enum class Outcome { Run, Help, Version, Error };
 
@@ -22,6 +23,7 @@ struct LoggerOptions
     QString stateDir;   // database file, waiting readings, credential file
     QString port;
     int intervalS = DefaultIntervalS;
+    int healthMin = 0; // minutes between health rounds; 0: none
     QString database; // "sqlite:FILE" (relative to stateDir) or "postgresql://host:port/db"
     QString mqttUrl;  // empty: no broker
     QString mqttUser;
