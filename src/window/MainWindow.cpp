@@ -48,6 +48,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, comPort(),
                                                   session(), this);
     m_cellViews = std::make_unique<CellViews>(m_cellSweep, m_ui.readingPages, m_historyFeed->page());
+    m_cellViews->page()->setSpreadThreshold([this] { return m_alarms.cellSpreadMv(); });
     m_healthViews = std::make_unique<HealthViews>(m_health, poller(), m_ui.readingPages, m_cellViews->page());
     m_cellsExport = std::make_unique<CellsExport>(
         CellsExport::Widgets{m_ui.quoteEdit, m_ui.exportFileLabel, m_ui.exportPreview}, environment, dialogs,
