@@ -52,6 +52,7 @@ void DeviceConsole::setFirmware(ModuleTables::Firmware firmware)
         m_cells.setShape(Shape::LowVoltage);
         break;
     case Firmware::LowVoltageIds:
+    case Firmware::LowVoltageMixed:
         m_cells.setShape(Shape::LowVoltageLater);
         break;
     }

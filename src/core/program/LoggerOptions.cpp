@@ -177,21 +177,25 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
 
     options.stateDir = values.value(QStringLiteral("state-dir"), defaultStateDir(environment));
     options.port = values.value(QStringLiteral("port"));
-    if (values.contains(QStringLiteral("interval"))) {
+    // A whole number within its range, or the error that says which.
+    const auto readNumber = [&values](const QString& key, int least, int most, const char* unit, int& number) {
+        if (!values.contains(key))
+            return QString();
         bool ok = false;
-        options.intervalS = values.value(QStringLiteral("interval")).toInt(&ok);
-        if (!ok || options.intervalS < 1 || options.intervalS > MaxIntervalS)
-            return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
-                              .arg(MaxIntervalS)
-                              .arg(values.value(QStringLiteral("interval"))));
-    }
-    if (values.contains(QStringLiteral("health"))) {
-        bool ok = false;
-        options.healthMin = values.value(QStringLiteral("health")).toInt(&ok);
-        if (!ok || options.healthMin < 0 || options.healthMin > MaxHealthMin)
-            return failed(QStringLiteral("health must be 0 to %1 minutes, not \"%2\"")
-                              .arg(MaxHealthMin)
-                              .arg(values.value(QStringLiteral("health"))));
+        number = values.value(key).toInt(&ok);
+        if (ok && number >= least && number <= most)
+            return QString();
+        return QStringLiteral("%1 must be %2 to %3 %4, not \"%5\"")
+            .arg(key)
+            .arg(least)
+            .arg(most)
+            .arg(QLatin1String(unit), values.value(key));
+    };
+    for (const QString& problem :
+         {readNumber(QStringLiteral("interval"), 1, MaxIntervalS, "seconds", options.intervalS),
+          readNumber(QStringLiteral("health"), 0, MaxHealthMin, "minutes", options.healthMin)}) {
+        if (!problem.isEmpty())
+            return failed(problem);
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
     if (!options.database.startsWith(QLatin1String("sqlite:")) &&
