@@ -67,6 +67,7 @@ private slots:
     void killedLoggerLeavesItsLastWillOffline();
     void brokerRestartResumesPublishingWithTheLatestState();
     void vanishedDeviceIsOpenedAgainWhenItComesBack();
+    void healthIsPublishedWithTheStates();
     void sleepingConsoleIsWokenAndStored_data();
     void sleepingConsoleIsWokenAndStored();
     void consoleBehindSer2Net_data();
@@ -301,6 +302,30 @@ void TestLogger::vanishedDeviceIsOpenedAgainWhenItComesBack()
     simulator = std::make_unique<SimulatorProcess>(QStringList{"--units", "3", "--link", link});
     QVERIFY2(logger.waitForLine("Reconnected to", lost) >= 0, qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= readingsMeanwhile + 6, 15000);
+    QVERIFY(logger.isRunning());
+}
+
+void TestLogger::healthIsPublishedWithTheStates()
+{
+    REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    SimulatorProcess simulator({"--firmware", "lv", "--units", "2"});
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--health", "10", "--state-dir",
+                          state.path(), "--mqtt", broker.url(), "--config", "/dev/null"});
+    MqttSubscriber homeAssistant(broker);
+    // The round takes five polls; the module's next state carries what "stat 2" said.
+    const auto has = [&](const QString& topic, const char* key) {
+        return json(homeAssistant.latest(topic).payload).contains(key);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(has(Stack + "/module/2/state", "health"), qPrintable(logger.journal()), 30000);
+    const QJsonObject module = json(homeAssistant.latest(Stack + "/module/2/state").payload);
+    QCOMPARE(module.value("health").toDouble(), 98.0);
+    QVERIFY(module.value("cycles").toInt() > 0);
+    QVERIFY(module.contains("voltage"));
+    QTRY_VERIFY_WITH_TIMEOUT(has(Stack + "/stack/state", "health"), 15000);
+    QCOMPARE(json(homeAssistant.latest(Stack + "/stack/state").payload).value("health").toDouble(), 99.0);
     QVERIFY(logger.isRunning());
 }
 

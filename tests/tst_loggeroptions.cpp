@@ -39,6 +39,7 @@ void TestLoggerOptions::commandLineAndDefaults()
     QVERIFY(o.topic.isEmpty());
     QVERIFY(!o.once);
     QVERIFY(!o.wake);
+    QCOMPARE(o.healthMin, 0);
     QCOMPARE(o.stateDir, dir.path() + "/.local/state/qvl-battery-logger");
     QVERIFY(o.configFile.isEmpty());
 }
@@ -50,7 +51,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\ncell-interval = 0\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\ncell-interval = 0\nhealth = 30\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -67,6 +68,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
     QVERIFY(o.once);
     QVERIFY(o.wake);
+    QCOMPARE(o.healthMin, 30);
     // The flag on the command line alone.
     QVERIFY(LoggerOptions::parse({"qvl-battery-logger", "--port", "p", "--wake"}, home(dir.path())).wake);
     QVERIFY(!o.notify.any());
@@ -136,6 +138,8 @@ void TestLoggerOptions::refusals_data()
                                                 << QByteArray() << "cell-interval must be 0 to 1440 minutes";
     QTest::newRow("cell interval text") << QStringList{"--port", "p", "--cell-interval", "-1"} << QByteArray()
                                         << "not \"-1\"";
+    QTest::newRow("health too long") << QStringList{"--port", "p", "--health", "1441"} << QByteArray()
+                                     << "health must be 0 to 1440 minutes";
     QTest::newRow("unknown database") << QStringList{"--port", "p", "--database", "mysql://x/y"} << QByteArray()
                                       << "database must be";
     QTest::newRow("unknown broker scheme") << QStringList{"--port", "p", "--mqtt", "http://x"} << QByteArray()

@@ -99,6 +99,8 @@ private slots:
     void lowVoltageSweepAsksOneModuleAPoll();
     void consoleWithoutCellTablesIsNotAskedAgain();
     void cellSweepOnTheSimulatorNeverOverlaps();
+    void healthRoundRidesOnThePolls();
+    void healthListingTheConsoleLacksIsNotAskedAgain();
     void sleepingConsoleIsWokenThenRead_data();
     void sleepingConsoleIsWokenThenRead();
     void consoleThatAnswersIsNeverWoken();
@@ -329,6 +331,40 @@ void TestPoller::consoleWithoutCellTablesIsNotAskedAgain()
     // Not "bat 2": the console has no cell table at all.
     QCOMPARE(p.device.converse({"stat", "pwr", "stat"}), QString());
     QVERIFY(p.line.poller.cellSweep().givenUp());
+}
+
+void TestPoller::healthRoundRidesOnThePolls()
+{
+    Polled p;
+    QCOMPARE(p.line.poller.healthInterval(), 0);
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    p.line.poller.setCellModules({2, 1});
+    p.line.poller.setHealthInterval(10);
+    // One listing a poll, after the cells' place, before "stat"; then not for ten minutes.
+    QCOMPARE(p.device.converse({"unit", "pwrsys", "stat", "unit", "stat 1", "stat", "unit", "soh 1", "stat", "unit",
+                                "stat 2", "stat", "unit", "soh 2", "stat", "unit", "stat"}),
+             QString());
+    // With the cell sweep on as well, both ride on one poll.
+    p.line.poller.setCellInterval(5);
+    QCOMPARE(p.device.converse({"unit", "bat", "stat"}), QString());
+    QCOMPARE(p.line.overlap(), -1);
+}
+
+void TestPoller::healthListingTheConsoleLacksIsNotAskedAgain()
+{
+    Polled p;
+    QCOMPARE(p.device.converse({"unit", "stat"}), QString());
+    p.line.poller.setCellModules({1, 2});
+    p.line.poller.setHealthInterval(1);
+    QCOMPARE(p.device.converse({"unit"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("pwrsys"));
+    p.device.answerUnknown("pwrsys");
+    QCOMPARE(p.device.converse({"stat", "unit"}), QString());
+    QCOMPARE(p.device.nextCommand(), QString("stat 1"));
+    p.device.answerUnknown("stat 1");
+    // Neither "pwrsys" nor any "stat N" again: "soh N" goes on.
+    QCOMPARE(p.device.converse({"stat", "unit", "soh 1", "stat", "unit", "soh 2", "stat", "unit", "stat"}),
+             QString());
 }
 
 void TestPoller::cellSweepOnTheSimulatorNeverOverlaps()

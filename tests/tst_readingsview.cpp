@@ -165,13 +165,19 @@ void TestReadingsView::everyUnitTableShapeFillsGridAndChart()
 void TestReadingsView::lowVoltageStackFillsGridAfterConnect_data()
 {
     QTest::addColumn<QString>("firmware");
-    QTest::newRow("power table") << "lv";
-    QTest::newRow("power table with id columns") << "lv-ids";
+    QTest::addColumn<QString>("lacking"); // the notice of what the table lacked; empty: none
+    QTest::newRow("power table") << "lv" << "";
+    QTest::newRow("power table with id columns") << "lv-ids" << "";
+    QTest::newRow("slaves of an older firmware")
+        << "lv-mixed"
+        << "The pwr table lacks values of module 2 under MosTempr, M.T.St, SysAlarm.St; values of module 3 under "
+           "MosTempr, M.T.St, SysAlarm.St";
 }
 
 void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
 {
     QFETCH(QString, firmware);
+    QFETCH(QString, lacking);
     SimulatorProcess sim({"--units", "3", "--firmware", firmware});
     Fixture f;
     QSignalSpy problems(&f.window, &MainWindow::deviceProblem);
@@ -196,8 +202,10 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
     }
     QCOMPARE(f.ui().batteryGrid->model()->rowCount(), 3);
     QCOMPARE(f.ui().capacityChart->whValues().size(), 0);
-    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems.count(), lacking.isEmpty() ? 1 : 2);
     QVERIFY(problems[0][0].toString().contains("does not know \"unit\""));
+    if (!lacking.isEmpty())
+        QCOMPARE(problems[1][0].toString(), lacking);
     QCOMPARE(f.ui().resetCountLabel->text(), QString("17"));
     // From now on "Battery Details" asks the table this console knows.
     sent.clear();
@@ -215,7 +223,8 @@ void TestReadingsView::lowVoltageStackFillsGridAfterConnect()
     QTRY_COMPARE(replies.count(), 1);
     QCOMPARE(tablesRead(), 1);
     QCOMPARE(store.rowCount(), 3);
-    QCOMPARE(problems.count(), 1);
+    // What a table lacks is said with each table.
+    QCOMPARE(problems.count(), lacking.isEmpty() ? 1 : 3);
 }
 
 void TestReadingsView::pwrReplyReplacesReadingsOnlyWithAPowerTable()

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "core/console/ConsoleText.h"
 #include "core/replies/UnitTableParser.h"
 
@@ -36,6 +37,7 @@ private slots:
     void removeEmptyLines();
     void everyColumnIsKeptByName_data();
     void everyColumnIsKeptByName();
+    void capturedMixedStackReadsEveryValue();
 };
 
 void TestUnitTable::tokenize_data()
@@ -391,6 +393,35 @@ void TestUnitTable::everyColumnIsKeptByName()
         columns << column.name + "=" + column.text;
     for (const QString& pair : expected)
         QVERIFY2(columns.contains(pair), qPrintable(pair + " not in " + columns.join(" | ")));
+}
+
+void TestUnitTable::capturedMixedStackReadsEveryValue()
+{
+    QStringList lines;
+    for (const QString& line : QString::fromLatin1(readFile(QVL_FIXTURES "/pwr-mixed.txt")).split('\n')) {
+        if (!line.startsWith('#'))
+            lines.append(line);
+    }
+    const UnitTable table = UnitTableParser::parse(::removeEmptyLines(lines), TableKind::Power);
+    QStringList read;
+    for (const ModuleReading& r : table.readings)
+        read << QStringList{r.unit, r.volt, r.column("Tempr"), r.column("Time"), r.column("MosTempr"),
+                            r.coulomb}
+                    .join('|');
+    QCOMPARE(read, QStringList({"1|49210|25100|2026-03-02 10:14:07|25400|61",
+                                "2|49198|25300|2026-03-02 10:14:07|25600|60",
+                                "3|49187|25600|2026-03-02 10:14:06||59", "4|49190||2026-03-02 10:14:06||59",
+                                "6|49201|25200|2026-03-02 10:14:07|25500|60",
+                                "7|49205|25200|2026-03-02 10:14:07|25500|100"}));
+    QCOMPARE(table.readings[5].charge, std::optional<double>(100));
+    QVERIFY(table.warnings.isEmpty());
+    QCOMPARE(table.notices.size(), 1);
+    for (const char* part : {"values of module 3 under MosTempr, M.T.St, SysAlarm.St",
+                             "values of module 4 under Tempr, Curr.St, MosTempr", "module 5 (absent)",
+                             "the % sign of module 7's charge 100"})
+        QVERIFY2(table.notices[0].contains(part), qPrintable(table.notices[0]));
+    // Absent slots after the last fitted module are no news.
+    QVERIFY(!table.notices[0].contains("module 8"));
 }
 
 QTEST_APPLESS_MAIN(TestUnitTable)

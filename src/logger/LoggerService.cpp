@@ -108,6 +108,7 @@ void LoggerService::start()
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
     m_link.poller().setCellInterval(m_options.cellIntervalMin);
+    m_link.poller().setHealthInterval(m_options.healthMin);
     m_database.start();
     m_publisher.start();
     tryOpen();

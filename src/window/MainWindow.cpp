@@ -40,6 +40,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_monitor.addOutput(m_storeOutput);
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cellSweep);
+    m_monitor.addOutput(m_health);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
                                                       m_monitor, environment);
     new SessionViews(m_ui.sessionWidgets(), comPort(), session(), m_monitor, this);
@@ -50,6 +51,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, comPort(),
                                                   session(), this);
     m_cellViews = std::make_unique<CellViews>(m_cellSweep, m_ui.readingPages, m_historyFeed->page());
+    m_cellViews->page()->setSpreadThreshold([this] { return m_alarms.cellSpreadMv(); });
+    m_healthViews = std::make_unique<HealthViews>(m_health, poller(), m_ui.readingPages, m_cellViews->page());
     m_cellsExport = std::make_unique<CellsExport>(
         CellsExport::Widgets{m_ui.quoteEdit, m_ui.exportFileLabel, m_ui.exportPreview}, environment, dialogs,
         m_cellSweep);

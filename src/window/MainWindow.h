@@ -19,6 +19,8 @@
 
 #include "core/cells/LastCellSweep.h"
 #include "ui/cells/CellViews.h"
+#include "ui/health/HealthViews.h"
+#include "core/health/LastHealth.h"
 #include "ui/export/CellsExport.h"
 
 #include "ui/alarms/AlarmLog.h"
@@ -70,6 +72,8 @@ public:
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
     LastCellSweep& cellSweep() { return m_cellSweep; }
     CellPage* cellPage() const { return m_cellViews->page(); }
+    LastHealth& health() { return m_health; }
+    HealthPage* healthPage() const { return m_healthViews->page(); }
     bool unitReceived() const { return m_link.poller().answered(ConsoleCommands::Unit); }
     bool statReceived() const { return m_link.poller().answered(ConsoleCommands::Stat); }
     bool databaseLoggedOn() const { return m_stores.loggedOn(); }
@@ -150,6 +154,8 @@ private:
     std::unique_ptr<AlarmViews> m_alarmViews;
     LastCellSweep m_cellSweep;
     std::unique_ptr<CellViews> m_cellViews;
+    LastHealth m_health;
+    std::unique_ptr<HealthViews> m_healthViews;
     std::unique_ptr<CellsExport> m_cellsExport;
 
     QStringList m_unitNumbers;

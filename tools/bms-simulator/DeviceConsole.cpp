@@ -1,5 +1,9 @@
 #include "DeviceConsole.h"
 
+#include "TableText.h"
+
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +52,7 @@ void DeviceConsole::setFirmware(ModuleTables::Firmware firmware)
         m_cells.setShape(Shape::LowVoltage);
         break;
     case Firmware::LowVoltageIds:
+    case Firmware::LowVoltageMixed:
         m_cells.setShape(Shape::LowVoltageLater);
         break;
     }
@@ -71,8 +76,16 @@ std::string DeviceConsole::reply(const std::string& command, bool terminated)
         body = unknown(word); // low-voltage consoles have "pwr" instead
     else if (word == "bat")
         body = m_cells.table(argument(command));
+    else if (word == "stat" && m_tables.lowVoltage() && !argument(command).empty())
+        body = moduleStatistics(std::atoi(argument(command).c_str()));
     else if (word == "stat")
         body = statistics();
+    else if ((word == "soh" || word == "pwrsys") && !m_tables.lowVoltage())
+        body = unknown(word);
+    else if (word == "soh")
+        body = cellHealth(std::atoi(argument(command).c_str()));
+    else if (word == "pwrsys")
+        body = systemHealth();
     else if (word == "info")
         body = information();
     else if (word == "help")
@@ -100,6 +113,82 @@ std::string DeviceConsole::statistics()
       << "COV Times           : 0\r\n"
       << "CUV Times           : 2\r\n"
       << "Command completed successfully\r\n";
+    return s.str();
+}
+
+// The counters in the order and padding of public "stat N" captures.
+std::string DeviceConsole::moduleStatistics(int module)
+{
+    if (module < 1 || module > m_units)
+        return "Invalid battery index\r\nCommand completed successfully\r\n";
+    const int cycles = 40 + 7 * module + m_cycles % 5;
+    std::ostringstream s;
+    const auto line = [&s](const char* name, long value) {
+        s << name << std::string(16 - std::strlen(name), ' ') << ":" << pad("", 9 - num(int(value)).size())
+          << value << "\r\n";
+    };
+    s << "Device address           " << module << "\r\n";
+    line("Data Items", 333);
+    line("HisData Items", 1800);
+    line("Charge Cnt.", 120 + module);
+    line("Discharge Cnt.", 364 + module);
+    line("Charge Times", 12451);
+    line("COC Times", 0);
+    line("DOC Times", 0);
+    line("SC Times", module == 2 ? 3 : 0);
+    line("Bat OV Times", 0);
+    line("Bat UV Times", 0);
+    line("Shut Times", 7);
+    line("Reset Times", 9);
+    line("SOH Times", 0);
+    line("CYCLE Times", cycles);
+    line("SOH", 100 - module % 3);
+    line("Pwr Percent", 57);
+    line("Dsg Cap", 3021);
+    s << "Command completed successfully\r\n";
+    return s.str();
+}
+
+// Each cell's health as the public "soh N" capture shows it: a count of
+// eight digits, and on the later firmware a status beside it.
+std::string DeviceConsole::cellHealth(int module)
+{
+    if (module < 1 || module > m_units)
+        return "Invalid battery index\r\nCommand completed successfully\r\n";
+    std::ostringstream s;
+    s << "Power   " << module << "\r\n";
+    s << "Battery    Voltage    SOHCount   SOHStatus \r\n";
+    std::uniform_int_distribution<int> volt(3350, 3370);
+    for (int cell = 0; cell < 16; ++cell) {
+        s << pad(num(cell), 11) << pad(num(volt(m_random)), 11) << "00000000";
+        if (m_tables.healthStatus())
+            s << "   Normal";
+        s << "\r\n";
+    }
+    s << "Command completed successfully\r\n";
+    return s.str();
+}
+
+std::string DeviceConsole::systemHealth()
+{
+    std::ostringstream s;
+    const auto line = [&s](const char* name, const std::string& value) {
+        s << name << std::string(25 - std::strlen(name), ' ') << ": " << value << "\r\n";
+    };
+    s << "System is idle\r\n";
+    line("Total Num", num(m_units));
+    line("Present Num", num(m_units));
+    line("Sleep Num", "0");
+    line("System Volt", "49726 mV");
+    line("System Curr", "0 mA");
+    line("System RC", num(m_units * 96000) + " mAH");
+    line("System FCC", num(m_units * 100000) + " mAH");
+    line("System SOC", "96 %");
+    line("System SOH", "99 %");
+    line("Highest voltage", "3316 mV");
+    line("Average voltage", "3315 mV");
+    line("Lowest voltage", "3314 mV");
+    s << "Command completed successfully\r\n";
     return s.str();
 }
 

@@ -25,6 +25,10 @@ public:
 
 private:
     std::string statistics();
+    // The health listings of low-voltage consoles: "stat N", "soh N", "pwrsys".
+    std::string moduleStatistics(int module);
+    std::string cellHealth(int module);
+    std::string systemHealth();
     std::string information();
     std::string help();
     std::string generic(const std::string& command);

@@ -12,7 +12,7 @@ constexpr int PowerSlots = 16;
 
 } // namespace
 
-const ModuleTables::Name ModuleTables::Names[5] = {
+const ModuleTables::Name ModuleTables::Names[6] = {
     {"described", Firmware::Described,
      "unit table with Curr.St, AH and WH with their figures; bat of the string (default)"},
     {"hv", Firmware::HighVoltage, "later high-voltage unit table: no Curr.St; bat of the string"},
@@ -20,14 +20,15 @@ const ModuleTables::Name ModuleTables::Names[5] = {
     {"lv", Firmware::LowVoltage, "low-voltage stack: no \"unit\", a \"pwr\" table; bat N per module"},
     {"lv-ids", Firmware::LowVoltageIds,
      "low-voltage stack whose \"pwr\" table has id and alarm columns; bat N with SOC and BAL"},
+    {"lv-mixed", Firmware::LowVoltageMixed,
+     "lv-ids master with slaves of an older firmware: their \"pwr\" rows end before the last three columns"},
 };
 
 ModuleTables::ModuleTables(int units, unsigned seed) : m_units(units), m_random(seed) {}
 
 bool ModuleTables::answers(const std::string& command) const
 {
-    const bool lowVoltage = m_firmware == Firmware::LowVoltage || m_firmware == Firmware::LowVoltageIds;
-    return command == (lowVoltage ? "pwr" : "unit");
+    return command == (lowVoltage() ? "pwr" : "unit");
 }
 
 std::string ModuleTables::table(const std::string& command)
@@ -79,7 +80,8 @@ std::string ModuleTables::unitTable()
 
 std::string ModuleTables::powerTable()
 {
-    const bool ids = m_firmware == Firmware::LowVoltageIds;
+    const bool ids = m_firmware == Firmware::LowVoltageIds || m_firmware == Firmware::LowVoltageMixed;
+    const bool mixed = m_firmware == Firmware::LowVoltageMixed;
     std::ostringstream s;
     s << "Power Volt   Curr   Tempr  Tlow   " << (ids ? "Tlow.Id  " : "") << "Thigh  "
       << (ids ? "Thigh.Id " : "") << "Vlow   " << (ids ? "Vlow.Id  " : "") << "Vhigh  "
@@ -89,11 +91,12 @@ std::string ModuleTables::powerTable()
     const std::string time = nowText();
     for (int power = 1; power <= std::max(m_units, PowerSlots); ++power) {
         if (power > m_units) {
+            // The captured absent rows end long before the header does.
             s << pad(num(power), 6);
-            for (int i = 0; i < (ids ? 11 : 7); ++i)
+            for (int i = 0; i < (ids ? (mixed ? 7 : 11) : 7); ++i)
                 s << pad("-", 7);
             s << pad("Absent", 9);
-            for (int i = 0; i < (ids ? 11 : 10); ++i)
+            for (int i = 0; i < (ids ? (mixed ? 7 : 11) : 10); ++i)
                 s << pad("-", 9);
             s << "\r\n";
             continue;
@@ -105,8 +108,11 @@ std::string ModuleTables::powerTable()
           << id(int(m_random() % 15)) << pad(num(m.volt / 15 - 4), 7) << id(int(m_random() % 15))
           << pad(num(m.volt / 15 + 5), 7) << id(int(m_random() % 15))
           << pad(m.current < 0 ? "Dischg" : "Charge", 9) << pad("Normal", 9) << pad("Normal", 9)
-          << pad("Normal", 9) << pad(num(m.ah) + "%", 9) << pad(time, 21) << pad("Normal", 9)
-          << pad("Normal", 8) << pad(num(m.temp + 1200), 9) << "Normal" << (ids ? "   Normal" : "") << "\r\n";
+          << pad("Normal", 9) << pad(num(m.ah) + "%", 9) << pad(time, 21) << pad("Normal", 9) << "Normal";
+        // A slave of an older firmware ends its row before the master's last columns.
+        if (!mixed || power == 1)
+            s << "  " << pad(num(m.temp + 1200), 9) << "Normal" << (ids ? "   Normal" : "");
+        s << "\r\n";
     }
     s << "Command completed successfully\r\n";
     return s.str();

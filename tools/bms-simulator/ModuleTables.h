@@ -12,20 +12,27 @@
 class ModuleTables
 {
 public:
-    enum class Firmware { Described, HighVoltage, HighVoltageEarly, LowVoltage, LowVoltageIds };
+    enum class Firmware { Described, HighVoltage, HighVoltageEarly, LowVoltage, LowVoltageIds, LowVoltageMixed };
     struct Name
     {
         const char* name;
         Firmware firmware;
         const char* description;
     };
-    static const Name Names[5];
+    static const Name Names[6];
 
     ModuleTables(int units, unsigned seed);
 
     void setFirmware(Firmware firmware) { m_firmware = firmware; }
     // Every module carries the profile's current at its voltage.
     void setProfile(const CurrentProfile& profile) { m_profile = profile; }
+    bool lowVoltage() const
+    {
+        return m_firmware == Firmware::LowVoltage || m_firmware == Firmware::LowVoltageIds ||
+               m_firmware == Firmware::LowVoltageMixed;
+    }
+    // Whether the cells' health lines carry a status column.
+    bool healthStatus() const { return m_firmware != Firmware::LowVoltage; }
     // Whether this firmware's console answers the command with a table.
     bool answers(const std::string& command) const;
     // The table and its closing line, CR LF line ends.

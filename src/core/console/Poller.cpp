@@ -70,6 +70,8 @@ void Poller::markUnknown(const QString& command)
     if (ConsoleCommands::isCellCommand(command) &&
         (command == ConsoleCommands::Cells) == (m_moduleTable == ConsoleCommands::Unit))
         m_cellSweep.giveUp();
+    if (ConsoleCommands::isHealthCommand(command))
+        m_healthSweep.giveUp(command);
     if (command == ConsoleCommands::Unit) {
         // Low-voltage stacks: their module table is "pwr".
         m_moduleTable = ConsoleCommands::Power;
@@ -184,10 +186,15 @@ void Poller::setInterval(int seconds)
 
 QStringList Poller::pollCommands() const
 {
+    QStringList commands{m_moduleTable};
     const QString cells = m_cellSweep.next(m_moduleTable, m_clock.elapsed());
-    if (cells.isEmpty())
-        return {m_moduleTable, ConsoleCommands::Stat};
-    return {m_moduleTable, cells, ConsoleCommands::Stat};
+    if (!cells.isEmpty())
+        commands.append(cells);
+    const QString health = m_healthSweep.next(m_clock.elapsed());
+    if (!health.isEmpty())
+        commands.append(health);
+    commands.append(ConsoleCommands::Stat);
+    return commands;
 }
 
 void Poller::askAfterWakeUp()
@@ -262,10 +269,14 @@ void Poller::advance()
     if (m_phase == Phase::Due) {
         m_phase = Phase::Asking;
         m_steps = pollCommands();
-        // The listing counts as asked once its poll starts: the sweep moves on
-        // even if this poll is given up, so one silent module holds up none.
-        if (ConsoleCommands::isCellCommand(m_steps.value(1)))
-            m_cellSweep.take(m_moduleTable, m_clock.elapsed());
+        // The listings count as asked once their poll starts: the sweeps move
+        // on even if this poll is given up, so one silent module holds up none.
+        for (const QString& step : std::as_const(m_steps)) {
+            if (ConsoleCommands::isCellCommand(step))
+                m_cellSweep.take(m_moduleTable, m_clock.elapsed());
+            else if (ConsoleCommands::isHealthCommand(step))
+                m_healthSweep.take(m_clock.elapsed());
+        }
         m_step = 0;
         m_stepAnswered = false;
         m_sincePollStart.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellSweepPlan.h"
+#include "HealthSweepPlan.h"
 #include "ConsoleCommands.h"
 
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@ struct ConsoleReply;
 // - a cell sweep every N minutes (off by default), riding on the polls: after
 //   the module table, "bat", or on "pwr" consoles "bat M" for one module a
 //   poll (CellSweepPlan). A console that does not know it is not asked again.
+// - a health round every N minutes (off by default), riding on the polls
+//   the same way: "pwrsys", "stat M", "soh M", one a poll (HealthSweepPlan).
 // A console that stays silent is asked again: by the next poll when polling
 // is on, else by the first poll once more after the session's silence notice.
 // One that has sent nothing at all since the port opened is first woken
@@ -62,11 +65,18 @@ public:
     // Minutes between cell sweeps; 0 switches the sweep off.
     void setCellInterval(int minutes) { m_cellSweep.setInterval(minutes); }
     int cellInterval() const { return m_cellSweep.interval(); }
-    // The modules the last module table listed, for "bat M".
-    void setCellModules(const QList<int>& modules) { m_cellSweep.setModules(modules); }
+    // Minutes between health rounds; 0 switches them off.
+    void setHealthInterval(int minutes) { m_healthSweep.setInterval(minutes); }
+    int healthInterval() const { return m_healthSweep.interval(); }
+    // The modules the last module table listed, for "bat M", "stat M" and "soh M".
+    void setCellModules(const QList<int>& modules)
+    {
+        m_cellSweep.setModules(modules);
+        m_healthSweep.setModules(modules);
+    }
     const CellSweepPlan& cellSweep() const { return m_cellSweep; }
     // The commands of the next poll, in order: the module table, at most one
-    // cell listing, "stat".
+    // cell listing, at most one health listing, "stat".
     QStringList pollCommands() const;
 
     // What the interpreter learned from a reply.
@@ -111,6 +121,7 @@ private:
     QTimer m_busyRecheck;
     QElapsedTimer m_sincePollStart;
     CellSweepPlan m_cellSweep;
+    HealthSweepPlan m_healthSweep;
     QElapsedTimer m_clock; // the sweep's times
     QStringList m_steps;
     int m_step = 0;

@@ -10,6 +10,7 @@
 #include "ground/AppError.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 const QByteArray Online = "online";
@@ -68,6 +69,11 @@ void HomeAssistantOutput::take(const StackUpdate& update)
             info(device->lines);
         else if (const auto* table = update.content<CellTable>())
             cells(*table, update.reading.readAt.isValid() ? update.reading.readAt : update.time);
+        else if (const auto* stats = update.content<ModuleStats>())
+            // Published with the module's next state.
+            m_health.insert(stats->module, {stats->cycles, stats->healthPercent});
+        else if (const auto* system = update.content<SystemHealth>())
+            m_figures.healthPercent = system->healthPercent;
         break;
     case StackUpdate::Event::ConsoleSilent:
     case StackUpdate::Event::PortLost:
@@ -92,6 +98,8 @@ void HomeAssistantOutput::moduleTable(TableKind kind, const QList<ModuleReading>
             continue;
         ModuleState state = ModuleStateReader::read(row, time);
         state.problem = problemOf(state.number);
+        if (const auto health = m_health.constFind(state.number); health != m_health.cend())
+            std::tie(state.cycles, state.healthPercent) = *health;
         const auto known = m_modules.constFind(state.number);
         // A figure or state column it did not have before is an entity more.
         if (known == m_modules.cend() || known->states.keys() != state.states.keys() ||

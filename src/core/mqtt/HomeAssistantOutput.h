@@ -114,6 +114,8 @@ private:
     TableKind m_kind = TableKind::Unit;
     // Every module ever present, its last state, and whether the last table listed it.
     QMap<int, ModuleState> m_modules;
+    // The latest "stat N" of each module: its cycles and health.
+    QMap<int, std::pair<std::optional<int>, std::optional<double>>> m_health;
     QMap<int, bool> m_present;
     // The states seen of each state column, for its enum sensor.
     QMap<QString, QStringList> m_stateOptions;

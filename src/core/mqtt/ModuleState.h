@@ -24,6 +24,9 @@ struct ModuleState
     QMap<QString, QString> states;
     // Anything out of the normal on this module: an active alarm of it.
     std::optional<bool> problem;
+    // From the module's own counters ("stat N"), where the console has them.
+    std::optional<int> cycles;
+    std::optional<double> healthPercent;
     // When it was read.
     QDateTime time;
 

@@ -23,4 +23,6 @@ struct StackFigures
     QString firmware{};
     std::optional<quint64> pollsAnswered{};
     QDateTime lastReading{};
+    // The system's health in percent ("pwrsys"), where the console has it.
+    std::optional<double> healthPercent{};
 };

@@ -61,6 +61,10 @@ MqttMessage StateMessages::module(const StackTopics& topics, const ModuleState& 
     json.insert("states", states);
     if (state.problem)
         json.insert("problem", *state.problem ? "ON" : "OFF");
+    if (state.cycles)
+        json.insert("cycles", *state.cycles);
+    if (state.healthPercent)
+        json.insert("health", rounded(state.healthPercent, 1));
     return message(topics.moduleState(state.number), json);
 }
 
@@ -87,6 +91,7 @@ MqttMessage StateMessages::stack(const StackTopics& topics, const StackFigures& 
         {"firmware", figures.firmware.isEmpty() ? QJsonValue::Null : QJsonValue(figures.firmware)},
         {"polls_answered", figures.pollsAnswered ? QJsonValue(qint64(*figures.pollsAnswered)) : QJsonValue::Null},
         {"last_reading", timeValue(figures.lastReading)},
+        {"health", rounded(figures.healthPercent, 1)},
         {"time", timeValue(figures.time)},
     };
     return message(topics.stackState(), json);

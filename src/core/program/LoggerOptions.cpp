@@ -17,6 +17,7 @@ const Key Keys[] = {
     {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
     {"interval", "SECONDS", "Seconds between polls (default 10)."},
     {"cell-interval", "MINUTES", "Minutes between cell sweeps (default 5, 0: none)."},
+    {"health", "MINUTES", "Minutes between health rounds (pwrsys, stat N, soh N, one a poll; default 0: none)."},
     {"database", "URL", "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
     {"mqtt", "URL", "Broker to publish to: mqtt://host:port or mqtts://host:port (none: no publishing)."},
     {"mqtt-user", "USER", "User name at the broker."},
@@ -187,13 +188,25 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
 
     options.stateDir = values.value(QStringLiteral("state-dir"), defaultStateDir(environment));
     options.port = values.value(QStringLiteral("port"));
-    if (values.contains(QStringLiteral("interval"))) {
+    // A whole number within its range, or the error that says which.
+    const auto readNumber = [&values](const QString& key, int least, int most, const char* unit, int& number) {
+        if (!values.contains(key))
+            return QString();
         bool ok = false;
-        options.intervalS = values.value(QStringLiteral("interval")).toInt(&ok);
-        if (!ok || options.intervalS < 1 || options.intervalS > MaxIntervalS)
-            return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
-                              .arg(MaxIntervalS)
-                              .arg(values.value(QStringLiteral("interval"))));
+        number = values.value(key).toInt(&ok);
+        if (ok && number >= least && number <= most)
+            return QString();
+        return QStringLiteral("%1 must be %2 to %3 %4, not \"%5\"")
+            .arg(key)
+            .arg(least)
+            .arg(most)
+            .arg(QLatin1String(unit), values.value(key));
+    };
+    for (const QString& problem :
+         {readNumber(QStringLiteral("interval"), 1, MaxIntervalS, "seconds", options.intervalS),
+          readNumber(QStringLiteral("health"), 0, MaxHealthMin, "minutes", options.healthMin)}) {
+        if (!problem.isEmpty())
+            return failed(problem);
     }
     if (values.contains(QStringLiteral("cell-interval"))) {
         bool ok = false;

@@ -16,6 +16,7 @@ struct LoggerOptions
     static constexpr int DefaultIntervalS = 10;
     static constexpr int MaxIntervalS = 3600;
     static constexpr int DefaultCellIntervalMin = 5;
+    static constexpr int MaxHealthMin = 1440;
 
     enum class Outcome { Run, Help, Version, Error };
 
@@ -27,6 +28,7 @@ struct LoggerOptions
     QString port;
     int intervalS = DefaultIntervalS;
     int cellIntervalMin = DefaultCellIntervalMin; // 0: no cell sweep
+    int healthMin = 0; // minutes between health rounds; 0: none
     QString database; // "sqlite:FILE" (relative to stateDir) or "postgresql://host:port/db"
     QString mqttUrl;  // empty: no broker
     QString mqttUser;

@@ -1,6 +1,7 @@
 #include "ReplyReader.h"
 
 #include "CellTableParser.h"
+#include "HealthParser.h"
 #include "core/console/ConsoleCommands.h"
 #include "core/console/ConsoleReply.h"
 #include "core/console/ConsoleText.h"
@@ -16,6 +17,18 @@ bool isUnknownCommandReply(const QStringList& lines, const QString& command)
             return true;
     }
     return false;
+}
+
+// The health listings: read where the console knows them.
+template <typename Read>
+void readHealth(ReplyReading& reading, const QStringList& lines, const QString& word, Read read)
+{
+    if (isUnknownCommandReply(lines, word)) {
+        reading.content = CommandUnknown{};
+        return;
+    }
+    reading.content = read();
+    reading.answered = true;
 }
 
 bool holdsPowerTable(const QStringList& lines)
@@ -80,6 +93,15 @@ ReplyReading ReplyReader::read(const ConsoleReply& reply, const QString& stack, 
     } else if (reply.command == ConsoleCommands::Stat) {
         reading.content = StatParser::parse(lines);
         reading.answered = true;
+    } else if (reply.command == ConsoleCommands::SystemHealth) {
+        readHealth(reading, lines, ConsoleCommands::SystemHealth, [&] { return HealthParser::systemHealth(lines); });
+    } else if (const std::optional<int> statModule = ConsoleCommands::moduleOf(reply.command, ConsoleCommands::Stat)) {
+        readHealth(reading, lines, ConsoleCommands::Stat,
+                   [&] { return HealthParser::moduleStats(lines, *statModule); });
+    } else if (const std::optional<int> sohModule =
+                   ConsoleCommands::moduleOf(reply.command, ConsoleCommands::CellHealth)) {
+        readHealth(reading, lines, ConsoleCommands::CellHealth,
+                   [&] { return HealthParser::cellHealth(lines, *sohModule); });
     } else if (const std::optional<int> module = CellTableParser::moduleOf(reply.command)) {
         CellTable table = CellTableParser::parse(lines, *module);
         reading.warnings << table.warnings;

@@ -2,7 +2,10 @@
 
 #include "StatParser.h"
 #include "UnitTableParser.h"
+#include "core/records/CellHealthTable.h"
 #include "core/records/CellTable.h"
+#include "core/records/ModuleStats.h"
+#include "core/records/SystemHealth.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,7 +39,8 @@ struct NotRead
 {
 };
 
-using ReplyContent = std::variant<NotRead, CommandUnknown, ModuleTableReading, CellTable, StatValues, DeviceInfo>;
+using ReplyContent = std::variant<NotRead, CommandUnknown, ModuleTableReading, CellTable, StatValues, DeviceInfo,
+                                  ModuleStats, CellHealthTable, SystemHealth>;
 
 // What one complete reply said, read once.
 struct ReplyReading

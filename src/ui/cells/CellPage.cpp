@@ -1,9 +1,11 @@
 #include "CellPage.h"
 
+#include "CellPicture.h"
 #include "CellSummaryModel.h"
 #include "CellTableModel.h"
 #include "core/cells/CellText.h"
 #include "core/cells/LastCellSweep.h"
+#include "core/settings/AlarmSettings.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QAbstractButton>
@@ -44,7 +46,8 @@ QString placeText(const CellPlace& place)
 }
 } // namespace
 
-CellPage::CellPage(const LastCellSweep& sweep, QWidget* parent) : QWidget(parent), m_sweep(sweep)
+CellPage::CellPage(const LastCellSweep& sweep, QWidget* parent)
+    : QWidget(parent), m_sweep(sweep), m_spreadMv([] { return AlarmOptions::DefaultCellSpreadMv; })
 {
     setObjectName(QStringLiteral("CellPage"));
     m_cells = new CellTableModel(sweep, this);
@@ -109,6 +112,9 @@ void CellPage::build()
     m_summaryTable->setModel(m_summary);
     m_summaryTable->setMaximumHeight(150);
     contentLayout->addWidget(m_summaryTable);
+    m_picture = new CellPicture(m_sweep, content);
+    m_picture->setSpreadThreshold(m_spreadMv);
+    contentLayout->addWidget(m_picture);
     m_cellTable = tableView(content, "CellTable", QStringLiteral("Cells"), QStringLiteral("Cell"));
     m_cellTable->setModel(m_cells);
     contentLayout->addWidget(m_cellTable, 1);
@@ -116,6 +122,13 @@ void CellPage::build()
 
     connect(m_export, &QToolButton::clicked, this, &CellPage::exportAsked);
     update();
+}
+
+void CellPage::setSpreadThreshold(std::function<int()> millivolts)
+{
+    m_spreadMv = std::move(millivolts);
+    if (m_picture)
+        m_picture->setSpreadThreshold(m_spreadMv);
 }
 
 bool CellPage::showsCells() const

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class CellPicture;
 class CellSummaryModel;
 class CellTableModel;
 class LastCellSweep;
@@ -13,8 +16,9 @@ class ValueLabel;
 
 // The page "Cells": until a cell table has been read, what to do to read
 // one; then per module the lowest, highest and spread of cell voltage and
-// temperature with the weakest cell, the stack's lowest and highest cell,
-// and every cell in a table below. Its controls are made when it is first
+// temperature with the weakest cell, the stack's lowest and highest cell, a
+// picture of every cell around its module's mean (CellPicture), and every
+// cell in a table below. Its controls are made when it is first
 // shown or asked for: many a run never opens it.
 class CellPage : public QWidget
 {
@@ -34,6 +38,9 @@ public:
     ValueLabel* stackLabel() const { return built().m_stack; }
     QLabel* nothingReadLabel() const { return built().m_nothingRead; }
     QToolButton* exportButton() const { return built().m_export; }
+    CellPicture* picture() const { return built().m_picture; }
+    // The spread threshold the picture draws, asked at each drawing.
+    void setSpreadThreshold(std::function<int()> millivolts);
     // Shows the cells once there are any, the advice until then.
     bool showsCells() const;
 
@@ -57,4 +64,6 @@ private:
     QTableView* m_summaryTable = nullptr;
     QTableView* m_cellTable = nullptr;
     QToolButton* m_export = nullptr;
+    CellPicture* m_picture = nullptr;
+    std::function<int()> m_spreadMv;
 };
