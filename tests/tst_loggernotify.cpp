@@ -206,6 +206,9 @@ void TestLoggerNotify::anOwnLimitOfTheConfigIsSent()
                      .match(alarm)
                      .hasMatch(),
                  qPrintable(alarm));
+    // The full-charge reminder counts from the first table, kept in the state folder.
+    QVERIFY(QDate::fromString(QString::fromLatin1(readFile(state.filePath("last-full-charge")).trimmed()), Qt::ISODate)
+                .isValid());
 }
 
 void TestLoggerNotify::secretsOnlyFromFiles_data()

@@ -113,6 +113,10 @@ void TestLoggerOptions::limitKeys()
     QVERIFY(!o.alarms.limits[LimitKind::CellVoltageLow].on);
     QCOMPARE(o.alarms.cellSpreadMv, 80);
     QCOMPARE(o.alarms.spreadHysteresisMv, 5);
+    QCOMPARE(o.alarms.fullChargeDays, 30);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p", "--full-charge-days", "0"}, home(dir.path()))
+                 .alarms.fullChargeDays,
+             0);
     QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).alarms, AlarmOptions());
 }
 
@@ -160,6 +164,8 @@ void TestLoggerOptions::refusals_data()
                                              "to 500 after a comma, not \"9000\"";
     QTest::newRow("a limit that is no number") << QStringList{} << QByteArray("port=p\nlimit-charge-low = low\n")
                                                << "limit-charge-low must be 1 to 99 %";
+    QTest::newRow("a reminder beyond a year") << QStringList{"--port", "p", "--full-charge-days", "400"}
+                                              << QByteArray() << "full-charge-days must be 0 to 365 days, not \"400\"";
     QTest::newRow("a spread with two hystereses") << QStringList{"--port", "p", "--limit-cell-spread", "80,5,5"}
                                                   << QByteArray() << "limit-cell-spread must be 1 to 2000 mV";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")

@@ -48,6 +48,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     }
     m_monitor.addOutput(m_publisher);
     m_alarms.setOptions(options.alarms);
+    m_alarms.setFullChargeFile(QDir(options.stateDir).filePath(QStringLiteral("last-full-charge")));
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
     if (options.notify.any()) {

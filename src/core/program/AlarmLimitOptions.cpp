@@ -5,6 +5,7 @@
 
 namespace {
 const char* const SpreadKey = "limit-cell-spread";
+const char* const FullChargeKey = "full-charge-days";
 
 QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis, const QString& text)
 {
@@ -25,6 +26,8 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
         for (const LimitSpec& spec : AlarmLimits::specs())
             keys.append({spec.option, "VALUE[,HYSTERESIS]", spec.help});
         keys.append({SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
+        keys.append({FullChargeKey, "DAYS", "Alarm when the stack has not been fully charged for this long (default "
+                                            "30, 0: never)."});
         return keys;
     }();
     return list;
@@ -41,6 +44,16 @@ QString AlarmLimitOptions::read(const QMap<QString, QString>& values, AlarmOptio
             return refusal(name, spec.min, spec.max, QString::fromUtf8(spec.unit), spec.maxHysteresis,
                            values.value(name));
         options.limits[spec.kind] = *limit;
+    }
+    const QString days = values.value(QString::fromLatin1(FullChargeKey)).trimmed();
+    if (!days.isEmpty()) {
+        bool ok = false;
+        options.fullChargeDays = days.toInt(&ok);
+        if (!ok || options.fullChargeDays < 0 || options.fullChargeDays > AlarmOptions::MaxFullChargeDays)
+            return QStringLiteral("%1 must be 0 to %2 days, not \"%3\"")
+                .arg(QString::fromLatin1(FullChargeKey))
+                .arg(AlarmOptions::MaxFullChargeDays)
+                .arg(days);
     }
     const QString spread = values.value(QString::fromLatin1(SpreadKey)).trimmed();
     if (spread.isEmpty())

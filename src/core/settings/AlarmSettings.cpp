@@ -11,6 +11,7 @@ namespace {
 const QString SpreadKey = QStringLiteral("cellSpreadMv");
 const QString NotifyKey = QStringLiteral("notify");
 const QString SpreadHysteresisKey = QStringLiteral("cellSpreadHysteresisMv");
+const QString FullChargeKey = QStringLiteral("fullChargeDays");
 
 // A key that differs from its default, or that the file has already.
 void writeKey(IniFile& ini, const QString& key, const QString& text, bool isDefault)
@@ -34,6 +35,10 @@ AlarmOptions AlarmSettings::read(const IniFile& ini)
             std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultSpreadHysteresisMv), 0,
                        AlarmOptions::MaxSpreadHysteresisMv);
     }
+    if (const auto text = ini.read(Section, FullChargeKey)) {
+        options.fullChargeDays = std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultFullChargeDays), 0,
+                                            AlarmOptions::MaxFullChargeDays);
+    }
     // A limit the file garbles stays off.
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         if (const auto text = ini.read(Section, QString::fromLatin1(spec.key)))
@@ -52,6 +57,8 @@ void AlarmSettings::write(IniFile& ini, const AlarmOptions& options)
     }
     writeKey(ini, SpreadHysteresisKey, QString::number(options.spreadHysteresisMv),
              options.spreadHysteresisMv == defaults.spreadHysteresisMv);
+    writeKey(ini, FullChargeKey, QString::number(options.fullChargeDays),
+             options.fullChargeDays == defaults.fullChargeDays);
     for (const LimitSpec& spec : AlarmLimits::specs())
         writeKey(ini, QString::fromLatin1(spec.key), AlarmLimits::write(options.limits[spec.kind]),
                  options.limits[spec.kind] == defaults.limits[spec.kind]);

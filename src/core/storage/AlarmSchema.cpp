@@ -38,7 +38,7 @@ bool AlarmSchema::kindNamed(const QString& name, AlarmKind* kind)
 {
     for (const AlarmKind k : {AlarmKind::ModuleState, AlarmKind::Percentage, AlarmKind::CellState,
                               AlarmKind::CellSpread, AlarmKind::SilentStack, AlarmKind::PortLost,
-                              AlarmKind::Limit}) {
+                              AlarmKind::Limit, AlarmKind::FullCharge}) {
         if (Alarm::kindName(k) == name) {
             *kind = k;
             return true;

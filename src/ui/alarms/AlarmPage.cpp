@@ -57,11 +57,23 @@ void AlarmPage::build()
     m_spreadHysteresis->setPrefix(QStringLiteral("cleared "));
     m_spreadHysteresis->setSuffix(QStringLiteral(" mV below"));
     m_spreadHysteresis->setKeyboardTracking(false);
+    m_fullCharge = new QSpinBox(this);
+    m_fullCharge->setObjectName(QStringLiteral("FullChargeBox"));
+    m_fullCharge->setAccessibleName(QStringLiteral("Full charge reminder"));
+    m_fullCharge->setToolTip(QStringLiteral("an alarm when the stack has not been fully charged for this long, "
+                                            "so that its cells balance"));
+    m_fullCharge->setRange(0, AlarmOptions::MaxFullChargeDays);
+    m_fullCharge->setPrefix(QStringLiteral("Full charge reminder after "));
+    m_fullCharge->setSuffix(QStringLiteral(" days"));
+    m_fullCharge->setSpecialValueText(QStringLiteral("No full charge reminder"));
+    m_fullCharge->setKeyboardTracking(false);
     m_notify = new QCheckBox(QStringLiteral("Desktop notification"), this);
     m_notify->setObjectName(QStringLiteral("NotifyBox"));
     m_notify->setToolTip(QStringLiteral("also tell the desktop's notifications of each raised alarm"));
     options->addWidget(m_spread);
     options->addWidget(m_spreadHysteresis);
+    options->addSpacing(12);
+    options->addWidget(m_fullCharge);
     options->addSpacing(12);
     options->addWidget(m_notify);
     options->addStretch(1);
@@ -93,6 +105,7 @@ void AlarmPage::build()
     showOptions(m_options);
     connect(m_spread, &QSpinBox::valueChanged, this, &AlarmPage::edited);
     connect(m_spreadHysteresis, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+    connect(m_fullCharge, &QSpinBox::valueChanged, this, &AlarmPage::edited);
     connect(m_notify, &QCheckBox::toggled, this, &AlarmPage::edited);
 }
 
@@ -140,6 +153,7 @@ void AlarmPage::edited()
 {
     m_options.cellSpreadMv = m_spread->value();
     m_options.spreadHysteresisMv = m_spreadHysteresis->value();
+    m_options.fullChargeDays = m_fullCharge->value();
     m_options.notify = m_notify->isChecked();
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         const std::size_t i = std::size_t(spec.kind);
@@ -157,6 +171,7 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     // As the spin boxes would take it.
     m_options.cellSpreadMv = std::clamp(options.cellSpreadMv, 1, int(AlarmOptions::MaxCellSpreadMv));
     m_options.spreadHysteresisMv = std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
+    m_options.fullChargeDays = std::clamp(options.fullChargeDays, 0, int(AlarmOptions::MaxFullChargeDays));
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         AlarmLimit& limit = m_options.limits[spec.kind];
         limit.value = std::clamp(limit.value, spec.min, spec.max);
@@ -165,13 +180,14 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     if (!m_table)
         return;
     // Shown, not edited: no control tells of it.
-    QList<QObject*> controls{m_spread, m_spreadHysteresis, m_notify};
+    QList<QObject*> controls{m_spread, m_spreadHysteresis, m_fullCharge, m_notify};
     for (std::size_t i = 0; i < AlarmLimits::Count; ++i)
         controls << m_limitOn[i] << m_limitValue[i] << m_limitHysteresis[i];
     for (QObject* control : std::as_const(controls))
         control->blockSignals(true);
     m_spread->setValue(m_options.cellSpreadMv);
     m_spreadHysteresis->setValue(m_options.spreadHysteresisMv);
+    m_fullCharge->setValue(m_options.fullChargeDays);
     m_notify->setChecked(m_options.notify);
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         const std::size_t i = std::size_t(spec.kind);

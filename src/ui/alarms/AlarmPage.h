@@ -29,6 +29,7 @@ public:
     QCheckBox* notifyBox() const { return built().m_notify; }
     QSpinBox* spreadBox() const { return built().m_spread; }
     QSpinBox* spreadHysteresisBox() const { return built().m_spreadHysteresis; }
+    QSpinBox* fullChargeBox() const { return built().m_fullCharge; }
     // An owner's limit: switched on by its box, its value and its hysteresis.
     QCheckBox* limitBox(LimitKind kind) const { return built().m_limitOn[std::size_t(kind)]; }
     QSpinBox* limitValueBox(LimitKind kind) const { return built().m_limitValue[std::size_t(kind)]; }
@@ -54,6 +55,7 @@ private:
     QCheckBox* m_notify = nullptr;
     QSpinBox* m_spread = nullptr;
     QSpinBox* m_spreadHysteresis = nullptr;
+    QSpinBox* m_fullCharge = nullptr;
     std::array<QCheckBox*, AlarmLimits::Count> m_limitOn{};
     std::array<QSpinBox*, AlarmLimits::Count> m_limitValue{};
     std::array<QSpinBox*, AlarmLimits::Count> m_limitHysteresis{};
