@@ -329,11 +329,15 @@ void TestAlarms::ownLimitsRaiseAndClearWithHysteresis_data()
     };
     row("cell voltage high", LimitKind::CellVoltageHigh, "3600,20", {3600, 3610, 3595, 3581, 3580, 3601},
         {"", "+", "", "", "-", "+"});
-    row("cell voltage low", LimitKind::CellVoltageLow, "2900,50", {2900, 2899, 2949, 2950}, {"", "+", "", "-"});
-    row("cell temperature high", LimitKind::CellTemperatureHigh, "45,2", {45, 45.5, 43.5, 43}, {"", "+", "", "-"});
+    row("cell voltage low", LimitKind::CellVoltageLow, "2900,50", {2900, 2899, 2949, 2950},
+        {"", "+", "", "-"});
+    row("cell temperature high", LimitKind::CellTemperatureHigh, "45,2", {45, 45.5, 43.5, 43},
+        {"", "+", "", "-"});
     row("cell temperature low", LimitKind::CellTemperatureLow, "5,2", {5, 4.9, 6.9, 7}, {"", "+", "", "-"});
-    row("module temperature high", LimitKind::ModuleTemperatureHigh, "50,3", {50, 51, 47.5, 47}, {"", "+", "", "-"});
-    row("module temperature low", LimitKind::ModuleTemperatureLow, "0,2", {0, -1, 1.5, 2}, {"", "+", "", "-"});
+    row("module temperature high", LimitKind::ModuleTemperatureHigh, "50,3", {50, 51, 47.5, 47},
+        {"", "+", "", "-"});
+    row("module temperature low", LimitKind::ModuleTemperatureLow, "0,2", {0, -1, 1.5, 2},
+        {"", "+", "", "-"});
     row("stack charge low", LimitKind::ChargeLow, "20,5", {20, 19, 24, 25}, {"", "+", "", "-"});
     row("no hysteresis", LimitKind::CellVoltageHigh, "3600,0", {3601, 3600}, {"+", "-"});
     row("off", LimitKind::CellVoltageHigh, "off", {4000, 1000}, {"", ""});

@@ -23,8 +23,7 @@ const QString Header = "Index  Volt   Curr   Tempr  Tlow   Thigh  Vlow   Vhigh  
 QString row(int unit, int charge, const QString& base = "Charge")
 {
     return QString::number(unit) + "      49871  1200   23050  22400  23400  3320   3330   " + base +
-           "   Normal   Normal   Normal   " + QString::number(charge) +
-           "%    2025-03-16 14:05:33  85%";
+           "   Normal   Normal   Normal   " + QString::number(charge) + "%    2025-03-16 14:05:33  85%";
 }
 
 // A module table of two modules at these charges, as the link reads it.
@@ -53,7 +52,8 @@ struct Watched
         alarms.setFullChargeFile(file);
         monitor.addAlarms(alarms);
         QObject::connect(&alarms, &AlarmTracker::raised, [this](const Alarm& a) { events << "+" + a.value; });
-        QObject::connect(&alarms, &AlarmTracker::cleared, [this](const Alarm& a) { events << "-" + a.value; });
+        QObject::connect(&alarms, &AlarmTracker::cleared,
+                         [this](const Alarm& a) { events << "-" + a.value; });
     }
     QString at(int day, const ConsoleReply& reply)
     {
@@ -87,9 +87,11 @@ void TestFullCharge::raisedAfterTheDaysClearedAtAFullCharge_data()
         << 30 << QStringList{"0:80:80", "29:70:75", "30:60:60", "31:60:60", "40:100:100", "41:90:90"}
         << QStringList{"", "", "+30 days", "", "-30 days", ""};
     QTest::newRow("a full charge starts the count again")
-        << 10 << QStringList{"0:80:80", "5:100:100", "14:90:90", "15:90:90"} << QStringList{"", "", "", "+10 days"};
+        << 10 << QStringList{"0:80:80", "5:100:100", "14:90:90", "15:90:90"}
+        << QStringList{"", "", "", "+10 days"};
     QTest::newRow("one module full is not the stack full")
-        << 10 << QStringList{"0:100:100", "10:100:99", "11:100:100"} << QStringList{"", "+10 days", "-10 days"};
+        << 10 << QStringList{"0:100:100", "10:100:99", "11:100:100"}
+        << QStringList{"", "+10 days", "-10 days"};
     QTest::newRow("off") << 0 << QStringList{"0:80:80", "400:80:80"} << QStringList{"", ""};
 }
 
@@ -121,7 +123,8 @@ void TestFullCharge::theDayIsKeptAcrossARestart()
     QCOMPARE(restarted.at(29, unitReply(60, 60)), QString());
     QCOMPARE(restarted.at(30, unitReply(60, 60)), QString("+30 days"));
     const QString what = restarted.alarms.active().first().what;
-    QCOMPARE(what, "No full charge for 30 days (since 2026-03-01); charge the stack full so its cells balance");
+    QCOMPARE(what,
+             "No full charge for 30 days (since 2026-03-01); charge the stack full so its cells balance");
     QCOMPARE(restarted.alarms.active().first().kind, AlarmKind::FullCharge);
 }
 

@@ -158,8 +158,9 @@ void TestMonitorSettings::ownLimitsAreWrittenEachOnceChanged()
     options.alarms.spreadHysteresisMv = 20;
     options.alarms.fullChargeDays = 0;
     QCOMPARE(writeAndRead(path, options),
-             Saved + "[Alarms]\r\ncellSpreadHysteresisMv=20\r\nfullChargeDays=0\r\ncellVoltageHighMv=3550,15\r\n"
-                     "moduleTemperatureLowC=-5,2\r\n");
+             Saved +
+                 "[Alarms]\r\ncellSpreadHysteresisMv=20\r\nfullChargeDays=0\r\ncellVoltageHighMv=3550,15\r\n"
+                 "moduleTemperatureLowC=-5,2\r\n");
     const AlarmOptions back = MonitorSettings::read(IniFile(path)).alarms;
     QCOMPARE(back, options.alarms);
     // Switched off again, it stays in the file as off.

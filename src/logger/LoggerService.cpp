@@ -101,7 +101,8 @@ void LoggerService::start()
                  m_options.mqttUrl.isEmpty() ? QStringLiteral(", no broker")
                                              : QStringLiteral(", broker ") + m_options.mqttUrl));
     if (m_notifier)
-        say(QStringLiteral("Alarms are sent by %1").arg(m_notifier->channelNames().join(QStringLiteral(", "))));
+        say(QStringLiteral("Alarms are sent by %1")
+                .arg(m_notifier->channelNames().join(QStringLiteral(", "))));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     m_link.session().reconnect().setEnabled(!m_network);

@@ -37,7 +37,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     // hear each update after them, in the order they are made.
     m_monitor.addOutput(m_storeOutput);
     // Beside the settings, kept without Save: a restart must not count anew.
-    m_alarms.setFullChargeFile(QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
+    m_alarms.setFullChargeFile(
+        QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cellSweep);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,

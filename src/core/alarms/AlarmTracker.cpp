@@ -142,8 +142,9 @@ void AlarmTracker::moduleTable(const QList<ModuleReading>& rows, const QDateTime
         [&](const Alarm& a) {
             if (a.kind == AlarmKind::FullCharge)
                 return true;
+            // The stack's charge, a module's temperature.
             if (a.kind == AlarmKind::Limit && a.cell.isEmpty())
-                return a.module.isEmpty() || modules.contains(a.module); // the stack's charge, a module's temperature
+                return a.module.isEmpty() || modules.contains(a.module);
             return (a.kind == AlarmKind::ModuleState || a.kind == AlarmKind::Percentage) && modules.contains(a.module);
         },
         now);

@@ -18,8 +18,9 @@ bool FullChargeReminder::isFull(const QList<ModuleReading>& rows)
     if (rows.isEmpty())
         return false;
     for (const ModuleReading& row : rows) {
-        const bool fullState = row.column(QStringLiteral("Base.St")).trimmed().compare(QLatin1String("Full"),
-                                                                                        Qt::CaseInsensitive) == 0;
+        const bool fullState = row.column(QStringLiteral("Base.St"))
+                                   .trimmed()
+                                   .compare(QLatin1String("Full"), Qt::CaseInsensitive) == 0;
         if (!fullState && !(row.charge && *row.charge >= 100))
             return false;
     }
@@ -39,9 +40,10 @@ std::optional<Alarm> FullChargeReminder::judge(const QList<ModuleReading>& rows,
     Alarm alarm;
     alarm.kind = AlarmKind::FullCharge;
     alarm.subject = QStringLiteral("Full charge");
-    alarm.what = QStringLiteral("No full charge for %1 days (since %2); charge the stack full so its cells balance")
-                     .arg(since)
-                     .arg(m_lastFull.toString(Qt::ISODate));
+    alarm.what =
+        QStringLiteral("No full charge for %1 days (since %2); charge the stack full so its cells balance")
+            .arg(since)
+            .arg(m_lastFull.toString(Qt::ISODate));
     alarm.value = QStringLiteral("%1 days").arg(since);
     return alarm;
 }

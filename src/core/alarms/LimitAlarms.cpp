@@ -84,7 +84,8 @@ QList<Alarm> LimitAlarms::ofCells(int module, const QList<CellReading>& cells, c
             continue;
         const QString temperature = QStringLiteral("Cell %1 temperature").arg(cell);
         for (const LimitKind kind : {LimitKind::CellTemperatureHigh, LimitKind::CellTemperatureLow})
-            add(found, judged(kind, options, *reading.temperatureMilliC / 1000.0, name, cell, temperature, active));
+            add(found,
+                judged(kind, options, *reading.temperatureMilliC / 1000.0, name, cell, temperature, active));
     }
 
     const std::optional<ModuleCellSummary> summary = CellSummary::ofModule(module, cells);

@@ -2,12 +2,12 @@
 
 #include "core/settings/AlarmSettings.h"
 
-
 namespace {
 const char* const SpreadKey = "limit-cell-spread";
 const char* const FullChargeKey = "full-charge-days";
 
-QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis, const QString& text)
+QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis,
+                const QString& text)
 {
     return QStringLiteral("%1 must be %2 to %3 %4, with a hysteresis of 0 to %5 after a comma, not \"%6\"")
         .arg(name)
@@ -25,9 +25,11 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
         QList<OptionKey> keys;
         for (const LimitSpec& spec : AlarmLimits::specs())
             keys.append({spec.option, "VALUE[,HYSTERESIS]", spec.help});
-        keys.append({SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
-        keys.append({FullChargeKey, "DAYS", "Alarm when the stack has not been fully charged for this long (default "
-                                            "30, 0: never)."});
+        keys.append(
+            {SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
+        keys.append({FullChargeKey, "DAYS",
+                     "Alarm when the stack has not been fully charged for this long (default "
+                     "30, 0: never)."});
         return keys;
     }();
     return list;
@@ -58,8 +60,8 @@ QString AlarmLimitOptions::read(const QMap<QString, QString>& values, AlarmOptio
     const QString spread = values.value(QString::fromLatin1(SpreadKey)).trimmed();
     if (spread.isEmpty())
         return QString();
-    const auto limit = AlarmLimits::readOn(spread, 1, AlarmOptions::MaxCellSpreadMv, options.spreadHysteresisMv,
-                                           AlarmOptions::MaxSpreadHysteresisMv);
+    const auto limit = AlarmLimits::readOn(spread, 1, AlarmOptions::MaxCellSpreadMv,
+                                           options.spreadHysteresisMv, AlarmOptions::MaxSpreadHysteresisMv);
     if (!limit)
         return refusal(QString::fromLatin1(SpreadKey), 1, AlarmOptions::MaxCellSpreadMv, QStringLiteral("mV"),
                        AlarmOptions::MaxSpreadHysteresisMv, spread);

@@ -6,23 +6,25 @@ const std::array<LimitSpec, AlarmLimits::Count>& AlarmLimits::specs()
 {
     // Proposed values fit lithium iron phosphate cells, which these stacks hold.
     static const std::array<LimitSpec, Count> list{{
-        {LimitKind::CellVoltageHigh, "cellVoltageHighMv", "limit-cell-voltage-high", "Cell voltage high", "mV",
-         "Alarm above this cell voltage: MV[,HYSTERESIS].", true, 1000, 5000, 3600, 20, 500},
+        {LimitKind::CellVoltageHigh, "cellVoltageHighMv", "limit-cell-voltage-high", "Cell voltage high",
+         "mV", "Alarm above this cell voltage: MV[,HYSTERESIS].", true, 1000, 5000, 3600, 20, 500},
         {LimitKind::CellVoltageLow, "cellVoltageLowMv", "limit-cell-voltage-low", "Cell voltage low", "mV",
          "Alarm below this cell voltage: MV[,HYSTERESIS].", false, 1000, 5000, 2900, 50, 500},
         {LimitKind::CellTemperatureHigh, "cellTemperatureHighC", "limit-cell-temperature-high",
-         "Cell temperature high", "\u00b0C", "Alarm above this cell temperature: CELSIUS[,HYSTERESIS].", true, -40,
-         120, 50, 2, 20},
-        {LimitKind::CellTemperatureLow, "cellTemperatureLowC", "limit-cell-temperature-low", "Cell temperature low",
-         "\u00b0C", "Alarm below this cell temperature: CELSIUS[,HYSTERESIS].", false, -40, 120, 0, 2, 20},
-        {LimitKind::ModuleTemperatureHigh, "moduleTemperatureHighC", "limit-module-temperature-high",
-         "Module temperature high", "\u00b0C", "Alarm above this module temperature: CELSIUS[,HYSTERESIS].", true,
+         "Cell temperature high", "\u00b0C", "Alarm above this cell temperature: CELSIUS[,HYSTERESIS].", true,
          -40, 120, 50, 2, 20},
-        {LimitKind::ModuleTemperatureLow, "moduleTemperatureLowC", "limit-module-temperature-low",
-         "Module temperature low", "\u00b0C", "Alarm below this module temperature: CELSIUS[,HYSTERESIS].", false,
+        {LimitKind::CellTemperatureLow, "cellTemperatureLowC", "limit-cell-temperature-low",
+         "Cell temperature low", "\u00b0C", "Alarm below this cell temperature: CELSIUS[,HYSTERESIS].", false,
          -40, 120, 0, 2, 20},
+        {LimitKind::ModuleTemperatureHigh, "moduleTemperatureHighC", "limit-module-temperature-high",
+         "Module temperature high", "\u00b0C", "Alarm above this module temperature: CELSIUS[,HYSTERESIS].",
+         true, -40, 120, 50, 2, 20},
+        {LimitKind::ModuleTemperatureLow, "moduleTemperatureLowC", "limit-module-temperature-low",
+         "Module temperature low", "\u00b0C", "Alarm below this module temperature: CELSIUS[,HYSTERESIS].",
+         false, -40, 120, 0, 2, 20},
         {LimitKind::ChargeLow, "chargeLowPercent", "limit-charge-low", "Stack charge low", "%",
-         "Alarm below this charge of the stack (its modules' mean): PERCENT[,HYSTERESIS].", false, 1, 99, 20, 5, 50},
+         "Alarm below this charge of the stack (its modules' mean): PERCENT[,HYSTERESIS].", false, 1, 99, 20,
+         5, 50},
     }};
     return list;
 }

@@ -20,12 +20,12 @@ enum class LimitKind {
 struct LimitSpec
 {
     LimitKind kind;
-    const char* key;      // in [Alarms] of the settings file
-    const char* option;   // of the logger
-    const char* subject;  // the alarm's subject, and the label on the Alarms page
-    const char* unit;     // "mV", "°C", "%"
-    const char* help;     // the logger's --help
-    bool high;            // raised above the value (else below)
+    const char* key;     // in [Alarms] of the settings file
+    const char* option;  // of the logger
+    const char* subject; // the alarm's subject, and the label on the Alarms page
+    const char* unit;    // "mV", "°C", "%"
+    const char* help;    // the logger's --help
+    bool high;           // raised above the value (else below)
     int min;
     int max;
     int value;      // proposed when the limit is switched on

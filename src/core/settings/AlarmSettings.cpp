@@ -36,13 +36,14 @@ AlarmOptions AlarmSettings::read(const IniFile& ini)
                        AlarmOptions::MaxSpreadHysteresisMv);
     }
     if (const auto text = ini.read(Section, FullChargeKey)) {
-        options.fullChargeDays = std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultFullChargeDays), 0,
-                                            AlarmOptions::MaxFullChargeDays);
+        options.fullChargeDays = std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultFullChargeDays),
+                                            0, AlarmOptions::MaxFullChargeDays);
     }
     // A limit the file garbles stays off.
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         if (const auto text = ini.read(Section, QString::fromLatin1(spec.key)))
-            options.limits[spec.kind] = AlarmLimits::read(spec, *text).value_or(AlarmLimit{false, spec.value, spec.hysteresis});
+            options.limits[spec.kind] =
+                AlarmLimits::read(spec, *text).value_or(AlarmLimit{false, spec.value, spec.hysteresis});
     }
     return options;
 }

@@ -60,8 +60,9 @@ void AlarmPage::build()
     m_fullCharge = new QSpinBox(this);
     m_fullCharge->setObjectName(QStringLiteral("FullChargeBox"));
     m_fullCharge->setAccessibleName(QStringLiteral("Full charge reminder"));
-    m_fullCharge->setToolTip(QStringLiteral("an alarm when the stack has not been fully charged for this long, "
-                                            "so that its cells balance"));
+    m_fullCharge->setToolTip(
+        QStringLiteral("an alarm when the stack has not been fully charged for this long, "
+                       "so that its cells balance"));
     m_fullCharge->setRange(0, AlarmOptions::MaxFullChargeDays);
     m_fullCharge->setPrefix(QStringLiteral("Full charge reminder after "));
     m_fullCharge->setSuffix(QStringLiteral(" days"));
@@ -170,7 +171,8 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     m_options = options;
     // As the spin boxes would take it.
     m_options.cellSpreadMv = std::clamp(options.cellSpreadMv, 1, int(AlarmOptions::MaxCellSpreadMv));
-    m_options.spreadHysteresisMv = std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
+    m_options.spreadHysteresisMv =
+        std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
     m_options.fullChargeDays = std::clamp(options.fullChargeDays, 0, int(AlarmOptions::MaxFullChargeDays));
     for (const LimitSpec& spec : AlarmLimits::specs()) {
         AlarmLimit& limit = m_options.limits[spec.kind];

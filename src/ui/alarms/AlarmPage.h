@@ -14,8 +14,8 @@ class QTableView;
 
 // The page "Alarms": the alarm options and the owner's limits above every
 // alarm of the run, newest first, active ones in bold on a warm background
-// with "active" in their Cleared column, so colour is never the only sign. Nothing modal: the page and the status line tell. Its
-// controls are made when it is first shown or asked for.
+// with "active" in their Cleared column, so colour is never the only sign. Nothing modal: the page and the
+// status line tell. Its controls are made when it is first shown or asked for.
 class AlarmPage : public QWidget
 {
     Q_OBJECT
@@ -33,7 +33,10 @@ public:
     // An owner's limit: switched on by its box, its value and its hysteresis.
     QCheckBox* limitBox(LimitKind kind) const { return built().m_limitOn[std::size_t(kind)]; }
     QSpinBox* limitValueBox(LimitKind kind) const { return built().m_limitValue[std::size_t(kind)]; }
-    QSpinBox* limitHysteresisBox(LimitKind kind) const { return built().m_limitHysteresis[std::size_t(kind)]; }
+    QSpinBox* limitHysteresisBox(LimitKind kind) const
+    {
+        return built().m_limitHysteresis[std::size_t(kind)];
+    }
 
     void showOptions(const AlarmOptions& options);
     AlarmOptions options() const;
