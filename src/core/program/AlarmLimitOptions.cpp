@@ -23,8 +23,8 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
 {
     static const QList<OptionKey> list = [] {
         QList<OptionKey> keys;
-        for (const LimitSpec& spec : AlarmLimits::specs())
-            keys.append({spec.option, "VALUE[,HYSTERESIS]", spec.help});
+        for (const LimitDefinition& definition : AlarmLimits::definitions())
+            keys.append({definition.option, "VALUE[,HYSTERESIS]", definition.help});
         keys.append(
             {SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
         keys.append({FullChargeKey, "DAYS",
@@ -37,15 +37,15 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
 
 QString AlarmLimitOptions::read(const QMap<QString, QString>& values, AlarmOptions& options)
 {
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const QString name = QString::fromLatin1(spec.option);
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const QString name = QString::fromLatin1(definition.option);
         if (!values.contains(name))
             continue;
-        const auto limit = AlarmLimits::read(spec, values.value(name));
+        const auto limit = AlarmLimits::read(definition, values.value(name));
         if (!limit)
-            return refusal(name, spec.min, spec.max, QString::fromUtf8(spec.unit), spec.maxHysteresis,
-                           values.value(name));
-        options.limits[spec.kind] = *limit;
+            return refusal(name, definition.min, definition.max, QString::fromUtf8(definition.unit),
+                           definition.maxHysteresis, values.value(name));
+        options.limits[definition.kind] = *limit;
     }
     const QString days = values.value(QString::fromLatin1(FullChargeKey)).trimmed();
     if (!days.isEmpty()) {

@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-const std::array<LimitSpec, AlarmLimits::Count>& AlarmLimits::specs()
+const std::array<LimitDefinition, AlarmLimits::Count>& AlarmLimits::definitions()
 {
     // Proposed values fit lithium iron phosphate cells, which these stacks hold.
-    static const std::array<LimitSpec, Count> list{{
+    static const std::array<LimitDefinition, Count> list{{
         {LimitKind::CellVoltageHigh, "cellVoltageHighMv", "limit-cell-voltage-high", "Cell voltage high",
          "mV", "Alarm above this cell voltage: MV[,HYSTERESIS].", true, 1000, 5000, 3600, 20, 500},
         {LimitKind::CellVoltageLow, "cellVoltageLowMv", "limit-cell-voltage-low", "Cell voltage low", "mV",
@@ -31,16 +31,16 @@ const std::array<LimitSpec, AlarmLimits::Count>& AlarmLimits::specs()
 
 AlarmLimits::AlarmLimits()
 {
-    for (const LimitSpec& spec : specs())
-        m_limits[std::size_t(spec.kind)] = {false, spec.value, spec.hysteresis};
+    for (const LimitDefinition& definition : definitions())
+        m_limits[std::size_t(definition.kind)] = {false, definition.value, definition.hysteresis};
 }
 
-std::optional<AlarmLimit> AlarmLimits::read(const LimitSpec& spec, const QString& text)
+std::optional<AlarmLimit> AlarmLimits::read(const LimitDefinition& definition, const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
-        return AlarmLimit{false, spec.value, spec.hysteresis};
-    return readOn(trimmed, spec.min, spec.max, spec.hysteresis, spec.maxHysteresis);
+        return AlarmLimit{false, definition.value, definition.hysteresis};
+    return readOn(trimmed, definition.min, definition.max, definition.hysteresis, definition.maxHysteresis);
 }
 
 std::optional<AlarmLimit> AlarmLimits::readOn(const QString& text, int min, int max, int hysteresis,
@@ -65,11 +65,12 @@ QString AlarmLimits::write(const AlarmLimit& limit)
     return limit.on ? QStringLiteral("%1,%2").arg(limit.value).arg(limit.hysteresis) : QStringLiteral("off");
 }
 
-bool AlarmLimits::beyond(const LimitSpec& spec, const AlarmLimit& limit, double figure, bool active)
+bool AlarmLimits::beyond(const LimitDefinition& definition, const AlarmLimit& limit, double figure,
+                         bool active)
 {
     if (!limit.on)
         return false;
-    if (spec.high)
+    if (definition.high)
         return figure > (active ? limit.value - limit.hysteresis : limit.value);
     return figure < (active ? limit.value + limit.hysteresis : limit.value);
 }

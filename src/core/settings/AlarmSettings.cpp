@@ -40,10 +40,11 @@ AlarmOptions AlarmSettings::read(const IniFile& ini)
                                             0, AlarmOptions::MaxFullChargeDays);
     }
     // A limit the file garbles stays off.
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        if (const auto text = ini.read(Section, QString::fromLatin1(spec.key)))
-            options.limits[spec.kind] =
-                AlarmLimits::read(spec, *text).value_or(AlarmLimit{false, spec.value, spec.hysteresis});
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        if (const auto text = ini.read(Section, QString::fromLatin1(definition.key)))
+            options.limits[definition.kind] =
+                AlarmLimits::read(definition, *text)
+                    .value_or(AlarmLimit{false, definition.value, definition.hysteresis});
     }
     return options;
 }
@@ -60,7 +61,8 @@ void AlarmSettings::write(IniFile& ini, const AlarmOptions& options)
              options.spreadHysteresisMv == defaults.spreadHysteresisMv);
     writeKey(ini, FullChargeKey, QString::number(options.fullChargeDays),
              options.fullChargeDays == defaults.fullChargeDays);
-    for (const LimitSpec& spec : AlarmLimits::specs())
-        writeKey(ini, QString::fromLatin1(spec.key), AlarmLimits::write(options.limits[spec.kind]),
-                 options.limits[spec.kind] == defaults.limits[spec.kind]);
+    for (const LimitDefinition& definition : AlarmLimits::definitions())
+        writeKey(ini, QString::fromLatin1(definition.key),
+                 AlarmLimits::write(options.limits[definition.kind]),
+                 options.limits[definition.kind] == defaults.limits[definition.kind]);
 }

@@ -113,26 +113,26 @@ void AlarmPage::build()
 void AlarmPage::buildLimits(QGridLayout* grid)
 {
     // Two limits a row, each a box, its value and its hysteresis.
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        const QString subject = QString::fromUtf8(spec.subject);
-        const QString unit = QStringLiteral(" ") + QString::fromUtf8(spec.unit);
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        const QString subject = QString::fromUtf8(definition.subject);
+        const QString unit = QStringLiteral(" ") + QString::fromUtf8(definition.unit);
         auto* on = new QCheckBox(subject, this);
         on->setObjectName(QStringLiteral("LimitBox%1").arg(i));
         auto* value = new QSpinBox(this);
         value->setObjectName(QStringLiteral("LimitValueBox%1").arg(i));
         value->setAccessibleName(subject);
-        value->setRange(spec.min, spec.max);
-        value->setPrefix(spec.high ? QStringLiteral("above ") : QStringLiteral("below "));
+        value->setRange(definition.min, definition.max);
+        value->setPrefix(definition.high ? QStringLiteral("above ") : QStringLiteral("below "));
         value->setSuffix(unit);
         value->setKeyboardTracking(false);
         auto* hysteresis = new QSpinBox(this);
         hysteresis->setObjectName(QStringLiteral("LimitHysteresisBox%1").arg(i));
         hysteresis->setAccessibleName(subject + QStringLiteral(" hysteresis"));
         hysteresis->setToolTip(QStringLiteral("the alarm is cleared once the value is back by this much"));
-        hysteresis->setRange(0, spec.maxHysteresis);
+        hysteresis->setRange(0, definition.maxHysteresis);
         hysteresis->setPrefix(QStringLiteral("cleared "));
-        hysteresis->setSuffix(unit + (spec.high ? QStringLiteral(" below") : QStringLiteral(" above")));
+        hysteresis->setSuffix(unit + (definition.high ? QStringLiteral(" below") : QStringLiteral(" above")));
         hysteresis->setKeyboardTracking(false);
         const int row = int(i) / 2;
         const int column = int(i) % 2 * 4;
@@ -156,10 +156,10 @@ void AlarmPage::edited()
     m_options.spreadHysteresisMv = m_spreadHysteresis->value();
     m_options.fullChargeDays = m_fullCharge->value();
     m_options.notify = m_notify->isChecked();
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        m_options.limits[spec.kind] = {m_limitOn[i]->isChecked(), m_limitValue[i]->value(),
-                                       m_limitHysteresis[i]->value()};
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        m_options.limits[definition.kind] = {m_limitOn[i]->isChecked(), m_limitValue[i]->value(),
+                                             m_limitHysteresis[i]->value()};
         m_limitValue[i]->setEnabled(m_limitOn[i]->isChecked());
         m_limitHysteresis[i]->setEnabled(m_limitOn[i]->isChecked());
     }
@@ -174,10 +174,10 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     m_options.spreadHysteresisMv =
         std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
     m_options.fullChargeDays = std::clamp(options.fullChargeDays, 0, int(AlarmOptions::MaxFullChargeDays));
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        AlarmLimit& limit = m_options.limits[spec.kind];
-        limit.value = std::clamp(limit.value, spec.min, spec.max);
-        limit.hysteresis = std::clamp(limit.hysteresis, 0, spec.maxHysteresis);
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        AlarmLimit& limit = m_options.limits[definition.kind];
+        limit.value = std::clamp(limit.value, definition.min, definition.max);
+        limit.hysteresis = std::clamp(limit.hysteresis, 0, definition.maxHysteresis);
     }
     if (!m_table)
         return;
@@ -191,9 +191,9 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     m_spreadHysteresis->setValue(m_options.spreadHysteresisMv);
     m_fullCharge->setValue(m_options.fullChargeDays);
     m_notify->setChecked(m_options.notify);
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        const AlarmLimit& limit = m_options.limits[spec.kind];
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        const AlarmLimit& limit = m_options.limits[definition.kind];
         m_limitOn[i]->setChecked(limit.on);
         m_limitValue[i]->setValue(limit.value);
         m_limitHysteresis[i]->setValue(limit.hysteresis);
