@@ -283,11 +283,15 @@ void TestAlarms::ownLimitsRaiseAndClearWithHysteresis_data()
     };
     row("cell voltage high", LimitKind::CellVoltageHigh, "3600,20", {3600, 3610, 3595, 3581, 3580, 3601},
         {"", "+", "", "", "-", "+"});
-    row("cell voltage low", LimitKind::CellVoltageLow, "2900,50", {2900, 2899, 2949, 2950}, {"", "+", "", "-"});
-    row("cell temperature high", LimitKind::CellTemperatureHigh, "45,2", {45, 45.5, 43.5, 43}, {"", "+", "", "-"});
+    row("cell voltage low", LimitKind::CellVoltageLow, "2900,50", {2900, 2899, 2949, 2950},
+        {"", "+", "", "-"});
+    row("cell temperature high", LimitKind::CellTemperatureHigh, "45,2", {45, 45.5, 43.5, 43},
+        {"", "+", "", "-"});
     row("cell temperature low", LimitKind::CellTemperatureLow, "5,2", {5, 4.9, 6.9, 7}, {"", "+", "", "-"});
-    row("module temperature high", LimitKind::ModuleTemperatureHigh, "50,3", {50, 51, 47.5, 47}, {"", "+", "", "-"});
-    row("module temperature low", LimitKind::ModuleTemperatureLow, "0,2", {0, -1, 1.5, 2}, {"", "+", "", "-"});
+    row("module temperature high", LimitKind::ModuleTemperatureHigh, "50,3", {50, 51, 47.5, 47},
+        {"", "+", "", "-"});
+    row("module temperature low", LimitKind::ModuleTemperatureLow, "0,2", {0, -1, 1.5, 2},
+        {"", "+", "", "-"});
     row("stack charge low", LimitKind::ChargeLow, "20,5", {20, 19, 24, 25}, {"", "+", "", "-"});
     row("no hysteresis", LimitKind::CellVoltageHigh, "3600,0", {3601, 3600}, {"+", "-"});
     row("off", LimitKind::CellVoltageHigh, "off", {4000, 1000}, {"", ""});
@@ -299,16 +303,17 @@ void TestAlarms::ownLimitsRaiseAndClearWithHysteresis()
     QFETCH(QString, limit);
     QFETCH(QList<double>, figures);
     QFETCH(QStringList, events);
-    const LimitSpec& spec = AlarmLimits::spec(LimitKind(kind));
+    const LimitDefinition& definition = AlarmLimits::definition(LimitKind(kind));
     AlarmOptions options;
-    options.limits[spec.kind] = *AlarmLimits::read(spec, limit);
+    options.limits[definition.kind] = *AlarmLimits::read(definition, limit);
     AlarmTracker tracker;
     tracker.setOptions(options);
     QStringList seen;
     connect(&tracker, &AlarmTracker::raised, [&](const Alarm& a) { seen << "+" + a.subject; });
     connect(&tracker, &AlarmTracker::cleared, [&](const Alarm& a) { seen << "-" + a.subject; });
-    const bool ofModules = spec.kind == LimitKind::ModuleTemperatureHigh ||
-                           spec.kind == LimitKind::ModuleTemperatureLow || spec.kind == LimitKind::ChargeLow;
+    const bool ofModules = definition.kind == LimitKind::ModuleTemperatureHigh ||
+                           definition.kind == LimitKind::ModuleTemperatureLow ||
+                           definition.kind == LimitKind::ChargeLow;
     for (qsizetype i = 0; i < figures.size(); ++i) {
         const double figure = figures[i];
         if (ofModules) {
@@ -317,20 +322,21 @@ void TestAlarms::ownLimitsRaiseAndClearWithHysteresis()
             for (qsizetype m = 0; m < rows.size(); ++m) {
                 rows[m].unit = QString::number(m + 1);
                 rows[m].temperature = m == 0 ? figure : 25.0;
-                rows[m].charge = spec.kind == LimitKind::ChargeLow ? figure : 60.0;
+                rows[m].charge = definition.kind == LimitKind::ChargeLow ? figure : 60.0;
             }
             tracker.moduleTable(rows, T0.addSecs(i * 60));
         } else {
             // One cell, so that no spread is judged.
             CellTable table = cells(1, {"3300"});
             CellReading& cell = table.readings[0];
-            if (spec.kind == LimitKind::CellTemperatureHigh || spec.kind == LimitKind::CellTemperatureLow)
+            if (definition.kind == LimitKind::CellTemperatureHigh ||
+                definition.kind == LimitKind::CellTemperatureLow)
                 cell.temperatureMilliC = int(figure * 1000);
             else
                 cell.voltageMv = int(figure);
             tracker.cellTable(table, T0.addSecs(i * 60));
         }
-        const QString want = events[i].isEmpty() ? QString() : events[i] + spec.subject;
+        const QString want = events[i].isEmpty() ? QString() : events[i] + definition.subject;
         QCOMPARE(seen.join(','), want);
         seen.clear();
     }

@@ -6,6 +6,8 @@
 #include "ui/alarms/AlarmViews.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -140,6 +142,9 @@ void TestAlarmWindow::anOwnLimitSetOnThePageRaisesAndIsSaved()
     QVERIFY(page->limitValueBox(LimitKind::ModuleTemperatureHigh)->isEnabled());
     page->limitValueBox(LimitKind::ModuleTemperatureHigh)->setValue(26);
     page->limitHysteresisBox(LimitKind::ModuleTemperatureHigh)->setValue(3);
+    QCOMPARE(page->fullChargeBox()->value(), 30);
+    page->fullChargeBox()->setValue(0);
+    QCOMPARE(page->fullChargeBox()->text(), "No full charge reminder");
     f.unitReply("Normal");
     // Both modules stand at 27 degrees.
     QCOMPARE(f.window.alarms().activeCount(), 2);
@@ -155,13 +160,16 @@ void TestAlarmWindow::anOwnLimitSetOnThePageRaisesAndIsSaved()
     f.window.saveSettings();
     const QString saved = QString::fromLatin1(readFile(f.settingsPath()));
     QVERIFY2(saved.contains("[Alarms]") && saved.contains("moduleTemperatureHighC=30,3") &&
-                 !saved.contains("cellSpreadMv"),
+                 saved.contains("fullChargeDays=0") && !saved.contains("cellSpreadMv"),
              qPrintable(saved));
     page->limitBox(LimitKind::ModuleTemperatureHigh)->setChecked(false);
     f.window.loadSettings();
     QVERIFY(page->limitBox(LimitKind::ModuleTemperatureHigh)->isChecked());
     QCOMPARE(page->limitValueBox(LimitKind::ModuleTemperatureHigh)->value(), 30);
     QCOMPARE(page->limitHysteresisBox(LimitKind::ModuleTemperatureHigh)->value(), 3);
+    QCOMPARE(page->fullChargeBox()->value(), 0);
+    // The day of the last full charge is kept beside the settings, Save or not.
+    QVERIFY(QFile::exists(QFileInfo(f.settingsPath()).dir().filePath("qvl-last-full-charge.txt")));
 }
 
 QTEST_MAIN(TestAlarmWindow)

@@ -1,4 +1,3 @@
-#include "MissingServer.h"
 #include "NotifyTestServer.h"
 #include "TestCertificates.h"
 #include "TestEnvironment.h"
@@ -12,10 +11,6 @@
 // The e-mail channel against a real SMTP server (aiosmtpd) with STARTTLS or
 // TLS and a login.
 namespace {
-
-#define REQUIRE_SMTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::SmtpStartTls))                                  \
-    SERVER_MISSING("python3-aiosmtpd is not installed (scripts/install-deps.sh installs it)")
 
 const QString User = "battery@example.org";
 const QString Password = "m41l-s3cret";
@@ -67,8 +62,8 @@ void TestEmailChannel::aMailReachesEveryRecipient()
     QSignalSpy failed(&channel, &NotifyChannel::failed);
     channel.send({testNotice(true, "1", "3", "Cell 3 Volt. State is Low", "Low"),
                   testNotice(false, "2", "", "Volt.St is Over", "Over")});
-    QVERIFY2(delivered.wait(20000), failed.isEmpty() ? qPrintable(server.output())
-                                                     : qPrintable(failed.first().first().toString()));
+    QVERIFY2(delivered.wait(20000),
+             failed.isEmpty() ? qPrintable(server.output()) : qPrintable(failed.first().first().toString()));
     QCOMPARE(server.records().size(), 1);
     const QJsonObject mail = server.records().first();
     QCOMPARE(mail.value("from").toString(), User);
@@ -76,11 +71,13 @@ void TestEmailChannel::aMailReachesEveryRecipient()
              QVariantList({"owner@example.org", "neighbour@example.net"}));
     QCOMPARE(mail.value("login").toString(), User);
     const QString data = mail.value("data").toString();
-    QVERIFY2(data.contains("Subject: 1 alarm raised, 1 cleared on stack SIM0000000000001\r\n"), qPrintable(data));
+    QVERIFY2(data.contains("Subject: 1 alarm raised, 1 cleared on stack SIM0000000000001\r\n"),
+             qPrintable(data));
     QVERIFY(data.contains("From: Battery <battery@example.org>\r\n"));
     QVERIFY(data.contains("To: owner@example.org, neighbour@example.net\r\n"));
-    QVERIFY(data.contains("\r\n\r\nraised 2026-12-16 12:00:05  module 1 cell 3: Cell 3 Volt. State is Low (Low)\r\n"
-                          "cleared 2026-12-16 12:00:05  module 2: Volt.St is Over (Over)\r\n"));
+    QVERIFY(data.contains(
+        "\r\n\r\nraised 2026-12-16 12:00:05  module 1 cell 3: Cell 3 Volt. State is Low (Low)\r\n"
+        "cleared 2026-12-16 12:00:05  module 2: Volt.St is Over (Over)\r\n"));
     QVERIFY(!data.contains("s3cret"));
 }
 
@@ -92,7 +89,8 @@ void TestEmailChannel::refusals_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("a wrong password") << "wrong-s3cret" << false << false << "localhost: Login denied";
     QTest::newRow("a certificate of another authority")
-        << Password << true << false << "localhost: SSL certificate problem: unable to get local issuer certificate";
+        << Password << true << false
+        << "localhost: SSL certificate problem: unable to get local issuer certificate";
     QTest::newRow("no server") << Password << false << true << "localhost: Failed to connect";
 }
 

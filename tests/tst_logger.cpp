@@ -4,14 +4,13 @@
 #include "MqttSubscriber.h"
 #include "Ser2NetProcess.h"
 #include "SimulatorProcess.h"
+#include "SqliteReadings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,24 +27,6 @@ const QString Stack = "qvl/SIM0000000000001";
 QJsonObject json(const QByteArray& payload)
 {
     return QJsonDocument::fromJson(payload).object();
-}
-
-int sqliteReadings(const QString& file)
-{
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-count");
-        db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM VAVAVURIR") && query.next())
-                count = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-logger-count");
-    return count;
 }
 
 #define REQUIRE_MOSQUITTO()                                                                                  \

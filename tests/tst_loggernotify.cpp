@@ -1,14 +1,12 @@
 #include "LoggerProcess.h"
-#include "MissingServer.h"
 #include "NotifyTestServer.h"
 #include "SimulatorProcess.h"
+#include "SqliteReadings.h"
 #include "TestFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,14 +15,6 @@
 // The logger binary tells the owner of its alarms: a console that falls
 // silent and answers again, against real servers for each channel.
 namespace {
-
-#define REQUIRE_HTTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
-    SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
-
-#define REQUIRE_SMTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::SmtpStartTls))                                  \
-    SERVER_MISSING("python3-aiosmtpd is not installed (scripts/install-deps.sh installs it)")
 
 const QString Silent = "+ No complete reply to 3 polls in a row";
 const QString Answering = "- No complete reply to 3 polls in a row";
@@ -51,29 +41,11 @@ QStringList alarmsTaken(NotifyTestServer& server, const QString& path)
             list = {message};
         for (const QJsonValue& value : std::as_const(list)) {
             const QJsonObject alarm = value.toObject();
-            alarms << (alarm.value("event").toString() == "raised" ? "+" : "-") + alarm.value("module").toString() +
-                          " " + alarm.value("alarm").toString();
+            alarms << (alarm.value("event").toString() == "raised" ? "+" : "-") +
+                          alarm.value("module").toString() + " " + alarm.value("alarm").toString();
         }
     }
     return alarms;
-}
-
-int sqliteReadings(const QString& file)
-{
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-loggernotify-count");
-        db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM VAVAVURIR") && query.next())
-                count = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-loggernotify-count");
-    return count;
 }
 
 } // namespace
@@ -114,13 +86,14 @@ void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
                           "--config", config, "--notify-ntfy", server.url("ntfy-battery"),
                           "--notify-ntfy-token-file", token, "--notify-webhook", server.url("hook"),
                           "--notify-webhook-secret-file", secret});
-    QVERIFY2(logger.waitForLine("Alarms are sent by ntfy at 127.0.0.1, webhook at 127.0.0.1, e-mail by localhost") >=
-                 0,
+    QVERIFY2(logger.waitForLine(
+                 "Alarms are sent by ntfy at 127.0.0.1, webhook at 127.0.0.1, e-mail by localhost") >= 0,
              qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
 
     writeFile(scenario, "silent\n");
-    QVERIFY2(logger.waitForLine("Alarm raised: No complete reply", 0, 40000) >= 0, qPrintable(logger.journal()));
+    QVERIFY2(logger.waitForLine("Alarm raised: No complete reply", 0, 40000) >= 0,
+             qPrintable(logger.journal()));
     QVERIFY2(server.waitForRecords(2), qPrintable(logger.journal()));
     writeFile(scenario, "normal\n");
     QVERIFY2(server.waitForRecords(4, 40000), qPrintable(logger.journal()));
@@ -150,7 +123,8 @@ void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
     logger.signal(SIGTERM);
     QVERIFY(logger.waitForExit(15000));
     QCOMPARE(logger.exitCode(), 0);
-    QVERIFY2(logger.journal().contains("Notified by e-mail by localhost: 1 alarm(s)"), qPrintable(logger.journal()));
+    QVERIFY2(logger.journal().contains("Notified by e-mail by localhost: 1 alarm(s)"),
+             qPrintable(logger.journal()));
     QVERIFY(!logger.journal().contains("s3cret"));
 }
 
@@ -163,14 +137,15 @@ void TestLoggerNotify::aServerThatIsDownCostsNoPollAndGetsItsMessagesLater()
     QTemporaryDir state;
     const QString link = state.filePath("console");
     auto simulator = std::make_unique<SimulatorProcess>(QStringList{"--units", "2", "--link", link});
-    LoggerProcess logger({"--port", link, "--interval", "1", "--state-dir", state.path(), "--config", "/dev/null",
-                          "--notify-webhook", server.url("hook")});
+    LoggerProcess logger({"--port", link, "--interval", "1", "--state-dir", state.path(), "--config",
+                          "/dev/null", "--notify-webhook", server.url("hook")});
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
 
     // The device goes and comes back while nobody takes the messages.
     simulator.reset();
     QVERIFY2(logger.waitForLine("Alarm raised: Connection lost") >= 0, qPrintable(logger.journal()));
-    const int failed = logger.waitForLine("Cannot notify by webhook at 127.0.0.1: 127.0.0.1: connection refused");
+    const int failed =
+        logger.waitForLine("Cannot notify by webhook at 127.0.0.1: 127.0.0.1: connection refused");
     QVERIFY2(failed >= 0, qPrintable(logger.journal()));
     simulator = std::make_unique<SimulatorProcess>(QStringList{"--units", "2", "--link", link});
     QVERIFY2(logger.waitForLine("Alarm cleared: Connection lost") >= 0, qPrintable(logger.journal()));
@@ -206,6 +181,10 @@ void TestLoggerNotify::anOwnLimitOfTheConfigIsSent()
                      .match(alarm)
                      .hasMatch(),
                  qPrintable(alarm));
+    // The full-charge reminder counts from the first table, kept in the state folder.
+    QVERIFY(QDate::fromString(QString::fromLatin1(readFile(state.filePath("last-full-charge")).trimmed()),
+                              Qt::ISODate)
+                .isValid());
 }
 
 void TestLoggerNotify::secretsOnlyFromFiles_data()

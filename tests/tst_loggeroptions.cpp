@@ -77,9 +77,10 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
 void TestLoggerOptions::notificationKeys()
 {
     QTemporaryDir dir;
-    const QString conf = writeFile(dir.filePath("logger.conf"),
-                                   "port = p\nnotify-ntfy = https://ntfy.sh/garage\nnotify-ntfy-token-file = /etc/t\n"
-                                   "notify-webhook = http://ha.local:8123/api/webhook/x\nnotify-quiet = 0\n");
+    const QString conf =
+        writeFile(dir.filePath("logger.conf"),
+                  "port = p\nnotify-ntfy = https://ntfy.sh/garage\nnotify-ntfy-token-file = /etc/t\n"
+                  "notify-webhook = http://ha.local:8123/api/webhook/x\nnotify-quiet = 0\n");
     const LoggerOptions o = LoggerOptions::parse(
         {"qvl-battery-logger", "--config", conf, "--notify-webhook-secret-file", "/etc/s"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -93,8 +94,8 @@ void TestLoggerOptions::notificationKeys()
 
     const LoggerOptions mail = LoggerOptions::parse(
         {"qvl-battery-logger", "--port", "p", "--notify-email", "me@example.org, you@example.net", "--smtp",
-         "smtps://mail.example.org:465", "--smtp-user", "battery@example.org", "--smtp-password-file", "/etc/pw",
-         "--smtp-ca-file", "/etc/ca.pem"},
+         "smtps://mail.example.org:465", "--smtp-user", "battery@example.org", "--smtp-password-file",
+         "/etc/pw", "--smtp-ca-file", "/etc/ca.pem"},
         home(dir.path()));
     QCOMPARE(mail.outcome, LoggerOptions::Outcome::Run);
     QVERIFY(mail.notify.any());
@@ -104,16 +105,18 @@ void TestLoggerOptions::notificationKeys()
     QCOMPARE(mail.notify.smtpCaFile, "/etc/ca.pem");
     // The login names the sender when it is an address.
     QCOMPARE(mail.notify.from, "battery@example.org");
-    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).notify.quietMin, 30);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).notify.quietMin,
+             30);
 }
 
 void TestLoggerOptions::limitKeys()
 {
     QTemporaryDir dir;
-    const QString conf = writeFile(dir.filePath("logger.conf"), "port = p\nlimit-cell-voltage-high = 3550, 15\n"
-                                                                "limit-charge-low = 15\nlimit-module-temperature-low = -5\n");
-    const LoggerOptions o =
-        LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--limit-cell-spread", "80,5"}, home(dir.path()));
+    const QString conf =
+        writeFile(dir.filePath("logger.conf"), "port = p\nlimit-cell-voltage-high = 3550, 15\n"
+                                               "limit-charge-low = 15\nlimit-module-temperature-low = -5\n");
+    const LoggerOptions o = LoggerOptions::parse(
+        {"qvl-battery-logger", "--config", conf, "--limit-cell-spread", "80,5"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
     QCOMPARE(o.alarms.limits[LimitKind::CellVoltageHigh], (AlarmLimit{true, 3550, 15}));
     QCOMPARE(o.alarms.limits[LimitKind::ChargeLow], (AlarmLimit{true, 15, 5}));
@@ -121,7 +124,13 @@ void TestLoggerOptions::limitKeys()
     QVERIFY(!o.alarms.limits[LimitKind::CellVoltageLow].on);
     QCOMPARE(o.alarms.cellSpreadMv, 80);
     QCOMPARE(o.alarms.spreadHysteresisMv, 5);
-    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).alarms, AlarmOptions());
+    QCOMPARE(o.alarms.fullChargeDays, 30);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p", "--full-charge-days", "0"},
+                                  home(dir.path()))
+                 .alarms.fullChargeDays,
+             0);
+    QCOMPARE(LoggerOptions::parse({"qvl-battery-logger", "--port", "p"}, home(dir.path())).alarms,
+             AlarmOptions());
 }
 
 void TestLoggerOptions::refusals_data()
@@ -148,34 +157,43 @@ void TestLoggerOptions::refusals_data()
                                                   << QByteArray() << "Unknown option 'mqtt-password'";
     QTest::newRow("password in the config") << QStringList{} << QByteArray("port=p\nmqtt-password = secret\n")
                                             << "give the password in a file of its own";
-    QTest::newRow("token in the config") << QStringList{} << QByteArray("port=p\nnotify-ntfy-token = secret\n")
-                                         << "give the token in a file of its own (notify-ntfy-token-file)";
-    QTest::newRow("ntfy not over http") << QStringList{"--port", "p", "--notify-ntfy", "ntfy.sh/topic"} << QByteArray()
-                                        << "notify-ntfy must be an http:// or https:// address";
+    QTest::newRow("token in the config")
+        << QStringList{} << QByteArray("port=p\nnotify-ntfy-token = secret\n")
+        << "give the token in a file of its own (notify-ntfy-token-file)";
+    QTest::newRow("ntfy not over http")
+        << QStringList{"--port", "p", "--notify-ntfy", "ntfy.sh/topic"} << QByteArray()
+        << "notify-ntfy must be an http:// or https:// address";
     QTest::newRow("quiet time beyond a week") << QStringList{"--port", "p", "--notify-quiet", "20000"}
                                               << QByteArray() << "notify-quiet must be 0 to 10080 minutes";
     QTest::newRow("mail without a server") << QStringList{"--port", "p", "--notify-email", "me@example.org"}
                                            << QByteArray() << "notify-email needs a mail server";
     QTest::newRow("mail without a sender")
-        << QStringList{"--port", "p", "--notify-email", "me@example.org", "--smtp", "smtp://mail:587"} << QByteArray()
-        << "notify-email needs a sender address";
-    QTest::newRow("not a mail address") << QStringList{"--port", "p", "--notify-email", "me at home"} << QByteArray()
-                                        << "\"me at home\" is no mail address";
-    QTest::newRow("mail server over http") << QStringList{"--port", "p", "--smtp", "http://mail"} << QByteArray()
-                                           << "smtp must be smtp://host:port or smtps://host:port";
+        << QStringList{"--port", "p", "--notify-email", "me@example.org", "--smtp", "smtp://mail:587"}
+        << QByteArray() << "notify-email needs a sender address";
+    QTest::newRow("not a mail address") << QStringList{"--port", "p", "--notify-email", "me at home"}
+                                        << QByteArray() << "\"me at home\" is no mail address";
+    QTest::newRow("mail server over http")
+        << QStringList{"--port", "p", "--smtp", "http://mail"} << QByteArray()
+        << "smtp must be smtp://host:port or smtps://host:port";
     QTest::newRow("a login in the mail server's address")
         << QStringList{"--port", "p", "--smtp", "smtp://me:pw@mail:587"} << QByteArray()
         << "give the login with smtp-user and smtp-password-file";
-    QTest::newRow("mail password in the config") << QStringList{} << QByteArray("port=p\nsmtp-password = secret\n")
-                                                 << "give the password in a file of its own (smtp-password-file)";
-    QTest::newRow("a limit out of range") << QStringList{"--port", "p", "--limit-cell-voltage-high", "9000"}
-                                          << QByteArray()
-                                          << "limit-cell-voltage-high must be 1000 to 5000 mV, with a hysteresis of 0 "
-                                             "to 500 after a comma, not \"9000\"";
-    QTest::newRow("a limit that is no number") << QStringList{} << QByteArray("port=p\nlimit-charge-low = low\n")
-                                               << "limit-charge-low must be 1 to 99 %";
-    QTest::newRow("a spread with two hystereses") << QStringList{"--port", "p", "--limit-cell-spread", "80,5,5"}
-                                                  << QByteArray() << "limit-cell-spread must be 1 to 2000 mV";
+    QTest::newRow("mail password in the config")
+        << QStringList{} << QByteArray("port=p\nsmtp-password = secret\n")
+        << "give the password in a file of its own (smtp-password-file)";
+    QTest::newRow("a limit out of range")
+        << QStringList{"--port", "p", "--limit-cell-voltage-high", "9000"} << QByteArray()
+        << "limit-cell-voltage-high must be 1000 to 5000 mV, with a hysteresis of 0 "
+           "to 500 after a comma, not \"9000\"";
+    QTest::newRow("a limit that is no number")
+        << QStringList{} << QByteArray("port=p\nlimit-charge-low = low\n")
+        << "limit-charge-low must be 1 to 99 %";
+    QTest::newRow("a reminder beyond a year")
+        << QStringList{"--port", "p", "--full-charge-days", "400"} << QByteArray()
+        << "full-charge-days must be 0 to 365 days, not \"400\"";
+    QTest::newRow("a spread with two hystereses")
+        << QStringList{"--port", "p", "--limit-cell-spread", "80,5,5"} << QByteArray()
+        << "limit-cell-spread must be 1 to 2000 mV";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

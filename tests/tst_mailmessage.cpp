@@ -18,8 +18,9 @@ private slots:
 void TestMailMessage::headersThenTheBodyWithCrlf()
 {
     const QDateTime date(QDate(2026, 12, 16), QTime(12, 0, 5), Qt::OffsetFromUTC, 3600);
-    const QByteArray mail = MailMessage::make("Battery <battery@example.org>", {"a@example.org", "b@example.net"},
-                                              "Alarm raised", "line one\nline two", date);
+    const QByteArray mail =
+        MailMessage::make("Battery <battery@example.org>", {"a@example.org", "b@example.net"}, "Alarm raised",
+                          "line one\nline two", date);
     const qsizetype split = mail.indexOf("\r\n\r\n");
     QVERIFY(split > 0);
     const QList<QByteArray> headers = mail.left(split).split('\n');

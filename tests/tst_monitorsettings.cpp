@@ -156,9 +156,11 @@ void TestMonitorSettings::ownLimitsAreWrittenEachOnceChanged()
     options.alarms.limits[LimitKind::CellVoltageHigh] = {true, 3550, 15};
     options.alarms.limits[LimitKind::ModuleTemperatureLow] = {true, -5, 2};
     options.alarms.spreadHysteresisMv = 20;
+    options.alarms.fullChargeDays = 0;
     QCOMPARE(writeAndRead(path, options),
-             Saved + "[Alarms]\r\ncellSpreadHysteresisMv=20\r\ncellVoltageHighMv=3550,15\r\n"
-                     "moduleTemperatureLowC=-5,2\r\n");
+             Saved +
+                 "[Alarms]\r\ncellSpreadHysteresisMv=20\r\nfullChargeDays=0\r\ncellVoltageHighMv=3550,15\r\n"
+                 "moduleTemperatureLowC=-5,2\r\n");
     const AlarmOptions back = MonitorSettings::read(IniFile(path)).alarms;
     QCOMPARE(back, options.alarms);
     // Switched off again, it stays in the file as off.
@@ -166,8 +168,10 @@ void TestMonitorSettings::ownLimitsAreWrittenEachOnceChanged()
     QVERIFY(writeAndRead(path, options).contains("cellVoltageHighMv=off\r\n"));
     QVERIFY(!MonitorSettings::read(IniFile(path)).alarms.limits[LimitKind::CellVoltageHigh].on);
     // A garbled or absurd limit is off; a hysteresis left out is the proposed one.
-    writeFile(path, "[Alarms]\ncellVoltageLowMv=lots\ncellTemperatureHighC=500\nchargeLowPercent=15\n");
+    writeFile(path, "[Alarms]\ncellVoltageLowMv=lots\ncellTemperatureHighC=500\nchargeLowPercent=15\n"
+                    "fullChargeDays=9999\n");
     const AlarmOptions read = MonitorSettings::read(IniFile(path)).alarms;
+    QCOMPARE(read.fullChargeDays, AlarmOptions::MaxFullChargeDays);
     QVERIFY(!read.limits[LimitKind::CellVoltageLow].on);
     QVERIFY(!read.limits[LimitKind::CellTemperatureHigh].on);
     QCOMPARE(read.limits[LimitKind::ChargeLow], (AlarmLimit{true, 15, 5}));

@@ -1,4 +1,3 @@
-#include "MissingServer.h"
 #include "NotifyTestServer.h"
 #include "SimulatorProcess.h"
 #include "TestEnvironment.h"
@@ -40,14 +39,16 @@ QStringList webhookAlarms(NotifyTestServer& server)
     for (const QJsonObject& record : server.records()) {
         if (!record.value("path").toString().startsWith("/hook"))
             continue;
-        const QJsonObject message = QJsonDocument::fromJson(record.value("body").toString().toUtf8()).object();
+        const QJsonObject message =
+            QJsonDocument::fromJson(record.value("body").toString().toUtf8()).object();
         QJsonArray list = message.value("alarms").toArray();
         if (message.value("event").toString() != "burst")
             list = {message};
         for (const QJsonValue& alarm : std::as_const(list)) {
             const QJsonObject a = alarm.toObject();
-            alarms << QString(a.value("event").toString() == "raised" ? "+" : "-") + a.value("module").toString() +
-                          "/" + a.value("cell").toString() + " " + a.value("alarm").toString();
+            alarms << QString(a.value("event").toString() == "raised" ? "+" : "-") +
+                          a.value("module").toString() + "/" + a.value("cell").toString() + " " +
+                          a.value("alarm").toString();
         }
     }
     return alarms;
@@ -57,10 +58,6 @@ QString low(int cell, bool raised = true)
 {
     return QString(raised ? "+" : "-") + QString("1/%1 Cell %1 Volt. State is Low").arg(cell);
 }
-
-#define REQUIRE_HTTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
-    SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
 
 } // namespace
 
@@ -181,8 +178,9 @@ void TestNotifier::aServerThatIsDownGetsItsMessagesOnceBack()
     QCOMPARE(webhookAlarms(server), QStringList({low(1), low(2)}));
     QCOMPARE(server.records().first().value("path").toString(), "/hook?key=hidden");
     QTRY_COMPARE(lines.size(), 2);
-    QVERIFY2(lines.last().first().toString().startsWith("Notified by webhook at 127.0.0.1: 2 alarm(s), after "),
-             qPrintable(lines.last().first().toString()));
+    QVERIFY2(
+        lines.last().first().toString().startsWith("Notified by webhook at 127.0.0.1: 2 alarm(s), after "),
+        qPrintable(lines.last().first().toString()));
     QCOMPARE(notifier.waiting(), 0);
 }
 
@@ -207,7 +205,8 @@ void TestNotifier::aFullQueueDropsTheOldestAndSaysSo()
     QVERIFY(server.waitForRecords(1, 10000));
     QTest::qWait(600);
     QCOMPARE(webhookAlarms(server), QStringList({low(3), low(4), low(5), low(6), low(7)}));
-    QTRY_VERIFY(lines.last().first().toString().endsWith("; 3 older alarm(s) were dropped from the full queue"));
+    QTRY_VERIFY(
+        lines.last().first().toString().endsWith("; 3 older alarm(s) were dropped from the full queue"));
 }
 
 void TestNotifier::aFailingChannelHoldsNoOther()
@@ -290,8 +289,8 @@ void TestNotifier::aCellFaultOnTheSimulatorRaisesAndClears()
     link.poller().setCellInterval(1);
     link.poller().startFirstPoll();
     const QString cleared = "-1/3 Cell 3 Volt. State is Low";
-    QTRY_VERIFY2_WITH_TIMEOUT(webhookAlarms(server).contains(cleared), qPrintable(webhookAlarms(server).join('\n')),
-                              20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(webhookAlarms(server).contains(cleared),
+                              qPrintable(webhookAlarms(server).join('\n')), 20000);
     QTest::qWait(600);
 
     const QStringList sent = webhookAlarms(server);

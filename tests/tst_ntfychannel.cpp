@@ -1,4 +1,3 @@
-#include "MissingServer.h"
 #include "NotifyTestServer.h"
 #include "TestNotices.h"
 #include "core/notify/NtfyChannel.h"
@@ -10,9 +9,6 @@
 // The ntfy channel against a real HTTP server: ntfy's form of a message,
 // the token, a server that refuses.
 namespace {
-#define REQUIRE_HTTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
-    SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
 
 QJsonObject headers(const QJsonObject& record)
 {
@@ -43,17 +39,20 @@ void TestNtfyChannel::aMessageInNtfysForm_data()
     const AlarmNotice module = testNotice(false, "2", "", "Volt.St is Over", "Over");
     QTest::newRow("raised") << QList<AlarmNotice>{cell}
                             << "Alarm raised on stack SIM0000000000001: Cell 3 Volt. State is Low"
-                            << "raised 2026-12-16 12:00:05  module 1 cell 3: Cell 3 Volt. State is Low (Low)" << "4"
+                            << "raised 2026-12-16 12:00:05  module 1 cell 3: Cell 3 Volt. State is Low (Low)"
+                            << "4"
                             << "warning";
     QTest::newRow("cleared") << QList<AlarmNotice>{module}
                              << "Alarm cleared on stack SIM0000000000001: Volt.St is Over"
-                             << "cleared 2026-12-16 12:00:05  module 2: Volt.St is Over (Over)" << "3"
+                             << "cleared 2026-12-16 12:00:05  module 2: Volt.St is Over (Over)"
+                             << "3"
                              << "white_check_mark";
     QTest::newRow("both, one a line")
         << QList<AlarmNotice>{cell, module} << "1 alarm raised, 1 cleared on stack SIM0000000000001"
         << "raised 2026-12-16 12:00:05  module 1 cell 3: Cell 3 Volt. State is Low (Low)\n"
            "cleared 2026-12-16 12:00:05  module 2: Volt.St is Over (Over)"
-        << "4" << "warning";
+        << "4"
+        << "warning";
 }
 
 void TestNtfyChannel::aMessageInNtfysForm()

@@ -1,4 +1,3 @@
-#include "MissingServer.h"
 #include "NotifyTestServer.h"
 #include "TestNotices.h"
 #include "core/notify/WebhookChannel.h"
@@ -11,9 +10,6 @@
 // The webhook channel against a real HTTP server: one JSON object a
 // message, the secret header, a server that is not there.
 namespace {
-#define REQUIRE_HTTP()                                                                                       \
-    if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
-    SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
 
 // Sends `notices` and hands back the one request the server took.
 QJsonObject sent(NotifyTestServer& server, const QList<AlarmNotice>& notices, const QByteArray& secret = {})
@@ -48,7 +44,8 @@ void TestWebhookChannel::oneAlarmIsOneJsonObject_data()
     QTest::addColumn<AlarmNotice>("notice");
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a cell raised") << testNotice(true, "1", "3", "Cell 3 Volt. State is Low", "Low") << "raised"
+    QTest::newRow("a cell raised") << testNotice(true, "1", "3", "Cell 3 Volt. State is Low", "Low")
+                                   << "raised"
                                    << "Cell state";
     QTest::newRow("a module cleared") << testNotice(false, "2", "", "Volt.St is Over", "Over") << "cleared"
                                       << "Module state";
@@ -66,7 +63,8 @@ void TestWebhookChannel::oneAlarmIsOneJsonObject()
     QCOMPARE(record.value("path").toString(), "/api/webhook/battery");
     QCOMPARE(record.value("headers").toObject().value("content-type").toString(), "application/json");
     const QJsonObject object = body(record);
-    QCOMPARE(object.keys(), QStringList({"alarm", "cell", "event", "kind", "module", "stack", "time", "value"}));
+    QCOMPARE(object.keys(),
+             QStringList({"alarm", "cell", "event", "kind", "module", "stack", "time", "value"}));
     QCOMPARE(object.value("event").toString(), event);
     QCOMPARE(object.value("stack").toString(), "SIM0000000000001");
     QCOMPARE(object.value("module").toString(), notice.alarm.module);
@@ -103,7 +101,8 @@ void TestWebhookChannel::theSecretGoesOnlyInItsHeader()
     REQUIRE_HTTP();
     NotifyTestServer server(NotifyTestServer::Kind::Http);
     QVERIFY2(server.start(), qPrintable(server.output()));
-    const QJsonObject record = sent(server, {testNotice(true, "1", "", "Volt.St is Low", "Low")}, "hook-s3cret");
+    const QJsonObject record =
+        sent(server, {testNotice(true, "1", "", "Volt.St is Low", "Low")}, "hook-s3cret");
     QJsonObject headers = record.value("headers").toObject();
     QCOMPARE(headers.take("x-webhook-secret").toString(), "hook-s3cret");
     QVERIFY(!QJsonDocument(headers).toJson().contains("s3cret"));

@@ -49,6 +49,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         m_monitor.addOutput(*m_dayFile);
     }
     m_alarms.setOptions(options.alarms);
+    m_alarms.setFullChargeFile(QDir(options.stateDir).filePath(QStringLiteral("last-full-charge")));
     // Alarms before the broker: a module's problem goes out with its state.
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cells);
@@ -102,7 +103,8 @@ void LoggerService::start()
                  m_options.mqttUrl.isEmpty() ? QStringLiteral(", no broker")
                                              : QStringLiteral(", broker ") + m_options.mqttUrl));
     if (m_notifier)
-        say(QStringLiteral("Alarms are sent by %1").arg(m_notifier->channelNames().join(QStringLiteral(", "))));
+        say(QStringLiteral("Alarms are sent by %1")
+                .arg(m_notifier->channelNames().join(QStringLiteral(", "))));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     m_link.session().reconnect().setEnabled(!m_network);

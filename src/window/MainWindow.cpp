@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,9 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     // The stores first, then what judges and keeps the readings; the views
     // hear each update after them, in the order they are made.
     m_monitor.addOutput(m_storeOutput);
+    // Beside the settings, kept without Save: a restart must not count anew.
+    m_alarms.setFullChargeFile(
+        QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
     m_monitor.addAlarms(m_alarms);
     m_monitor.addOutput(m_cellSweep);
     m_monitor.addOutput(m_health);

@@ -66,8 +66,8 @@ bool NotifyTestServer::start()
     for (int tries = 0; tries < (choosePort ? 5 : 1); ++tries) {
         if (choosePort)
             m_port = freeLocalPort();
-        QStringList arguments{QStringLiteral(QVL_NOTIFY_TEST_SERVER),
-                              m_kind == Kind::Http ? "http" : "smtp", QString::number(m_port)};
+        QStringList arguments{QStringLiteral(QVL_NOTIFY_TEST_SERVER), m_kind == Kind::Http ? "http" : "smtp",
+                              QString::number(m_port)};
         if (m_kind == Kind::Http) {
             arguments << "--status" << QString::number(m_status);
         } else {
@@ -80,7 +80,8 @@ bool NotifyTestServer::start()
         m_process.start(Python, arguments);
         m_reading = QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { take(); });
         const QDeadlineTimer deadline(15000);
-        while (m_process.waitForStarted(5000) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        while (m_process.waitForStarted(5000) && !deadline.hasExpired() &&
+               m_process.state() == QProcess::Running) {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, m_port);
             if (probe.waitForConnected(500)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MissingServer.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -60,3 +62,11 @@ private:
     QByteArray m_errors;
     QList<QJsonObject> m_records;
 };
+
+// Ends a test for want of Python (the HTTP server) or python3-aiosmtpd.
+#define REQUIRE_HTTP()                                                                                       \
+    if (!NotifyTestServer::installed(NotifyTestServer::Kind::Http))                                          \
+    SERVER_MISSING("python3 is not installed (scripts/install-deps.sh installs it)")
+#define REQUIRE_SMTP()                                                                                       \
+    if (!NotifyTestServer::installed(NotifyTestServer::Kind::SmtpStartTls))                                  \
+    SERVER_MISSING("python3-aiosmtpd is not installed (scripts/install-deps.sh installs it)")

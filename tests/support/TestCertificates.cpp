@@ -11,8 +11,9 @@ namespace {
 // A self-signed CA in <stem>.crt/<stem>.key.
 bool makeCa(const QString& stem)
 {
-    return runTool(TestCertificates::openssl(), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                             "/CN=QVL test CA", "-keyout", stem + ".key", "-out", stem + ".crt"});
+    return runTool(TestCertificates::openssl(),
+                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=QVL test CA",
+                    "-keyout", stem + ".key", "-out", stem + ".crt"});
 }
 
 } // namespace
@@ -32,9 +33,10 @@ bool TestCertificates::make(const QString& folder)
     writeFile(server + ".ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
     return makeCa(ca) &&
            runTool(openssl(), {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
-                           server + ".key", "-out", server + ".csr"}) &&
-           runTool(openssl(), {"x509", "-req", "-in", server + ".csr", "-CA", ca + ".crt", "-CAkey", ca + ".key",
-                           "-CAcreateserial", "-days", "2", "-extfile", server + ".ext", "-out", server + ".crt"});
+                               server + ".key", "-out", server + ".csr"}) &&
+           runTool(openssl(),
+                   {"x509", "-req", "-in", server + ".csr", "-CA", ca + ".crt", "-CAkey", ca + ".key",
+                    "-CAcreateserial", "-days", "2", "-extfile", server + ".ext", "-out", server + ".crt"});
 }
 
 QString TestCertificates::stranger(const QString& stem)

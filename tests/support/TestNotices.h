@@ -40,5 +40,6 @@ inline StackUpdate alarmUpdate(const AlarmNotice& notice)
 inline StackUpdate lowCell(int cell, bool raised = true, const QDateTime& time = NoticeTime)
 {
     return alarmUpdate(testNotice(raised, QStringLiteral("1"), QString::number(cell),
-                                  QStringLiteral("Cell %1 Volt. State is Low").arg(cell), QStringLiteral("Low"), time));
+                                  QStringLiteral("Cell %1 Volt. State is Low").arg(cell),
+                                  QStringLiteral("Low"), time));
 }

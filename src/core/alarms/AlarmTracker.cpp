@@ -5,6 +5,7 @@
 #include "core/records/CellTable.h"
 #include "core/records/ChargePercent.h"
 #include "core/replies/UnitTableParser.h"
+#include "ground/AppError.h"
 
 #include <QSet>
 
@@ -73,6 +74,18 @@ QList<Alarm> cellConditions(const CellReading& reading)
 
 AlarmTracker::AlarmTracker(QObject* parent) : QObject(parent) {}
 
+void AlarmTracker::setOptions(const AlarmOptions& options)
+{
+    m_options = options;
+    m_reminder.setDays(options.fullChargeDays);
+}
+
+void AlarmTracker::setFullChargeFile(const QString& path)
+{
+    m_reminder = FullChargeReminder(path);
+    m_reminder.setDays(m_options.fullChargeDays);
+}
+
 void AlarmTracker::take(const StackUpdate& update)
 {
     switch (update.event) {
@@ -122,14 +135,21 @@ void AlarmTracker::moduleTable(const QList<ModuleReading>& rows, const QDateTime
     }
     const auto active = [this](const QString& key) { return m_active.contains(key); };
     seen.append(LimitAlarms::ofModules(rows, m_options, active));
+    if (const auto reminder = m_reminder.judge(rows, now))
+        seen.append(*reminder);
     settle(
         seen,
         [&](const Alarm& a) {
+            if (a.kind == AlarmKind::FullCharge)
+                return true;
+            // The stack's charge, a module's temperature.
             if (a.kind == AlarmKind::Limit && a.cell.isEmpty())
-                return a.module.isEmpty() || modules.contains(a.module); // the stack's charge, a module's temperature
+                return a.module.isEmpty() || modules.contains(a.module);
             return (a.kind == AlarmKind::ModuleState || a.kind == AlarmKind::Percentage) && modules.contains(a.module);
         },
         now);
+    if (const auto problem = m_reminder.takeProblem())
+        throw AppError(*problem);
 }
 
 void AlarmTracker::cellTable(const CellTable& table, const QDateTime& now)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullChargeReminder.h"
 #include "core/updates/MonitorOutput.h"
 #include "core/records/Alarm.h"
 #include "core/settings/AlarmSettings.h"
@@ -14,7 +15,8 @@ struct ModuleReading;
 // Decides from each reply what is out of the ordinary: a module state other
 // than Normal, a charge outside 0-100 %, a cell state other than Normal, a
 // module whose cells drift apart, a figure beyond a limit the owner set, a
-// stack that stopped answering, a lost port. A condition raises its alarm
+// stack not fully charged for too long, a stack that stopped answering, a
+// lost port. A condition raises its alarm
 // once, when it first appears, and clears it when a later reply shows it gone
 // (a figure: back by its limit's hysteresis).
 class AlarmTracker : public QObject, public MonitorOutput
@@ -29,7 +31,8 @@ public:
     void take(const StackUpdate& update) override;
 
     // The rows of one module table ("unit" or "pwr"). Modules the reply does
-    // not list keep their alarms: nothing new is known of them.
+    // not list keep their alarms: nothing new is known of them. Throws
+    // AppError, after judging, when the day of a full charge cannot be kept.
     void moduleTable(const QList<ModuleReading>& rows, const QDateTime& now);
     // A cell table ("bat" or "bat N"). Only the cells it lists are judged:
     // a row it had to skip keeps its cell's alarms, a table without
@@ -39,8 +42,12 @@ public:
     // anew by the next cell table.
     void setCellSpreadMv(int millivolts) { m_options.cellSpreadMv = millivolts; }
     int cellSpreadMv() const { return m_options.cellSpreadMv; }
-    // The spread, its hysteresis and the owner's limits; judged anew by the next tables.
-    void setOptions(const AlarmOptions& options) { m_options = options; }
+    // The spread, its hysteresis, the owner's limits and the days of the
+    // full-charge reminder; judged anew by the next tables.
+    void setOptions(const AlarmOptions& options);
+    // Where the day of the last full charge is kept across restarts (read now).
+    void setFullChargeFile(const QString& path);
+    const FullChargeReminder& fullChargeReminder() const { return m_reminder; }
     // A poll ended: answered with a complete reply or not.
     void pollEnded(bool answered, const QDateTime& now);
     void portLost(const QString& reason, const QDateTime& now);
@@ -70,4 +77,5 @@ private:
     qint64 m_nextId = 1;
     int m_unanswered = 0;
     AlarmOptions m_options;
+    FullChargeReminder m_reminder;
 };

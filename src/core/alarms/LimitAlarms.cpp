@@ -7,29 +7,31 @@
 
 namespace {
 
-QString figureText(const LimitSpec& spec, double figure)
+QString figureText(const LimitDefinition& definition, double figure)
 {
-    const int decimals = QString::fromUtf8(spec.unit) == QStringLiteral("\u00b0C") ? 1 : 0;
-    return QStringLiteral("%1 %2").arg(QString::number(figure, 'f', decimals), QString::fromUtf8(spec.unit));
+    const int decimals = QString::fromUtf8(definition.unit) == QStringLiteral("\u00b0C") ? 1 : 0;
+    return QStringLiteral("%1 %2").arg(QString::number(figure, 'f', decimals),
+                                       QString::fromUtf8(definition.unit));
 }
 
 // `place` names what the figure is of: "Cell 3 voltage", "Module 2 temperature".
 std::optional<Alarm> judged(LimitKind kind, const AlarmOptions& options, double figure, const QString& module,
                             const QString& cell, const QString& place, const LimitAlarms::Active& active)
 {
-    const LimitSpec& spec = AlarmLimits::spec(kind);
+    const LimitDefinition& definition = AlarmLimits::definition(kind);
     const AlarmLimit& limit = options.limits[kind];
     Alarm alarm;
     alarm.kind = AlarmKind::Limit;
     alarm.module = module;
     alarm.cell = cell;
-    alarm.subject = QString::fromUtf8(spec.subject);
-    if (!AlarmLimits::beyond(spec, limit, figure, active(alarm.key())))
+    alarm.subject = QString::fromUtf8(definition.subject);
+    if (!AlarmLimits::beyond(definition, limit, figure, active(alarm.key())))
         return std::nullopt;
-    alarm.value = figureText(spec, figure);
-    alarm.what = QStringLiteral("%1 %2 %3 %4")
-                     .arg(place, alarm.value, spec.high ? QStringLiteral("above") : QStringLiteral("below"),
-                          figureText(spec, limit.value));
+    alarm.value = figureText(definition, figure);
+    alarm.what =
+        QStringLiteral("%1 %2 %3 %4")
+            .arg(place, alarm.value, definition.high ? QStringLiteral("above") : QStringLiteral("below"),
+                 figureText(definition, limit.value));
     return alarm;
 }
 
@@ -84,7 +86,8 @@ QList<Alarm> LimitAlarms::ofCells(int module, const QList<CellReading>& cells, c
             continue;
         const QString temperature = QStringLiteral("Cell %1 temperature").arg(cell);
         for (const LimitKind kind : {LimitKind::CellTemperatureHigh, LimitKind::CellTemperatureLow})
-            add(found, judged(kind, options, *reading.temperatureMilliC / 1000.0, name, cell, temperature, active));
+            add(found,
+                judged(kind, options, *reading.temperatureMilliC / 1000.0, name, cell, temperature, active));
     }
 
     const std::optional<ModuleCellSummary> summary = CellSummary::ofModule(module, cells);

@@ -19,7 +19,8 @@ public:
     using Active = std::function<bool(const QString& key)>;
 
     // Module temperatures of each row, and the stack's charge (the rows' mean).
-    static QList<Alarm> ofModules(const QList<ModuleReading>& rows, const AlarmOptions& options, const Active& active);
+    static QList<Alarm> ofModules(const QList<ModuleReading>& rows, const AlarmOptions& options,
+                                  const Active& active);
     // Cell voltages and temperatures of one module's cells, and their spread.
     static QList<Alarm> ofCells(int module, const QList<CellReading>& cells, const AlarmOptions& options,
                                 const Active& active);

@@ -114,6 +114,8 @@ QString kindId(AlarmKind kind)
         return QStringLiteral("port_lost");
     case AlarmKind::Limit:
         return QStringLiteral("limit");
+    case AlarmKind::FullCharge:
+        return QStringLiteral("full_charge");
     }
     return QStringLiteral("alarm");
 }
@@ -136,6 +138,8 @@ QString alarmName(const Alarm& alarm)
         return QStringLiteral("Port lost");
     case AlarmKind::Limit:
         return subject + QStringLiteral(" limit");
+    case AlarmKind::FullCharge:
+        return QStringLiteral("Full charge due");
     }
     return QStringLiteral("Alarm");
 }

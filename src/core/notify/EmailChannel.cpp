@@ -19,12 +19,7 @@ EmailChannel::EmailChannel(const SmtpSettings& settings, const Environment& cloc
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_thread.setObjectName(QStringLiteral("smtp"));
     m_sender->moveToThread(&m_thread);
-    connect(m_sender, &SmtpSender::finished, this, [this](bool ok, const QString& reason) {
-        if (ok)
-            emit delivered();
-        else
-            emit failed(reason);
-    });
+    connect(m_sender, &SmtpSender::finished, this, &EmailChannel::finish);
     m_thread.start();
 }
 
@@ -46,6 +41,6 @@ void EmailChannel::send(const QList<AlarmNotice>& notices)
     const QByteArray message = MailMessage::make(
         m_settings.from, m_settings.to, NoticeText::title(notices),
         NoticeText::body(notices) + QStringLiteral("\n\n-- \nqvl-battery-logger\n"), m_clock.now());
-    QMetaObject::invokeMethod(m_sender, [sender = m_sender, message] { sender->send(message); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_sender, [sender = m_sender, message] { sender->send(message); }, Qt::QueuedConnection);
 }

@@ -43,7 +43,8 @@ HttpPost::~HttpPost()
     }
 }
 
-void HttpPost::post(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body)
+void HttpPost::post(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+                    const QByteArray& body)
 {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
@@ -72,7 +73,8 @@ void HttpPost::onFinished()
                      .arg(status)
                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        reason = QStringLiteral("%1 did not answer within %2 s").arg(reply->url().host()).arg(TimeoutMs / 1000);
+        reason =
+            QStringLiteral("%1 did not answer within %2 s").arg(reply->url().host()).arg(TimeoutMs / 1000);
     } else {
         reason = QStringLiteral("%1: %2").arg(reply->url().host(), errorName(reply->error()));
     }

@@ -10,8 +10,8 @@
 class MailMessage
 {
 public:
-    static QByteArray make(const QString& from, const QStringList& to, const QString& subject, const QString& body,
-                           const QDateTime& date);
+    static QByteArray make(const QString& from, const QStringList& to, const QString& subject,
+                           const QString& body, const QDateTime& date);
     // A header's words as they may stand in a header: as they are in ASCII,
     // else as RFC 2047 encoded words of UTF-8.
     static QByteArray headerWords(const QString& text);

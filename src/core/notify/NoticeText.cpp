@@ -36,8 +36,9 @@ QString NoticeText::title(const QList<AlarmNotice>& notices)
         parts << QStringLiteral("%1 %2 raised").arg(raised).arg(raised == 1 ? "alarm" : "alarms");
     if (raised < notices.size()) {
         const qsizetype cleared = notices.size() - raised;
-        parts << (raised > 0 ? QStringLiteral("%1 cleared").arg(cleared)
-                             : QStringLiteral("%1 %2 cleared").arg(cleared).arg(cleared == 1 ? "alarm" : "alarms"));
+        parts << (raised > 0
+                      ? QStringLiteral("%1 cleared").arg(cleared)
+                      : QStringLiteral("%1 %2 cleared").arg(cleared).arg(cleared == 1 ? "alarm" : "alarms"));
     }
     return parts.join(QStringLiteral(", ")) + stack;
 }
@@ -49,7 +50,8 @@ QString NoticeText::line(const AlarmNotice& notice)
         place << QStringLiteral("module ") + notice.alarm.module;
     if (!notice.alarm.cell.isEmpty())
         place << QStringLiteral("cell ") + notice.alarm.cell;
-    QString text = QStringLiteral("%1 %2  ").arg(notice.eventName(), notice.time().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QString text = QStringLiteral("%1 %2  ").arg(
+        notice.eventName(), notice.time().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (!place.isEmpty())
         text += place.join(QLatin1Char(' ')) + QStringLiteral(": ");
     text += notice.alarm.what;

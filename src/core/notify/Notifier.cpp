@@ -1,6 +1,6 @@
 #include "Notifier.h"
 
-#include "NotifyBackoff.h"
+#include "ground/RetryBackoff.h"
 #include "NotifyChannel.h"
 #include "core/updates/StackUpdate.h"
 
@@ -9,16 +9,17 @@
 struct Notifier::Lane
 {
     std::unique_ptr<NotifyChannel> channel;
-    std::unique_ptr<NotifyBackoff> backoff;
-    qint64 next = 0;         // the first notice it has not delivered
-    qint64 sendingEnd = -1;  // while a message is on its way: the notice after its last
+    std::unique_ptr<RetryBackoff> backoff;
+    qint64 next = 0;        // the first notice it has not delivered
+    qint64 sendingEnd = -1; // while a message is on its way: the notice after its last
     qint64 sendingCount = 0;
     int failures = 0;
     QString lastReason;
-    qint64 dropped = 0;      // notices the full queue took from it since it last delivered
+    qint64 dropped = 0; // notices the full queue took from it since it last delivered
 };
 
-Notifier::Notifier(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings), m_burst(this)
+Notifier::Notifier(const Settings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_burst(this)
 {
     m_burst.setSingleShot(true);
     m_burst.setInterval(settings.burstMs);
@@ -32,11 +33,12 @@ void Notifier::addChannel(std::unique_ptr<NotifyChannel> channel)
     auto lane = std::make_unique<Lane>();
     Lane* l = lane.get();
     l->channel = std::move(channel);
-    l->backoff = std::make_unique<NotifyBackoff>(m_settings.retryFirstMs, m_settings.retryLongestMs);
+    l->backoff = std::make_unique<RetryBackoff>(m_settings.retryFirstMs, m_settings.retryLongestMs);
     l->next = end();
     connect(l->channel.get(), &NotifyChannel::delivered, this, [this, l] { delivered(*l); });
-    connect(l->channel.get(), &NotifyChannel::failed, this, [this, l](const QString& reason) { failed(*l, reason); });
-    connect(l->backoff.get(), &NotifyBackoff::due, this, [this, l] { dispatch(*l); });
+    connect(l->channel.get(), &NotifyChannel::failed, this,
+            [this, l](const QString& reason) { failed(*l, reason); });
+    connect(l->backoff.get(), &RetryBackoff::due, this, [this, l] { dispatch(*l); });
     m_lanes.push_back(std::move(lane));
 }
 
@@ -92,9 +94,10 @@ void Notifier::enqueue(const AlarmNotice& notice)
                 continue;
             lane->next = m_firstSeq;
             if (lane->dropped++ == 0)
-                emit event(QStringLiteral("Notification queue full (%1 alarms): the oldest alarm for %2 is dropped")
-                               .arg(m_settings.maxQueued)
-                               .arg(lane->channel->name()));
+                emit event(
+                    QStringLiteral("Notification queue full (%1 alarms): the oldest alarm for %2 is dropped")
+                        .arg(m_settings.maxQueued)
+                        .arg(lane->channel->name()));
         }
     }
     if (!m_burst.isActive())

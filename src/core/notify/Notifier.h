@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class NotifyBackoff;
+class RetryBackoff;
 class NotifyChannel;
 
 // Tells the owner of every alarm raised and cleared, by each of its

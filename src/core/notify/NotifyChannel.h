@@ -24,4 +24,14 @@ signals:
     void delivered();
     // `reason` says what went wrong, without a secret.
     void failed(const QString& reason);
+
+protected:
+    // delivered() or failed(), as a sender finished.
+    void finish(bool ok, const QString& reason)
+    {
+        if (ok)
+            emit delivered();
+        else
+            emit failed(reason);
+    }
 };

@@ -13,5 +13,6 @@ class NotifyChannels
 public:
     // Throws AppError when a secret file cannot be read (naming the file,
     // never what it holds).
-    static std::vector<std::unique_ptr<NotifyChannel>> make(const NotifyOptions& options, const Environment& clock);
+    static std::vector<std::unique_ptr<NotifyChannel>> make(const NotifyOptions& options,
+                                                            const Environment& clock);
 };

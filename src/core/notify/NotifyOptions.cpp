@@ -45,7 +45,8 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
     options.smtpPasswordFile = value("smtp-password-file");
     options.smtpCaFile = value("smtp-ca-file");
     options.from = value("notify-from");
-    for (const auto& [key, url] : {std::pair{"notify-ntfy", options.ntfyUrl}, {"notify-webhook", options.webhookUrl}}) {
+    for (const auto& [key, url] :
+         {std::pair{"notify-ntfy", options.ntfyUrl}, {"notify-webhook", options.webhookUrl}}) {
         if (!url.isEmpty() && !isHttp(url))
             return QStringLiteral("%1 must be an http:// or https:// address").arg(QString::fromLatin1(key));
     }
@@ -67,7 +68,8 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
             (url.scheme() != QLatin1String("smtp") && url.scheme() != QLatin1String("smtps")))
             return QStringLiteral("smtp must be smtp://host:port or smtps://host:port");
         if (!url.userInfo().isEmpty())
-            return QStringLiteral("smtp: give the login with smtp-user and smtp-password-file, not in the address");
+            return QStringLiteral(
+                "smtp: give the login with smtp-user and smtp-password-file, not in the address");
     }
     if (!options.emailTo.isEmpty() && options.smtpUrl.isEmpty())
         return QStringLiteral("notify-email needs a mail server: smtp smtp://host:port");

@@ -6,12 +6,7 @@
 NtfyChannel::NtfyChannel(const QUrl& topicUrl, const QByteArray& token, QObject* parent)
     : NotifyChannel(parent), m_url(topicUrl), m_token(token), m_post(new HttpPost(this))
 {
-    connect(m_post, &HttpPost::finished, this, [this](bool ok, const QString& reason) {
-        if (ok)
-            emit delivered();
-        else
-            emit failed(reason);
-    });
+    connect(m_post, &HttpPost::finished, this, &NtfyChannel::finish);
 }
 
 QString NtfyChannel::name() const

@@ -8,12 +8,7 @@
 WebhookChannel::WebhookChannel(const QUrl& url, const QByteArray& secret, QObject* parent)
     : NotifyChannel(parent), m_url(url), m_secret(secret), m_post(new HttpPost(this))
 {
-    connect(m_post, &HttpPost::finished, this, [this](bool ok, const QString& reason) {
-        if (ok)
-            emit delivered();
-        else
-            emit failed(reason);
-    });
+    connect(m_post, &HttpPost::finished, this, &WebhookChannel::finish);
 }
 
 QString WebhookChannel::name() const

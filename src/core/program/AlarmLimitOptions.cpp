@@ -2,11 +2,12 @@
 
 #include "core/settings/AlarmSettings.h"
 
-
 namespace {
 const char* const SpreadKey = "limit-cell-spread";
+const char* const FullChargeKey = "full-charge-days";
 
-QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis, const QString& text)
+QString refusal(const QString& name, int min, int max, const QString& unit, int maxHysteresis,
+                const QString& text)
 {
     return QStringLiteral("%1 must be %2 to %3 %4, with a hysteresis of 0 to %5 after a comma, not \"%6\"")
         .arg(name)
@@ -22,9 +23,13 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
 {
     static const QList<OptionKey> list = [] {
         QList<OptionKey> keys;
-        for (const LimitSpec& spec : AlarmLimits::specs())
-            keys.append({spec.option, "VALUE[,HYSTERESIS]", spec.help});
-        keys.append({SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
+        for (const LimitDefinition& definition : AlarmLimits::definitions())
+            keys.append({definition.option, "VALUE[,HYSTERESIS]", definition.help});
+        keys.append(
+            {SpreadKey, "MV[,HYSTERESIS]", "Alarm when a module's cells differ by more (default 100,10)."});
+        keys.append({FullChargeKey, "DAYS",
+                     "Alarm when the stack has not been fully charged for this long (default "
+                     "30, 0: never)."});
         return keys;
     }();
     return list;
@@ -32,21 +37,31 @@ const QList<OptionKey>& AlarmLimitOptions::keys()
 
 QString AlarmLimitOptions::read(const QMap<QString, QString>& values, AlarmOptions& options)
 {
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const QString name = QString::fromLatin1(spec.option);
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const QString name = QString::fromLatin1(definition.option);
         if (!values.contains(name))
             continue;
-        const auto limit = AlarmLimits::read(spec, values.value(name));
+        const auto limit = AlarmLimits::read(definition, values.value(name));
         if (!limit)
-            return refusal(name, spec.min, spec.max, QString::fromUtf8(spec.unit), spec.maxHysteresis,
-                           values.value(name));
-        options.limits[spec.kind] = *limit;
+            return refusal(name, definition.min, definition.max, QString::fromUtf8(definition.unit),
+                           definition.maxHysteresis, values.value(name));
+        options.limits[definition.kind] = *limit;
+    }
+    const QString days = values.value(QString::fromLatin1(FullChargeKey)).trimmed();
+    if (!days.isEmpty()) {
+        bool ok = false;
+        options.fullChargeDays = days.toInt(&ok);
+        if (!ok || options.fullChargeDays < 0 || options.fullChargeDays > AlarmOptions::MaxFullChargeDays)
+            return QStringLiteral("%1 must be 0 to %2 days, not \"%3\"")
+                .arg(QString::fromLatin1(FullChargeKey))
+                .arg(AlarmOptions::MaxFullChargeDays)
+                .arg(days);
     }
     const QString spread = values.value(QString::fromLatin1(SpreadKey)).trimmed();
     if (spread.isEmpty())
         return QString();
-    const auto limit = AlarmLimits::readOn(spread, 1, AlarmOptions::MaxCellSpreadMv, options.spreadHysteresisMv,
-                                           AlarmOptions::MaxSpreadHysteresisMv);
+    const auto limit = AlarmLimits::readOn(spread, 1, AlarmOptions::MaxCellSpreadMv,
+                                           options.spreadHysteresisMv, AlarmOptions::MaxSpreadHysteresisMv);
     if (!limit)
         return refusal(QString::fromLatin1(SpreadKey), 1, AlarmOptions::MaxCellSpreadMv, QStringLiteral("mV"),
                        AlarmOptions::MaxSpreadHysteresisMv, spread);

@@ -9,7 +9,8 @@
 struct AlarmOptions;
 
 // The logger's keys of the alarm limits: one a limit ("limit-cell-voltage-high
-// = 3600,20"), and the cell spread ("limit-cell-spread = 100,10").
+// = 3600,20"), the cell spread ("limit-cell-spread = 100,10") and the days of
+// the full-charge reminder ("full-charge-days = 30").
 class AlarmLimitOptions
 {
 public:

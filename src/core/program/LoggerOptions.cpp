@@ -32,8 +32,8 @@ const Key Keys[] = {
 // The logger's own keys and those of the parts it reads options for.
 const QList<Key>& allKeys()
 {
-    static const QList<Key> keys = QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys() +
-                                    AlarmLimitOptions::keys();
+    static const QList<Key> keys =
+        QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys() + AlarmLimitOptions::keys();
     return keys;
 }
 

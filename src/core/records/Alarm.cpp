@@ -27,6 +27,8 @@ QString Alarm::kindName(AlarmKind kind)
         return QStringLiteral("Port lost");
     case AlarmKind::Limit:
         return QStringLiteral("Owner's limit");
+    case AlarmKind::FullCharge:
+        return QStringLiteral("Full charge due");
     }
     return QString();
 }

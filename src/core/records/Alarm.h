@@ -3,7 +3,16 @@
 #include <QDateTime>
 #include <QString>
 
-enum class AlarmKind { ModuleState, Percentage, CellState, CellSpread, SilentStack, PortLost, Limit };
+enum class AlarmKind {
+    ModuleState,
+    Percentage,
+    CellState,
+    CellSpread,
+    SilentStack,
+    PortLost,
+    Limit,
+    FullCharge
+};
 
 // One condition out of the ordinary, from when it was first seen until a later
 // reply showed it gone.

@@ -11,6 +11,7 @@ namespace {
 const QString SpreadKey = QStringLiteral("cellSpreadMv");
 const QString NotifyKey = QStringLiteral("notify");
 const QString SpreadHysteresisKey = QStringLiteral("cellSpreadHysteresisMv");
+const QString FullChargeKey = QStringLiteral("fullChargeDays");
 
 // A key that differs from its default, or that the file has already.
 void writeKey(IniFile& ini, const QString& key, const QString& text, bool isDefault)
@@ -34,10 +35,16 @@ AlarmOptions AlarmSettings::read(const IniFile& ini)
             std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultSpreadHysteresisMv), 0,
                        AlarmOptions::MaxSpreadHysteresisMv);
     }
+    if (const auto text = ini.read(Section, FullChargeKey)) {
+        options.fullChargeDays = std::clamp(readInteger(*text).value_or(AlarmOptions::DefaultFullChargeDays),
+                                            0, AlarmOptions::MaxFullChargeDays);
+    }
     // A limit the file garbles stays off.
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        if (const auto text = ini.read(Section, QString::fromLatin1(spec.key)))
-            options.limits[spec.kind] = AlarmLimits::read(spec, *text).value_or(AlarmLimit{false, spec.value, spec.hysteresis});
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        if (const auto text = ini.read(Section, QString::fromLatin1(definition.key)))
+            options.limits[definition.kind] =
+                AlarmLimits::read(definition, *text)
+                    .value_or(AlarmLimit{false, definition.value, definition.hysteresis});
     }
     return options;
 }
@@ -52,7 +59,10 @@ void AlarmSettings::write(IniFile& ini, const AlarmOptions& options)
     }
     writeKey(ini, SpreadHysteresisKey, QString::number(options.spreadHysteresisMv),
              options.spreadHysteresisMv == defaults.spreadHysteresisMv);
-    for (const LimitSpec& spec : AlarmLimits::specs())
-        writeKey(ini, QString::fromLatin1(spec.key), AlarmLimits::write(options.limits[spec.kind]),
-                 options.limits[spec.kind] == defaults.limits[spec.kind]);
+    writeKey(ini, FullChargeKey, QString::number(options.fullChargeDays),
+             options.fullChargeDays == defaults.fullChargeDays);
+    for (const LimitDefinition& definition : AlarmLimits::definitions())
+        writeKey(ini, QString::fromLatin1(definition.key),
+                 AlarmLimits::write(options.limits[definition.kind]),
+                 options.limits[definition.kind] == defaults.limits[definition.kind]);
 }

@@ -12,6 +12,8 @@ struct AlarmOptions
     static constexpr int MaxCellSpreadMv = 2000;
     static constexpr int DefaultSpreadHysteresisMv = 10;
     static constexpr int MaxSpreadHysteresisMv = 500;
+    static constexpr int DefaultFullChargeDays = 30;
+    static constexpr int MaxFullChargeDays = 365;
 
     // A module whose cells differ by more than this raises an alarm, cleared
     // once they are within it by the hysteresis.
@@ -21,6 +23,8 @@ struct AlarmOptions
     bool notify = false;
     // The owner's own limits, all off at first.
     AlarmLimits limits;
+    // An alarm when the stack has not been full for this many days; 0: none.
+    int fullChargeDays = DefaultFullChargeDays;
 
     bool isDefault() const { return *this == AlarmOptions(); }
     bool operator==(const AlarmOptions&) const = default;

@@ -36,9 +36,9 @@ QString AlarmSchema::text(const Alarm& alarm, AlarmColumn column)
 
 bool AlarmSchema::kindNamed(const QString& name, AlarmKind* kind)
 {
-    for (const AlarmKind k : {AlarmKind::ModuleState, AlarmKind::Percentage, AlarmKind::CellState,
-                              AlarmKind::CellSpread, AlarmKind::SilentStack, AlarmKind::PortLost,
-                              AlarmKind::Limit}) {
+    for (const AlarmKind k :
+         {AlarmKind::ModuleState, AlarmKind::Percentage, AlarmKind::CellState, AlarmKind::CellSpread,
+          AlarmKind::SilentStack, AlarmKind::PortLost, AlarmKind::Limit, AlarmKind::FullCharge}) {
         if (Alarm::kindName(k) == name) {
             *kind = k;
             return true;

@@ -57,11 +57,24 @@ void AlarmPage::build()
     m_spreadHysteresis->setPrefix(QStringLiteral("cleared "));
     m_spreadHysteresis->setSuffix(QStringLiteral(" mV below"));
     m_spreadHysteresis->setKeyboardTracking(false);
+    m_fullCharge = new QSpinBox(this);
+    m_fullCharge->setObjectName(QStringLiteral("FullChargeBox"));
+    m_fullCharge->setAccessibleName(QStringLiteral("Full charge reminder"));
+    m_fullCharge->setToolTip(
+        QStringLiteral("an alarm when the stack has not been fully charged for this long, "
+                       "so that its cells balance"));
+    m_fullCharge->setRange(0, AlarmOptions::MaxFullChargeDays);
+    m_fullCharge->setPrefix(QStringLiteral("Full charge reminder after "));
+    m_fullCharge->setSuffix(QStringLiteral(" days"));
+    m_fullCharge->setSpecialValueText(QStringLiteral("No full charge reminder"));
+    m_fullCharge->setKeyboardTracking(false);
     m_notify = new QCheckBox(QStringLiteral("Desktop notification"), this);
     m_notify->setObjectName(QStringLiteral("NotifyBox"));
     m_notify->setToolTip(QStringLiteral("also tell the desktop's notifications of each raised alarm"));
     options->addWidget(m_spread);
     options->addWidget(m_spreadHysteresis);
+    options->addSpacing(12);
+    options->addWidget(m_fullCharge);
     options->addSpacing(12);
     options->addWidget(m_notify);
     options->addStretch(1);
@@ -93,32 +106,33 @@ void AlarmPage::build()
     showOptions(m_options);
     connect(m_spread, &QSpinBox::valueChanged, this, &AlarmPage::edited);
     connect(m_spreadHysteresis, &QSpinBox::valueChanged, this, &AlarmPage::edited);
+    connect(m_fullCharge, &QSpinBox::valueChanged, this, &AlarmPage::edited);
     connect(m_notify, &QCheckBox::toggled, this, &AlarmPage::edited);
 }
 
 void AlarmPage::buildLimits(QGridLayout* grid)
 {
     // Two limits a row, each a box, its value and its hysteresis.
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        const QString subject = QString::fromUtf8(spec.subject);
-        const QString unit = QStringLiteral(" ") + QString::fromUtf8(spec.unit);
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        const QString subject = QString::fromUtf8(definition.subject);
+        const QString unit = QStringLiteral(" ") + QString::fromUtf8(definition.unit);
         auto* on = new QCheckBox(subject, this);
         on->setObjectName(QStringLiteral("LimitBox%1").arg(i));
         auto* value = new QSpinBox(this);
         value->setObjectName(QStringLiteral("LimitValueBox%1").arg(i));
         value->setAccessibleName(subject);
-        value->setRange(spec.min, spec.max);
-        value->setPrefix(spec.high ? QStringLiteral("above ") : QStringLiteral("below "));
+        value->setRange(definition.min, definition.max);
+        value->setPrefix(definition.high ? QStringLiteral("above ") : QStringLiteral("below "));
         value->setSuffix(unit);
         value->setKeyboardTracking(false);
         auto* hysteresis = new QSpinBox(this);
         hysteresis->setObjectName(QStringLiteral("LimitHysteresisBox%1").arg(i));
         hysteresis->setAccessibleName(subject + QStringLiteral(" hysteresis"));
         hysteresis->setToolTip(QStringLiteral("the alarm is cleared once the value is back by this much"));
-        hysteresis->setRange(0, spec.maxHysteresis);
+        hysteresis->setRange(0, definition.maxHysteresis);
         hysteresis->setPrefix(QStringLiteral("cleared "));
-        hysteresis->setSuffix(unit + (spec.high ? QStringLiteral(" below") : QStringLiteral(" above")));
+        hysteresis->setSuffix(unit + (definition.high ? QStringLiteral(" below") : QStringLiteral(" above")));
         hysteresis->setKeyboardTracking(false);
         const int row = int(i) / 2;
         const int column = int(i) % 2 * 4;
@@ -140,11 +154,12 @@ void AlarmPage::edited()
 {
     m_options.cellSpreadMv = m_spread->value();
     m_options.spreadHysteresisMv = m_spreadHysteresis->value();
+    m_options.fullChargeDays = m_fullCharge->value();
     m_options.notify = m_notify->isChecked();
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        m_options.limits[spec.kind] = {m_limitOn[i]->isChecked(), m_limitValue[i]->value(),
-                                       m_limitHysteresis[i]->value()};
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        m_options.limits[definition.kind] = {m_limitOn[i]->isChecked(), m_limitValue[i]->value(),
+                                             m_limitHysteresis[i]->value()};
         m_limitValue[i]->setEnabled(m_limitOn[i]->isChecked());
         m_limitHysteresis[i]->setEnabled(m_limitOn[i]->isChecked());
     }
@@ -156,26 +171,29 @@ void AlarmPage::showOptions(const AlarmOptions& options)
     m_options = options;
     // As the spin boxes would take it.
     m_options.cellSpreadMv = std::clamp(options.cellSpreadMv, 1, int(AlarmOptions::MaxCellSpreadMv));
-    m_options.spreadHysteresisMv = std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        AlarmLimit& limit = m_options.limits[spec.kind];
-        limit.value = std::clamp(limit.value, spec.min, spec.max);
-        limit.hysteresis = std::clamp(limit.hysteresis, 0, spec.maxHysteresis);
+    m_options.spreadHysteresisMv =
+        std::clamp(options.spreadHysteresisMv, 0, int(AlarmOptions::MaxSpreadHysteresisMv));
+    m_options.fullChargeDays = std::clamp(options.fullChargeDays, 0, int(AlarmOptions::MaxFullChargeDays));
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        AlarmLimit& limit = m_options.limits[definition.kind];
+        limit.value = std::clamp(limit.value, definition.min, definition.max);
+        limit.hysteresis = std::clamp(limit.hysteresis, 0, definition.maxHysteresis);
     }
     if (!m_table)
         return;
     // Shown, not edited: no control tells of it.
-    QList<QObject*> controls{m_spread, m_spreadHysteresis, m_notify};
+    QList<QObject*> controls{m_spread, m_spreadHysteresis, m_fullCharge, m_notify};
     for (std::size_t i = 0; i < AlarmLimits::Count; ++i)
         controls << m_limitOn[i] << m_limitValue[i] << m_limitHysteresis[i];
     for (QObject* control : std::as_const(controls))
         control->blockSignals(true);
     m_spread->setValue(m_options.cellSpreadMv);
     m_spreadHysteresis->setValue(m_options.spreadHysteresisMv);
+    m_fullCharge->setValue(m_options.fullChargeDays);
     m_notify->setChecked(m_options.notify);
-    for (const LimitSpec& spec : AlarmLimits::specs()) {
-        const std::size_t i = std::size_t(spec.kind);
-        const AlarmLimit& limit = m_options.limits[spec.kind];
+    for (const LimitDefinition& definition : AlarmLimits::definitions()) {
+        const std::size_t i = std::size_t(definition.kind);
+        const AlarmLimit& limit = m_options.limits[definition.kind];
         m_limitOn[i]->setChecked(limit.on);
         m_limitValue[i]->setValue(limit.value);
         m_limitHysteresis[i]->setValue(limit.hysteresis);

@@ -14,8 +14,8 @@ class QTableView;
 
 // The page "Alarms": the alarm options and the owner's limits above every
 // alarm of the run, newest first, active ones in bold on a warm background
-// with "active" in their Cleared column, so colour is never the only sign. Nothing modal: the page and the status line tell. Its
-// controls are made when it is first shown or asked for.
+// with "active" in their Cleared column, so colour is never the only sign. Nothing modal: the page and the
+// status line tell. Its controls are made when it is first shown or asked for.
 class AlarmPage : public QWidget
 {
     Q_OBJECT
@@ -29,10 +29,14 @@ public:
     QCheckBox* notifyBox() const { return built().m_notify; }
     QSpinBox* spreadBox() const { return built().m_spread; }
     QSpinBox* spreadHysteresisBox() const { return built().m_spreadHysteresis; }
+    QSpinBox* fullChargeBox() const { return built().m_fullCharge; }
     // An owner's limit: switched on by its box, its value and its hysteresis.
     QCheckBox* limitBox(LimitKind kind) const { return built().m_limitOn[std::size_t(kind)]; }
     QSpinBox* limitValueBox(LimitKind kind) const { return built().m_limitValue[std::size_t(kind)]; }
-    QSpinBox* limitHysteresisBox(LimitKind kind) const { return built().m_limitHysteresis[std::size_t(kind)]; }
+    QSpinBox* limitHysteresisBox(LimitKind kind) const
+    {
+        return built().m_limitHysteresis[std::size_t(kind)];
+    }
 
     void showOptions(const AlarmOptions& options);
     AlarmOptions options() const;
@@ -54,6 +58,7 @@ private:
     QCheckBox* m_notify = nullptr;
     QSpinBox* m_spread = nullptr;
     QSpinBox* m_spreadHysteresis = nullptr;
+    QSpinBox* m_fullCharge = nullptr;
     std::array<QCheckBox*, AlarmLimits::Count> m_limitOn{};
     std::array<QSpinBox*, AlarmLimits::Count> m_limitValue{};
     std::array<QSpinBox*, AlarmLimits::Count> m_limitHysteresis{};
