@@ -1,7 +1,10 @@
-// The module tables ("unit", "pwr") and the "stat" counters: rows are read
-// one by one, so the lines up to any point give the start of what all the
-// lines give, and lines that name no counter change no counter.
+// The module tables ("unit", "pwr"), the "stat" counters and the health
+// listings ("stat N", "soh N", "pwrsys"): rows and lines are read one by one,
+// so the lines up to any point give the start of what all the lines give,
+// and lines that name no counter change no counter.
 #include "FuzzCheck.h"
+#include "core/replies/HealthParser.h"
+#include "core/replies/KeyValueLines.h"
 #include "core/replies/StatParser.h"
 #include "core/replies/UnitTableParser.h"
 
@@ -46,5 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(stat.cycleTimes == fromCounters.cycleTimes && stat.resetTimes == fromCounters.resetTimes);
     if (stat.cycleTimes)
         FUZZ_CHECK(!stat.cycleTimes->contains(QLatin1Char('\n')));
+
+    const QList<ColumnValue> values = KeyValueLines::read(lines, QStringLiteral("stat 1"));
+    FUZZ_CHECK(values.size() <= lines.size());
+    FUZZ_CHECK(startsWith(values, KeyValueLines::read(lines.mid(0, cut), QStringLiteral("stat 1"))));
+    FUZZ_CHECK(HealthParser::moduleStats(lines, 1).values == values);
+    const CellHealthTable cells = HealthParser::cellHealth(lines, 1);
+    FUZZ_CHECK(cells.cells.size() <= lines.size());
+    FUZZ_CHECK(startsWith(cells.cells, HealthParser::cellHealth(lines.mid(0, cut), 1).cells));
+    const SystemHealth system = HealthParser::systemHealth(lines);
+    FUZZ_CHECK(!system.state.contains(QLatin1Char('\n')));
     return 0;
 }

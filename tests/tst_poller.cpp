@@ -101,8 +101,6 @@ private slots:
     void cellSweepOnTheSimulatorNeverOverlaps();
     void healthRoundRidesOnThePolls();
     void healthListingTheConsoleLacksIsNotAskedAgain();
-    void sleepingConsoleIsWokenThenRead_data();
-    void sleepingConsoleIsWokenThenRead();
     void consoleThatAnswersIsNeverWoken();
     void silentConsoleIsWokenOnceAnOpening();
 };
@@ -237,15 +235,27 @@ void TestPoller::firstPollAsksTheTableTheConsoleKnows()
 void TestPoller::consoleThatWakesLateIsAskedAgain_data()
 {
     QTest::addColumn<int>("interval");
-    QTest::newRow("polling off: the first poll once more") << 0;
-    QTest::newRow("polling on: the polls from Connect") << 1;
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("heard"); // the first lines the console heard
+    // It sleeps through the first "unit" and answers from a second later on;
+    // the wake-up frame is noise to it.
+    const QStringList late{"115200 unit", WakeUpHeard, "115200 unit", "115200 stat"};
+    QTest::newRow("polling off: the first poll once more") << 0 << "wakes" << late;
+    QTest::newRow("polling on: the polls from Connect") << 1 << "wakes" << late;
+    // Deaf to the first "unit"; woken by the frame at 1200 baud, it hears the rest at the set speed.
+    const QStringList sleeping{WakeUpHeard, "115200 unit", "115200 stat"};
+    QTest::newRow("sleeping at 1200 baud, polling off") << 0 << "sleeps" << sleeping;
+    QTest::newRow("sleeping at 1200 baud, polling on") << 1 << "sleeps" << sleeping;
 }
 
 void TestPoller::consoleThatWakesLateIsAskedAgain()
 {
     QFETCH(int, interval);
-    // It sleeps through the first "unit" and answers from a second later on.
-    SimulatorProcess sim({"--scenario", "wakes", "--wake-after", "1", "--units", "3"});
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, heard);
+    QTemporaryDir dir;
+    const QString record = dir.filePath("heard");
+    SimulatorProcess sim({"--scenario", scenario, "--wake-after", "1", "--units", "3", "--record", record});
     ConsoleLine line(sim.devicePath());
     line.session.setSilenceMs(ShortSilenceMs);
     line.poller.setInterval(interval);
@@ -254,6 +264,9 @@ void TestPoller::consoleThatWakesLateIsAskedAgain()
     QCOMPARE(line.events.mid(0, 5),
              QStringList({"send unit", "send unit", "reply unit", "send stat", "reply stat"}));
     QCOMPARE(noReplyNotices(line), 1);
+    // Silent since the opening: woken once before it is asked again.
+    QCOMPARE(line.notices.filter("wake-up frame").size(), 1);
+    QCOMPARE(::heard(record).mid(0, heard.size()), heard);
     if (interval > 0) {
         QTRY_VERIFY_WITH_TIMEOUT(line.count("reply stat") >= 2, 5000);
     } else {
@@ -386,31 +399,6 @@ void TestPoller::cellSweepOnTheSimulatorNeverOverlaps()
         QCOMPARE(line.events.mid(at - 2, 4),
                  QStringList({"send pwr", "reply pwr", send, "reply " + send.mid(5)}));
     }
-}
-
-void TestPoller::sleepingConsoleIsWokenThenRead_data()
-{
-    QTest::addColumn<int>("interval");
-    QTest::newRow("polling off") << 0;
-    QTest::newRow("polling on") << 1;
-}
-
-void TestPoller::sleepingConsoleIsWokenThenRead()
-{
-    QFETCH(int, interval);
-    QTemporaryDir dir;
-    const QString record = dir.filePath("heard");
-    SimulatorProcess sim({"--scenario", "sleeps", "--units", "3", "--record", record});
-    ConsoleLine line(sim.devicePath());
-    line.session.setSilenceMs(ShortSilenceMs);
-    line.poller.setInterval(interval);
-    line.connectPort();
-    QTRY_VERIFY_WITH_TIMEOUT(line.poller.firstPollPending().isEmpty(), 15000);
-    QCOMPARE(line.events.mid(0, 5),
-             QStringList({"send unit", "send unit", "reply unit", "send stat", "reply stat"}));
-    // Deaf to the first "unit"; the frame at 1200 baud, then the rest at the set speed.
-    QCOMPARE(heard(record).mid(0, 3), QStringList({WakeUpHeard, "115200 unit", "115200 stat"}));
-    QCOMPARE(line.notices.filter("wake-up frame").size(), 1);
 }
 
 void TestPoller::consoleThatAnswersIsNeverWoken()
