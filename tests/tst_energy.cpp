@@ -66,9 +66,10 @@ void TestEnergy::straightLinesAreExact()
     QFETCH(double, charged);
     QFETCH(double, discharged);
     EnergyMeter meter(30);
-    // In six polls along the line, as a poll every 10 s would see it.
-    for (int i = 0; i <= 6; ++i)
-        meter.add(at(i * 10), from + (to - from) * i / 6);
+    // In four polls along the line, as a poll every 15 s would see it: the
+    // line crosses zero between two of them.
+    for (int i = 0; i <= 4; ++i)
+        meter.add(at(i * 15), from + (to - from) * i / 4);
     QVERIFY(qAbs(meter.totals().chargedWh - charged) < 1e-9);
     QVERIFY(qAbs(meter.totals().dischargedWh - discharged) < 1e-9);
 }

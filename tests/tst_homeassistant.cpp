@@ -15,6 +15,7 @@
 #include "StackUpdates.h"
 #include "TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -488,9 +489,13 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     output.begin(Topics, client);
     client.start();
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
-    const auto retained = [&] {
+    MqttSubscriber live(broker, Topics.alarms());
+    const auto retained = [&](int alarms) {
+        // Once the alarms' state went out that many times: then as Home Assistant finds it.
+        const QDeadlineTimer deadline(10000);
+        while (live.on(Topics.alarms()).size() < alarms && !deadline.hasExpired())
+            QTest::qWait(50);
         MqttSubscriber homeAssistant(broker);
-        homeAssistant.waitFor(Topics.alarms());
         return HomeAssistantRules::retained(homeAssistant);
     };
     const auto problem = [](const QMap<QString, HomeAssistantRules::Retained>& at, const QString& entity) {
@@ -507,8 +512,9 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     monitor.deliver(reply("pwr", {PowerHeader, powerRow(1), powerRow(2).replace("Dischg   Normal", "Dischg   Low   ")},
                           T0.addSecs(10)));
     monitor.deliver(cellTable(1, {cellRow(0), cellRow(1), cellRow(2, 3379, "High")}, T0.addSecs(11)));
-    QTRY_COMPARE_WITH_TIMEOUT(problem(retained(), "2_problem"), "ON", 10000);
-    QMap<QString, HomeAssistantRules::Retained> at = retained();
+    // The tables' two and the two alarms raised.
+    QMap<QString, HomeAssistantRules::Retained> at = retained(4);
+    QCOMPARE(problem(at, "2_problem"), "ON");
     QCOMPARE(problem(at, moduleAlarm), "ON");
     QCOMPARE(problem(at, cellAlarm), "ON");
     QCOMPARE(problem(at, "1_problem"), "ON");
@@ -517,8 +523,8 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     // Both gone in the next tables.
     monitor.deliver(powerTable({powerRow(1), powerRow(2)}, T0.addSecs(20)));
     monitor.deliver(cellTable(1, {cellRow(0), cellRow(1), cellRow(2)}, T0.addSecs(21)));
-    QTRY_COMPARE_WITH_TIMEOUT(problem(retained(), moduleAlarm), "OFF", 10000);
-    at = retained();
+    at = retained(7);
+    QCOMPARE(problem(at, moduleAlarm), "OFF");
     QCOMPARE(problem(at, cellAlarm), "OFF");
     QCOMPARE(problem(at, "1_problem"), "OFF");
     QCOMPARE(problem(at, "2_problem"), "OFF");
