@@ -54,8 +54,10 @@ void TestEnergy::straightLinesAreExact_data()
     QTest::newRow("steady discharge") << -1200.0 << -1200.0 << 0.0 << 20.0;
     QTest::newRow("rising") << 0.0 << 1200.0 << 10.0 << 0.0;
     // Crossing zero at a third: 600 W falling to 0 over 20 s, then to -1200 W over 40 s.
-    QTest::newRow("charge to discharge") << 600.0 << -1200.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
-    QTest::newRow("discharge to charge") << -1200.0 << 600.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
+    QTest::newRow("charge to discharge")
+        << 600.0 << -1200.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
+    QTest::newRow("discharge to charge")
+        << -1200.0 << 600.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
     QTest::newRow("idle") << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
