@@ -44,6 +44,15 @@ HomeAssistantOutput::Settings settings(const QString& stateDir, int intervalS = 
     return {intervalS, cellIntervalMin, stateDir, "1.2.3"};
 }
 
+// The logger's client of the test's broker.
+MqttOptions clientOptions(const MosquittoBroker& broker)
+{
+    MqttOptions options;
+    options.broker = MqttBrokerAddress::fromUrl(broker.url());
+    options.availabilityTopic = Topics.availability();
+    return options;
+}
+
 // The value Home Assistant would show for the entity of this config.
 QJsonValue shown(const RecordingSink& sink, const QString& configTopic)
 {
@@ -217,10 +226,7 @@ void TestHomeAssistant::configsAtTheBrokerFollowTheRules()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    options.availabilityTopic = Topics.availability();
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     HomeAssistantOutput output(settings(state.path()));
     feedPowerStack(output, T0);
     output.begin(Topics, client);
@@ -432,9 +438,7 @@ void TestHomeAssistant::homeAssistantStartingHearsEverythingAgain()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     HomeAssistantOutput output(settings(state.path()));
     output.begin(Topics, client);
     client.start();
@@ -502,10 +506,7 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    options.availabilityTopic = Topics.availability();
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     // As the logger wires them: the alarm tracker before the broker's output.
     TestEnvironment clock;
     StackMonitor monitor(clock);
