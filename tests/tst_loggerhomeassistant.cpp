@@ -160,8 +160,10 @@ void TestLoggerHomeAssistant::energyOfAKnownProfileAndAcrossAKill()
     REQUIRE_MOSQUITTO();
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
-    // Two modules charged at 30 A for 10 s, idle, discharged at 40 A for 10 s, then idle.
-    const QString steps = "0:3,30:10,0:3,-40:10,0:600";
+    // Two modules idle while the logger's polls settle (its first two polls
+    // come as soon as it can), charged at 30 A for 10 s, idle, discharged at
+    // 40 A for 10 s, then idle.
+    const QString steps = "0:8,30:10,0:3,-40:10,0:600";
     const CurrentProfile profile = CurrentProfile::parse(steps);
     SimulatorProcess simulator({"--firmware", "lv", "--units", "2", "--current-profile", steps});
     QTemporaryDir state;

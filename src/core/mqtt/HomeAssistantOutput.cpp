@@ -16,6 +16,7 @@ const QByteArray Online = "online";
 const QByteArray Offline = "offline";
 // Beyond three intervals: a reply that comes late must not make a state expire.
 constexpr int ExpiryGraceS = 5;
+constexpr int MaxStateOptions = 40;
 } // namespace
 
 HomeAssistantOutput::HomeAssistantOutput(const Settings& settings, QObject* parent)
@@ -106,7 +107,8 @@ void HomeAssistantOutput::moduleTable(TableKind kind, const QList<ModuleReading>
             QStringList& options = m_stateOptions[s.key()];
             if (options.isEmpty())
                 options = HomeAssistantDiscovery::knownStates(s.key());
-            if (!s.value().isEmpty() && !options.contains(s.value())) {
+            // A device that sends ever new texts must not grow the config without end.
+            if (!s.value().isEmpty() && options.size() < MaxStateOptions && !options.contains(s.value())) {
                 options.append(s.value());
                 m_discoveryDue = true;
             }
