@@ -3,7 +3,8 @@
 // vanishes, garbage on the line, a silent console, a broker restart, a
 // database restart. Prints polls answered of those the device could answer,
 // readings stored and published of those read, the logger's RSS at 5 minutes
-// and at the end, and in a separate short run its CPU at a 10 s interval.
+// and at the end, and in a separate short run its CPU at a 10 s interval. The
+// cells are swept every minute and published with the rest.
 //
 // Usage: soak_logger [MINUTES [CPU-SECONDS]]
 // The database restart needs the PostgreSQL test server
@@ -201,8 +202,8 @@ void cpuRun(int seconds)
     SimulatorProcess simulator(simulatorArguments(link, work.filePath("scenario")));
     MosquittoBroker broker;
     broker.start();
-    LoggerProcess logger({"--port", link, "--interval", "10", "--state-dir", work.filePath("state"), "--mqtt",
-                          broker.url(), "--config", "/dev/null"});
+    LoggerProcess logger({"--port", link, "--interval", "10", "--cell-interval", "1", "--state-dir",
+                          work.filePath("state"), "--mqtt", broker.url(), "--config", "/dev/null"});
     logger.waitForLine("MQTT connected to");
     pause(15000);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
@@ -247,8 +248,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     auto simulator = std::make_unique<SimulatorProcess>(simulatorArguments(link, scenarioFile));
-    QStringList arguments{"--port", link, "--interval", "1", "--state-dir", state, "--mqtt", broker.url(),
-                          "--config", "/dev/null"};
+    QStringList arguments{"--port", link, "--interval", "1", "--cell-interval", "1", "--state-dir", state,
+                          "--mqtt", broker.url(), "--config", "/dev/null"};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (postgres) {
         environment.insert("QVL_CIPHER_PASSPHRASE", PassPhrase);

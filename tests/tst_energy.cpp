@@ -54,8 +54,10 @@ void TestEnergy::straightLinesAreExact_data()
     QTest::newRow("steady discharge") << -1200.0 << -1200.0 << 0.0 << 20.0;
     QTest::newRow("rising") << 0.0 << 1200.0 << 10.0 << 0.0;
     // Crossing zero at a third: 600 W falling to 0 over 20 s, then to -1200 W over 40 s.
-    QTest::newRow("charge to discharge") << 600.0 << -1200.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
-    QTest::newRow("discharge to charge") << -1200.0 << 600.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
+    QTest::newRow("charge to discharge")
+        << 600.0 << -1200.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
+    QTest::newRow("discharge to charge")
+        << -1200.0 << 600.0 << 600.0 * 20 / 2 / 3600 << 1200.0 * 40 / 2 / 3600;
     QTest::newRow("idle") << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
@@ -66,9 +68,10 @@ void TestEnergy::straightLinesAreExact()
     QFETCH(double, charged);
     QFETCH(double, discharged);
     EnergyMeter meter(30);
-    // In six polls along the line, as a poll every 10 s would see it.
-    for (int i = 0; i <= 6; ++i)
-        meter.add(at(i * 10), from + (to - from) * i / 6);
+    // In four polls along the line, as a poll every 15 s would see it: the
+    // line crosses zero between two of them.
+    for (int i = 0; i <= 4; ++i)
+        meter.add(at(i * 15), from + (to - from) * i / 4);
     QVERIFY(qAbs(meter.totals().chargedWh - charged) < 1e-9);
     QVERIFY(qAbs(meter.totals().dischargedWh - discharged) < 1e-9);
 }

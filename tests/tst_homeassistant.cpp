@@ -1,9 +1,9 @@
 #include "core/alarms/AlarmTracker.h"
+#include "core/monitor/StackMonitor.h"
 #include "core/mqtt/HomeAssistantOutput.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/mqtt/MqttClient.h"
 #include "core/mqtt/StackTopics.h"
-#include "core/monitor/StackMonitor.h"
 #include "ground/AppError.h"
 
 #include "FileSizeLimit.h"
@@ -15,6 +15,7 @@
 #include "StackUpdates.h"
 #include "TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -43,12 +44,22 @@ HomeAssistantOutput::Settings settings(const QString& stateDir, int intervalS = 
     return {intervalS, cellIntervalMin, stateDir, "1.2.3"};
 }
 
+// The logger's client of the test's broker.
+MqttOptions clientOptions(const MosquittoBroker& broker)
+{
+    MqttOptions options;
+    options.broker = MqttBrokerAddress::fromUrl(broker.url());
+    options.availabilityTopic = Topics.availability();
+    return options;
+}
+
 // The value Home Assistant would show for the entity of this config.
 QJsonValue shown(const RecordingSink& sink, const QString& configTopic)
 {
     const QJsonObject config = sink.json(configTopic);
-    const std::optional<QJsonValue> value = HomeAssistantRules::render(
-        config.value("value_template").toString(), sink.broker.value(config.value("state_topic").toString()).payload);
+    const std::optional<QJsonValue> value =
+        HomeAssistantRules::render(config.value("value_template").toString(),
+                                   sink.broker.value(config.value("state_topic").toString()).payload);
     return value.value_or(QJsonValue(QJsonValue::Undefined));
 }
 
@@ -61,8 +72,8 @@ QStringList configTopics(const QMap<QString, HomeAssistantRules::Retained>& brok
 // needs the logger's and the console's availability and goes stale after
 // about three polls, but the line's own alarms, which must show while the
 // console is away.
-QStringList conventionProblems(const QMap<QString, HomeAssistantRules::Retained>& broker, const StackTopics& topics,
-                               int expireAfterS)
+QStringList conventionProblems(const QMap<QString, HomeAssistantRules::Retained>& broker,
+                               const StackTopics& topics, int expireAfterS)
 {
     QStringList problems;
     const QMap<QString, QJsonObject> configs = HomeAssistantRules::configs(broker);
@@ -79,7 +90,8 @@ QStringList conventionProblems(const QMap<QString, HomeAssistantRules::Retained>
         if (availability.size() > 1 && c.value("availability_mode").toString() != "all")
             problems << it.key() + ": availability not \"all\"";
         if (!line && c.value("expire_after").toInt() < expireAfterS)
-            problems << it.key() + ": expires after " + QString::number(c.value("expire_after").toInt()) + " s";
+            problems << it.key() + ": expires after " + QString::number(c.value("expire_after").toInt()) +
+                            " s";
         if (!c.contains("default_entity_id") || !c.contains("object_id"))
             problems << it.key() + ": not both object_id and default_entity_id";
         if (c.value("origin").toObject().value("sw_version").toString() != "1.2.3")
@@ -91,8 +103,9 @@ QStringList conventionProblems(const QMap<QString, HomeAssistantRules::Retained>
 // A "pwr" stack of two modules (slot 3 empty), one answer of each kind.
 void feedPowerStack(HomeAssistantOutput& output, const QDateTime& time)
 {
-    output.take(info(time, QStringList{"Device address      : 1", "Manufacturer        : QVL Systems test console",
-                                       "Main Soft version   : V2.1", "Barcode             : BAR1"}));
+    output.take(
+        info(time, QStringList{"Device address      : 1", "Manufacturer        : QVL Systems test console",
+                               "Main Soft version   : V2.1", "Barcode             : BAR1"}));
     output.take(powerTable({powerRow(1), powerRow(2, true, 49800, 1200), powerRow(3, false)}, time));
     output.take(stat(12, 3, time));
     output.take(cellTable(1, {cellRow(0), cellRow(1, 3390), cellRow(2, 3301)}, time));
@@ -136,7 +149,8 @@ void TestHomeAssistant::everyConfigFollowsHomeAssistantsRules()
     output.begin(Topics, sink);
     if (stack == "unit") {
         output.take(info(T0));
-        output.take(unitTable({unitRow(1), unitRow(2, 49100, -1500), unitRow(3, 49000, -1400, 26000, "Dischg")}, T0));
+        output.take(
+            unitTable({unitRow(1), unitRow(2, 49100, -1500), unitRow(3, 49000, -1400, 26000, "Dischg")}, T0));
         output.take(stat(245, 17, T0));
     } else {
         feedPowerStack(output, T0);
@@ -163,30 +177,45 @@ void TestHomeAssistant::everyConfigFollowsHomeAssistantsRules()
              "total_increasing");
     // Diagnostics.
     for (const char* entity : {"cycles", "resets", "firmware", "last_reading", "polls_answered"})
-        QCOMPARE(sink.json(QString("homeassistant/sensor/S1_%1/config").arg(entity)).value("entity_category").toString(),
+        QCOMPARE(sink.json(QString("homeassistant/sensor/S1_%1/config").arg(entity))
+                     .value("entity_category")
+                     .toString(),
                  "diagnostic");
-    QCOMPARE(sink.json("homeassistant/sensor/S1_cycles/config").value("state_class").toString(), "total_increasing");
+    QCOMPARE(sink.json("homeassistant/sensor/S1_cycles/config").value("state_class").toString(),
+             "total_increasing");
     QCOMPARE(shown(sink, "homeassistant/sensor/S1_cycles/config").toInt(), stack == "unit" ? 245 : 12);
-    QVERIFY(QDateTime::fromString(shown(sink, "homeassistant/sensor/S1_last_reading/config").toString(), Qt::ISODate) ==
-            T0);
+    QVERIFY(QDateTime::fromString(shown(sink, "homeassistant/sensor/S1_last_reading/config").toString(),
+                                  Qt::ISODate) == T0);
     // Each module: its device under the stack, its WH % where the table has it, power, states, problem.
-    QCOMPARE(sink.json("homeassistant/sensor/S1_2_voltage/config").value("device").toObject().value("via_device").toString(),
+    QCOMPARE(sink.json("homeassistant/sensor/S1_2_voltage/config")
+                 .value("device")
+                 .toObject()
+                 .value("via_device")
+                 .toString(),
              "S1");
     QCOMPARE(configs.contains("homeassistant/sensor/S1_2_energy/config"), stack == "unit");
-    QCOMPARE(sink.json("homeassistant/sensor/S1_2_state_base/config").value("device_class").toString(), "enum");
+    QCOMPARE(sink.json("homeassistant/sensor/S1_2_state_base/config").value("device_class").toString(),
+             "enum");
     QCOMPARE(shown(sink, "homeassistant/binary_sensor/S1_2_problem/config").toString(), "ON");
     QCOMPARE(shown(sink, "homeassistant/binary_sensor/S1_1_problem/config").toString(), "OFF");
-    QCOMPARE(shown(sink, "homeassistant/binary_sensor/S1_alarm_module_state_2_volt_st/config").toString(), "ON");
+    QCOMPARE(shown(sink, "homeassistant/binary_sensor/S1_alarm_module_state_2_volt_st/config").toString(),
+             "ON");
     if (stack == "pwr") {
         // Cells: the summary enabled, each cell there but disabled.
         QCOMPARE(shown(sink, "homeassistant/sensor/S1_1_cell_spread/config").toInt(), 3390 - 3301);
         QCOMPARE(shown(sink, "homeassistant/sensor/S1_1_cell_weakest/config").toInt(), 2);
         QCOMPARE(shown(sink, "homeassistant/sensor/S1_1_cell_lowest/config").toDouble(), 3.301);
-        QCOMPARE(sink.json("homeassistant/sensor/S1_1_cell_1_voltage/config").value("enabled_by_default").toBool(true),
+        QCOMPARE(sink.json("homeassistant/sensor/S1_1_cell_1_voltage/config")
+                     .value("enabled_by_default")
+                     .toBool(true),
                  false);
         QCOMPARE(shown(sink, "homeassistant/sensor/S1_1_cell_1_voltage/config").toDouble(), 3.390);
         // "info" at device address 1 names module 1 of a low-voltage stack.
-        QCOMPARE(sink.json("homeassistant/sensor/S1_1_voltage/config").value("device").toObject().value("serial_number").toString(),
+        QCOMPARE(sink.json("homeassistant/sensor/S1_1_voltage/config")
+                     .value("device")
+                     .toObject()
+                     .value("serial_number")
+                     .toString(),
                  "BAR1");
     }
 }
@@ -197,10 +226,7 @@ void TestHomeAssistant::configsAtTheBrokerFollowTheRules()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    options.availabilityTopic = Topics.availability();
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     HomeAssistantOutput output(settings(state.path()));
     feedPowerStack(output, T0);
     output.begin(Topics, client);
@@ -240,11 +266,14 @@ void TestHomeAssistant::stackTotalsAndEnergyAreInTheStackState()
     QCOMPARE(stack.value("temperature_min").toDouble(), 29.3);
     QCOMPARE(stack.value("energy_charged").toDouble(), 0.0);
     // 10 s later the same: 1020 W for 10 s.
-    output.take(powerTable({powerRow(1, true, 50000, 10000), powerRow(2, true, 52000, 10000)}, T0.addSecs(10)));
-    QVERIFY(qAbs(sink.json(Topics.stackState()).value("energy_charged").toDouble() - 1020.0 * 10 / 3600 / 1000) < 1e-6);
+    output.take(
+        powerTable({powerRow(1, true, 50000, 10000), powerRow(2, true, 52000, 10000)}, T0.addSecs(10)));
+    QVERIFY(qAbs(sink.json(Topics.stackState()).value("energy_charged").toDouble() -
+                 1020.0 * 10 / 3600 / 1000) < 1e-6);
     QCOMPARE(sink.json(Topics.stackState()).value("energy_discharged").toDouble(), 0.0);
     // Then to -2040 W: the line crosses zero a third of the way.
-    output.take(powerTable({powerRow(1, true, 50000, -20000), powerRow(2, true, 52000, -20000)}, T0.addSecs(40)));
+    output.take(
+        powerTable({powerRow(1, true, 50000, -20000), powerRow(2, true, 52000, -20000)}, T0.addSecs(40)));
     stack = sink.json(Topics.stackState());
     QCOMPARE(stack.value("discharge_power").toDouble(), 2040.0);
     const double chargedWh = 1020.0 * 10 / 3600 + 1020.0 * 10 / 2 / 3600;
@@ -395,7 +424,11 @@ void TestHomeAssistant::laterInfoSendsTheDeviceDetailsAgain()
     updated.replace(4, "Main Soft version   : B70.1");
     output.take(info(T0.addSecs(120), updated));
     QCOMPARE(sink.json(config).value("device").toObject().value("sw_version").toString(), "B70.1");
-    QCOMPARE(sink.json("homeassistant/sensor/S1_1_voltage/config").value("device").toObject().value("manufacturer").toString(),
+    QCOMPARE(sink.json("homeassistant/sensor/S1_1_voltage/config")
+                 .value("device")
+                 .toObject()
+                 .value("manufacturer")
+                 .toString(),
              "QVL Systems test console");
 }
 
@@ -405,9 +438,7 @@ void TestHomeAssistant::homeAssistantStartingHearsEverythingAgain()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     HomeAssistantOutput output(settings(state.path()));
     output.begin(Topics, client);
     client.start();
@@ -463,7 +494,8 @@ void TestHomeAssistant::whateverTheDeviceSendsTopicsAreSafeAndPayloadsJson()
         QJsonParseError error;
         QJsonDocument::fromJson(message.payload, &error);
         QVERIFY2(error.error == QJsonParseError::NoError, message.payload.constData());
-        QVERIFY2(!message.payload.contains('\x01') && !message.payload.contains("\\u0001"), message.payload.constData());
+        QVERIFY2(!message.payload.contains('\x01') && !message.payload.contains("\\u0001"),
+                 message.payload.constData());
     }
     QCOMPARE(HomeAssistantRules::check(sink.broker), QStringList());
 }
@@ -474,10 +506,7 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.output()));
     QTemporaryDir state;
-    MqttOptions options;
-    options.broker = MqttBrokerAddress::fromUrl(broker.url());
-    options.availabilityTopic = Topics.availability();
-    MqttClient client(options);
+    MqttClient client(clientOptions(broker));
     // As the logger wires them: the alarm tracker before the broker's output.
     TestEnvironment clock;
     StackMonitor monitor(clock);
@@ -488,13 +517,18 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     output.begin(Topics, client);
     client.start();
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
-    const auto retained = [&] {
+    MqttSubscriber live(broker, Topics.alarms());
+    const auto retained = [&](int alarms) {
+        // Once the alarms' state went out that many times: then as Home Assistant finds it.
+        const QDeadlineTimer deadline(10000);
+        while (live.on(Topics.alarms()).size() < alarms && !deadline.hasExpired())
+            QTest::qWait(50);
         MqttSubscriber homeAssistant(broker);
-        homeAssistant.waitFor(Topics.alarms());
         return HomeAssistantRules::retained(homeAssistant);
     };
     const auto problem = [](const QMap<QString, HomeAssistantRules::Retained>& at, const QString& entity) {
-        const QJsonObject config = HomeAssistantRules::configs(at).value("homeassistant/binary_sensor/S1_" + entity + "/config");
+        const QJsonObject config =
+            HomeAssistantRules::configs(at).value("homeassistant/binary_sensor/S1_" + entity + "/config");
         return HomeAssistantRules::render(config.value("value_template").toString(),
                                           at.value(config.value("state_topic").toString()).payload)
             .value_or(QJsonValue("none"))
@@ -504,11 +538,13 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     const QString cellAlarm = "alarm_cell_state_1_2_volt__state";
     // Module 2's volt state Low, then a cell of module 1.
     monitor.deliver(powerTable({powerRow(1), powerRow(2)}, T0));
-    monitor.deliver(reply("pwr", {PowerHeader, powerRow(1), powerRow(2).replace("Dischg   Normal", "Dischg   Low   ")},
-                          T0.addSecs(10)));
+    monitor.deliver(
+        reply("pwr", {PowerHeader, powerRow(1), powerRow(2).replace("Dischg   Normal", "Dischg   Low   ")},
+              T0.addSecs(10)));
     monitor.deliver(cellTable(1, {cellRow(0), cellRow(1), cellRow(2, 3379, "High")}, T0.addSecs(11)));
-    QTRY_COMPARE_WITH_TIMEOUT(problem(retained(), "2_problem"), "ON", 10000);
-    QMap<QString, HomeAssistantRules::Retained> at = retained();
+    // The tables' two and the two alarms raised.
+    QMap<QString, HomeAssistantRules::Retained> at = retained(4);
+    QCOMPARE(problem(at, "2_problem"), "ON");
     QCOMPARE(problem(at, moduleAlarm), "ON");
     QCOMPARE(problem(at, cellAlarm), "ON");
     QCOMPARE(problem(at, "1_problem"), "ON");
@@ -517,8 +553,8 @@ void TestHomeAssistant::moduleStateAndCellFaultRaiseAndClearTheirProblemSensors(
     // Both gone in the next tables.
     monitor.deliver(powerTable({powerRow(1), powerRow(2)}, T0.addSecs(20)));
     monitor.deliver(cellTable(1, {cellRow(0), cellRow(1), cellRow(2)}, T0.addSecs(21)));
-    QTRY_COMPARE_WITH_TIMEOUT(problem(retained(), moduleAlarm), "OFF", 10000);
-    at = retained();
+    at = retained(7);
+    QCOMPARE(problem(at, moduleAlarm), "OFF");
     QCOMPARE(problem(at, cellAlarm), "OFF");
     QCOMPARE(problem(at, "1_problem"), "OFF");
     QCOMPARE(problem(at, "2_problem"), "OFF");

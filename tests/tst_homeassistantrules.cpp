@@ -30,7 +30,8 @@ QJsonObject goodConfig()
         {"availability_mode", "all"},
         {"expire_after", 35},
         {"origin", QJsonObject{{"name", "qvl-battery-logger"}, {"sw_version", "1.0"}}},
-        {"device", QJsonObject{{"identifiers", QJsonArray{"S1_module_1"}}, {"name", "Stack module 1"},
+        {"device", QJsonObject{{"identifiers", QJsonArray{"S1_module_1"}},
+                               {"name", "Stack module 1"},
                                {"via_device", "S1"}}},
     };
 }
@@ -93,44 +94,44 @@ void TestHomeAssistantRules::eachBrokenRuleIsNamed_data()
     QTest::addColumn<QString>("said");
     const QJsonValue removed(QJsonValue::Undefined);
     QTest::newRow("no unique id") << "unique_id" << removed << GoodState << "no unique_id";
-    QTest::newRow("deprecated key alone") << "default_entity_id" << removed << GoodState
-                                          << "object_id (deprecated since 2025.10) without";
+    QTest::newRow("deprecated key alone")
+        << "default_entity_id" << removed << GoodState << "object_id (deprecated since 2025.10) without";
     QTest::newRow("entity id not lower case") << "default_entity_id" << QJsonValue("sensor.S1_1") << GoodState
                                               << "is not \"sensor.<lower case id>\"";
-    QTest::newRow("entity id of another component") << "default_entity_id" << QJsonValue("binary_sensor.s1")
-                                                    << GoodState << "is not \"sensor.";
+    QTest::newRow("entity id of another component")
+        << "default_entity_id" << QJsonValue("binary_sensor.s1") << GoodState << "is not \"sensor.";
     QTest::newRow("no origin") << "origin" << removed << GoodState << "no origin with a name";
-    QTest::newRow("unit of another class") << "unit_of_measurement" << QJsonValue("A") << GoodState
-                                           << "device_class voltage in \"A\"";
+    QTest::newRow("unit of another class")
+        << "unit_of_measurement" << QJsonValue("A") << GoodState << "device_class voltage in \"A\"";
     QTest::newRow("energy measured") << "device_class" << QJsonValue("energy") << GoodState
                                      << "device_class energy in \"V\"";
-    QTest::newRow("unknown state class") << "state_class" << QJsonValue("sum") << GoodState
-                                         << "is none of measurement";
-    QTest::newRow("name repeats the device") << "name" << QJsonValue("Stack module 1 voltage") << GoodState
-                                             << "repeats the device's name";
+    QTest::newRow("unknown state class")
+        << "state_class" << QJsonValue("sum") << GoodState << "is none of measurement";
+    QTest::newRow("name repeats the device")
+        << "name" << QJsonValue("Stack module 1 voltage") << GoodState << "repeats the device's name";
     QTest::newRow("no name") << "name" << removed << GoodState << "no name";
     QTest::newRow("unknown option") << "expire" << QJsonValue(30) << GoodState << "does not know: expire";
-    QTest::newRow("expiry not positive") << "expire_after" << QJsonValue(0) << GoodState
-                                         << "expire_after is no positive";
+    QTest::newRow("expiry not positive")
+        << "expire_after" << QJsonValue(0) << GoodState << "expire_after is no positive";
     QTest::newRow("sensor as configuration") << "entity_category" << QJsonValue("config") << GoodState
                                              << "entity_category \"config\" is not allowed";
-    QTest::newRow("via a device nobody has") << "device"
-                                             << QJsonValue(QJsonObject{{"identifiers", QJsonArray{"M"}},
-                                                                       {"name", "M"},
-                                                                       {"via_device", "nobody"}})
-                                             << GoodState << "names no device of any config";
-    QTest::newRow("device without identifiers") << "device" << QJsonValue(QJsonObject{{"name", "M"}}) << GoodState
-                                                << "a device without identifiers";
-    QTest::newRow("availability not a list") << "availability" << QJsonValue("qvl/S1/availability") << GoodState
-                                             << "availability is no list";
-    QTest::newRow("state key missing") << "value_template" << QJsonValue("{{ value_json.volts }}") << GoodState
-                                       << "the state has no \"volts\"";
+    QTest::newRow("via a device nobody has")
+        << "device"
+        << QJsonValue(QJsonObject{{"identifiers", QJsonArray{"M"}}, {"name", "M"}, {"via_device", "nobody"}})
+        << GoodState << "names no device of any config";
+    QTest::newRow("device without identifiers")
+        << "device" << QJsonValue(QJsonObject{{"name", "M"}}) << GoodState << "a device without identifiers";
+    QTest::newRow("availability not a list")
+        << "availability" << QJsonValue("qvl/S1/availability") << GoodState << "availability is no list";
+    QTest::newRow("state key missing") << "value_template" << QJsonValue("{{ value_json.volts }}")
+                                       << GoodState << "the state has no \"volts\"";
     QTest::newRow("state no number") << "value_template" << QJsonValue("{{ value_json.states['b.v'] }}")
                                      << GoodState << "of a sensor with a unit is no number";
     QTest::newRow("state no JSON") << "value_template" << QJsonValue("{{ value_json.voltage }}")
                                    << QByteArray("{\"voltage\":") << "the state is no JSON object";
-    QTest::newRow("template of another form") << "value_template" << QJsonValue("{{ value_json.voltage | float }}")
-                                              << GoodState << "not of a form this checker reads";
+    QTest::newRow("template of another form")
+        << "value_template" << QJsonValue("{{ value_json.voltage | float }}") << GoodState
+        << "not of a form this checker reads";
     QTest::newRow("no state topic") << "state_topic" << removed << GoodState << "no state_topic";
 }
 
@@ -154,7 +155,8 @@ void TestHomeAssistantRules::templatesAreReadAsHomeAssistantWould_data()
     QTest::addColumn<QString>("valueTemplate");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QJsonValue>("value"); // undefined: cannot be read
-    QTest::newRow("a key") << "{{ value_json.voltage }}" << QByteArray(R"({"voltage":48.9})") << QJsonValue(48.9);
+    QTest::newRow("a key") << "{{ value_json.voltage }}" << QByteArray(R"({"voltage":48.9})")
+                           << QJsonValue(48.9);
     QTest::newRow("null is unknown") << "{{ value_json.voltage }}" << QByteArray(R"({"voltage":null})")
                                      << QJsonValue(QJsonValue::Null);
     QTest::newRow("a key in brackets") << "{{ value_json.cells['3'].voltage }}"

@@ -4,12 +4,12 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QTest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -37,16 +37,40 @@ const QList<ClassRule>& sensorClasses()
 
 const QStringList StateClasses = {"measurement", "total", "total_increasing"};
 
-const QStringList ConfigKeys = {
-    "name", "unique_id", "object_id", "default_entity_id", "state_topic", "value_template", "device", "origin",
-    "availability", "availability_mode", "availability_topic", "payload_available", "payload_not_available",
-    "device_class", "unit_of_measurement", "state_class", "entity_category", "suggested_display_precision",
-    "enabled_by_default", "options", "payload_on", "payload_off", "expire_after", "icon", "json_attributes_topic",
-    "json_attributes_template", "force_update", "qos", "encoding", "platform"};
+const QStringList ConfigKeys = {"name",
+                                "unique_id",
+                                "object_id",
+                                "default_entity_id",
+                                "state_topic",
+                                "value_template",
+                                "device",
+                                "origin",
+                                "availability",
+                                "availability_mode",
+                                "availability_topic",
+                                "payload_available",
+                                "payload_not_available",
+                                "device_class",
+                                "unit_of_measurement",
+                                "state_class",
+                                "entity_category",
+                                "suggested_display_precision",
+                                "enabled_by_default",
+                                "options",
+                                "payload_on",
+                                "payload_off",
+                                "expire_after",
+                                "icon",
+                                "json_attributes_topic",
+                                "json_attributes_template",
+                                "force_update",
+                                "qos",
+                                "encoding",
+                                "platform"};
 
-const QStringList DeviceKeys = {"identifiers", "connections", "name", "manufacturer", "model", "model_id",
-                                "sw_version", "hw_version", "serial_number", "via_device", "suggested_area",
-                                "configuration_url"};
+const QStringList DeviceKeys = {"identifiers",   "connections", "name",           "manufacturer",
+                                "model",         "model_id",    "sw_version",     "hw_version",
+                                "serial_number", "via_device",  "suggested_area", "configuration_url"};
 
 bool isTopic(const QString& topic)
 {
@@ -110,10 +134,11 @@ std::optional<QJsonValue> HomeAssistantRules::render(const QString& valueTemplat
         return std::nullopt;
     }
     const QJsonValue root = document.object();
-    static const QRegularExpression plain("^\\{\\{\\s*value_json((?:\\.[A-Za-z_][A-Za-z0-9_]*|\\['[^']*'\\])+)\\s*\\}\\}$");
-    static const QRegularExpression member(
-        "^\\{\\{\\s*'([^']*)'\\s+if\\s+'([^']*)'\\s+in\\s+value_json((?:\\.[A-Za-z_][A-Za-z0-9_]*|\\['[^']*'\\])+)"
-        "\\s+else\\s+'([^']*)'\\s*\\}\\}$");
+    static const QRegularExpression plain(
+        "^\\{\\{\\s*value_json((?:\\.[A-Za-z_][A-Za-z0-9_]*|\\['[^']*'\\])+)\\s*\\}\\}$");
+    static const QRegularExpression member("^\\{\\{\\s*'([^']*)'\\s+if\\s+'([^']*)'\\s+in\\s+value_json((?:"
+                                           "\\.[A-Za-z_][A-Za-z0-9_]*|\\['[^']*'\\])+)"
+                                           "\\s+else\\s+'([^']*)'\\s*\\}\\}$");
     if (const QRegularExpressionMatch m = plain.match(valueTemplate); m.hasMatch())
         return walk(root, m.captured(1), problem);
     if (const QRegularExpressionMatch m = member.match(valueTemplate); m.hasMatch()) {
@@ -158,7 +183,8 @@ QMap<QString, QJsonObject> HomeAssistantRules::configs(const QMap<QString, Retai
 {
     QMap<QString, QJsonObject> found;
     for (auto it = broker.cbegin(); it != broker.cend(); ++it) {
-        if (it.key().startsWith(discoveryPrefix + "/") && it.key().endsWith("/config") && !it->payload.isEmpty())
+        if (it.key().startsWith(discoveryPrefix + "/") && it.key().endsWith("/config") &&
+            !it->payload.isEmpty())
             found.insert(it.key(), QJsonDocument::fromJson(it->payload).object());
     }
     return found;
@@ -260,8 +286,8 @@ QStringList HomeAssistantRules::check(const QMap<QString, Retained>& broker, con
                 if (broker.contains(availabilityTopic)) {
                     const QByteArray said = broker.value(availabilityTopic).payload;
                     if (said != on.toUtf8() && said != off.toUtf8())
-                        say("the availability topic " + availabilityTopic + " holds \"" + QString::fromUtf8(said) +
-                            "\", neither \"" + on + "\" nor \"" + off + "\"");
+                        say("the availability topic " + availabilityTopic + " holds \"" +
+                            QString::fromUtf8(said) + "\", neither \"" + on + "\" nor \"" + off + "\"");
                 }
             }
             const QString mode = config.value("availability_mode").toString("latest");
@@ -304,13 +330,15 @@ QStringList HomeAssistantRules::check(const QMap<QString, Retained>& broker, con
                 if (hasUnit || hasStateClass)
                     say("a timestamp sensor with a unit or state class");
             } else if (!deviceClass.isEmpty()) {
-                const auto rule = std::find_if(sensorClasses().cbegin(), sensorClasses().cend(),
-                                               [&](const ClassRule& r) { return deviceClass == r.deviceClass; });
+                const auto rule =
+                    std::find_if(sensorClasses().cbegin(), sensorClasses().cend(),
+                                 [&](const ClassRule& r) { return deviceClass == r.deviceClass; });
                 if (rule == sensorClasses().cend()) {
                     say("a device_class this checker does not know: " + deviceClass);
                 } else {
                     if (!rule->units.contains(unit))
-                        say("device_class " + deviceClass + " in \"" + unit + "\", not " + rule->units.join(" or "));
+                        say("device_class " + deviceClass + " in \"" + unit + "\", not " +
+                            rule->units.join(" or "));
                     if (!rule->stateClasses.contains(stateClass))
                         say("device_class " + deviceClass + " with state_class \"" + stateClass + "\", not " +
                             rule->stateClasses.join(" or "));

@@ -28,7 +28,8 @@ public:
     // The broker's retained messages by topic; those under `discoveryPrefix`
     // ending in "/config" are the configs (an empty one is a removed entity).
     // Returns one sentence per rule broken, naming the config; empty when all hold.
-    static QStringList check(const QMap<QString, Retained>& broker, const QString& discoveryPrefix = "homeassistant");
+    static QStringList check(const QMap<QString, Retained>& broker,
+                             const QString& discoveryPrefix = "homeassistant");
     // What a subscriber that came after the messages holds: the broker's
     // retained messages, the latest of each topic.
     static QMap<QString, Retained> retained(MqttSubscriber& subscriber);

@@ -23,7 +23,10 @@ public:
     }
     void sendAgain(const QStringList& topics) override { again += topics; }
 
-    QJsonObject json(const QString& topic) const { return QJsonDocument::fromJson(broker.value(topic).payload).object(); }
+    QJsonObject json(const QString& topic) const
+    {
+        return QJsonDocument::fromJson(broker.value(topic).payload).object();
+    }
     // How often a topic was published.
     int count(const QString& topic) const
     {

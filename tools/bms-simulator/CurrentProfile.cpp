@@ -16,7 +16,8 @@ std::string CurrentProfile::read(const std::string& text, CurrentProfile& profil
         const double amperes = std::strtod(step.c_str(), &end);
         const double seconds = std::strtod(step.c_str() + colon + 1, nullptr);
         if (end != step.c_str() + colon || !(std::abs(amperes) <= 1000) || !(seconds > 0))
-            return "a step is AMPERES:SECONDS with a current of at most 1000 A and a time above 0, not '" + step + "'";
+            return "a step is AMPERES:SECONDS with a current of at most 1000 A and a time above 0, not '" +
+                   step + "'";
         profile.m_steps.push_back({amperes, seconds});
     }
     return profile.m_steps.empty() ? "no steps" : "";

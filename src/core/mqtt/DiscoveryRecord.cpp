@@ -19,7 +19,8 @@ QStringList DiscoveryRecord::begin(const QString& stackId)
     QStringList recorded;
     QFile file(m_path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
             if (line.startsWith(StackLine))
                 recordedId = line.mid(StackLine.size()).trimmed();

@@ -173,9 +173,10 @@ QJsonObject DiscoveryContext::stackDevice() const
 
 QJsonObject DiscoveryContext::moduleDevice(int module) const
 {
-    QJsonObject json{{"identifiers", QJsonArray{QStringLiteral("%1_module_%2").arg(topics.stackId()).arg(module)}},
-                     {"name", QStringLiteral("%1 module %2").arg(stackName()).arg(module)},
-                     {"via_device", topics.stackId()}};
+    QJsonObject json{
+        {"identifiers", QJsonArray{QStringLiteral("%1_module_%2").arg(topics.stackId()).arg(module)}},
+        {"name", QStringLiteral("%1 module %2").arg(stackName()).arg(module)},
+        {"via_device", topics.stackId()}};
     if (!stack.manufacturer.isEmpty())
         json.insert("manufacturer", stack.manufacturer);
     const StackDevice details = modules.value(module);
@@ -234,7 +235,8 @@ QList<EntityConfig> HomeAssistantDiscovery::stackEntities(const DiscoveryContext
     return entities;
 }
 
-QList<EntityConfig> HomeAssistantDiscovery::moduleEntities(const DiscoveryContext& context, const ModuleState& state,
+QList<EntityConfig> HomeAssistantDiscovery::moduleEntities(const DiscoveryContext& context,
+                                                           const ModuleState& state,
                                                            const QMap<QString, QStringList>& options)
 {
     static const Figure Figures[] = {
@@ -246,9 +248,9 @@ QList<EntityConfig> HomeAssistantDiscovery::moduleEntities(const DiscoveryContex
         // WH %: the share of energy left, beside the share of charge.
         {"energy", "Energy level", "", "%", "measurement", 0},
     };
-    const bool present[] = {state.voltageMillivolts.has_value(),   state.currentMilliamperes.has_value(),
-                            state.powerWatts().has_value(),         state.temperatureMillidegrees.has_value(),
-                            state.chargePercent.has_value(),        state.energyPercent.has_value()};
+    const bool present[] = {state.voltageMillivolts.has_value(), state.currentMilliamperes.has_value(),
+                            state.powerWatts().has_value(),      state.temperatureMillidegrees.has_value(),
+                            state.chargePercent.has_value(),     state.energyPercent.has_value()};
     const StackTopics& topics = context.topics;
     const int module = state.number;
     const QJsonObject device = context.moduleDevice(module);
@@ -257,7 +259,8 @@ QList<EntityConfig> HomeAssistantDiscovery::moduleEntities(const DiscoveryContex
     QList<EntityConfig> entities;
     for (std::size_t i = 0; i < std::size(Figures); ++i) {
         if (present[i])
-            entities.append(figureEntity(Figures[i], topics.sensorId(module, QString::fromLatin1(Figures[i].key)),
+            entities.append(figureEntity(Figures[i],
+                                         topics.sensorId(module, QString::fromLatin1(Figures[i].key)),
                                          stateTopic, availability, context.expireAfterS, device));
     }
     for (auto it = state.states.cbegin(); it != state.states.cend(); ++it) {
@@ -295,22 +298,23 @@ QList<EntityConfig> HomeAssistantDiscovery::cellEntities(const DiscoveryContext&
     const StackTopics& topics = context.topics;
     const bool string = module == CellReading::WholeString;
     const QJsonObject device = string ? context.stackDevice() : context.moduleDevice(module);
-    const QStringList availability = string ? context.stackAvailability() : context.moduleAvailability(module);
+    const QStringList availability =
+        string ? context.stackAvailability() : context.moduleAvailability(module);
     const QString stateTopic = topics.cells(module);
     const auto id = [&](const QString& what) {
         return string ? topics.stackEntityId(QStringLiteral("string_cell_") + what)
                       : topics.sensorId(module, QStringLiteral("cell_") + what);
     };
-    const bool temperatures = std::any_of(cells.cbegin(), cells.cend(),
-                                          [](const CellReading& c) { return c.temperatureMilliC.has_value(); });
+    const bool temperatures = std::any_of(
+        cells.cbegin(), cells.cend(), [](const CellReading& c) { return c.temperatureMilliC.has_value(); });
     QList<EntityConfig> entities;
     for (const Figure& figure : CellFigures)
         entities.append(figureEntity(figure, id(QString::fromLatin1(figure.key)), stateTopic, availability,
                                      context.cellExpireAfterS, device));
     if (temperatures) {
         for (const Figure& figure : CellTemperatures)
-            entities.append(figureEntity(figure, id(QString::fromLatin1(figure.key)), stateTopic, availability,
-                                         context.cellExpireAfterS, device));
+            entities.append(figureEntity(figure, id(QString::fromLatin1(figure.key)), stateTopic,
+                                         availability, context.cellExpireAfterS, device));
     }
     // Each cell: most owners look at the summary, so these wait to be enabled.
     for (const CellReading& cell : cells) {
@@ -325,8 +329,8 @@ QList<EntityConfig> HomeAssistantDiscovery::cellEntities(const DiscoveryContext&
         if (!cell.temperatureMilliC)
             continue;
         const Figure temperature{"temperature", "", "temperature", "°C", "measurement", 1};
-        entity = figureEntity(temperature, id(number + QStringLiteral("_temperature")), stateTopic, availability,
-                              context.cellExpireAfterS, device);
+        entity = figureEntity(temperature, id(number + QStringLiteral("_temperature")), stateTopic,
+                              availability, context.cellExpireAfterS, device);
         entity.name = QStringLiteral("Cell %1 temperature").arg(number);
         entity.valueTemplate = QStringLiteral("{{ value_json.cells['%1'].temperature }}").arg(number);
         entity.enabledByDefault = false;
@@ -379,7 +383,7 @@ QList<MqttMessage> HomeAssistantDiscovery::messages(const DiscoveryContext& cont
 QStringList HomeAssistantDiscovery::knownStates(const QString& stateKey)
 {
     if (stateKey == QLatin1String("base"))
-        return {QStringLiteral("Idle"), QStringLiteral("Charge"), QStringLiteral("Dischg"), QStringLiteral("Balance"),
-                QStringLiteral("Absent")};
+        return {QStringLiteral("Idle"), QStringLiteral("Charge"), QStringLiteral("Dischg"),
+                QStringLiteral("Balance"), QStringLiteral("Absent")};
     return {QStringLiteral("Normal")};
 }

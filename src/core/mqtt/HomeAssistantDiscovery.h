@@ -50,7 +50,8 @@ public:
     {
         bool temperatures = true;
     };
-    static QList<EntityConfig> stackEntities(const DiscoveryContext& context, const StackQuantities& quantities);
+    static QList<EntityConfig> stackEntities(const DiscoveryContext& context,
+                                             const StackQuantities& quantities);
     // A module's figures and power, each state column as an enum sensor with
     // `options` (by state key), and its problem sensor. A figure the reading
     // lacks gets no entity.

@@ -3,8 +3,8 @@
 #include "InfoLines.h"
 #include "ModuleStateReader.h"
 #include "MqttSink.h"
-#include "StateMessages.h"
 #include "StackTotals.h"
+#include "StateMessages.h"
 
 #include "core/updates/StackUpdate.h"
 #include "ground/AppError.h"
@@ -17,13 +17,15 @@ const QByteArray Online = "online";
 const QByteArray Offline = "offline";
 // Beyond three intervals: a reply that comes late must not make a state expire.
 constexpr int ExpiryGraceS = 5;
+constexpr int MaxStateOptions = 40;
 } // namespace
 
 HomeAssistantOutput::HomeAssistantOutput(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_availability(settings.intervalS), m_record(settings.stateDir),
       m_energyFile(settings.stateDir), m_meter(settings.intervalS)
 {
-    connect(&m_availability, &StackAvailability::changed, this, &HomeAssistantOutput::publishStackAvailability);
+    connect(&m_availability, &StackAvailability::changed, this,
+            &HomeAssistantOutput::publishStackAvailability);
 }
 
 HomeAssistantOutput::~HomeAssistantOutput() = default;
@@ -49,7 +51,8 @@ void HomeAssistantOutput::begin(const StackTopics& topics, MqttSink& sink)
     for (const QString& topic : m_record.begin(topics.stackId()))
         removals.append(MqttMessage{topic, QByteArray(), true});
     if (!removals.isEmpty()) {
-        emit event(QStringLiteral("Removing %1 Home Assistant config(s) of a stack id given up").arg(removals.size()));
+        emit event(QStringLiteral("Removing %1 Home Assistant config(s) of a stack id given up")
+                       .arg(removals.size()));
         m_sink->publish(removals);
     }
     m_discoveryDue = true;
@@ -112,7 +115,8 @@ void HomeAssistantOutput::moduleTable(TableKind kind, const QList<ModuleReading>
             QStringList& options = m_stateOptions[s.key()];
             if (options.isEmpty())
                 options = HomeAssistantDiscovery::knownStates(s.key());
-            if (!s.value().isEmpty() && !options.contains(s.value())) {
+            // A device that sends ever new texts must not grow the config without end.
+            if (!s.value().isEmpty() && options.size() < MaxStateOptions && !options.contains(s.value())) {
                 options.append(s.value());
                 m_discoveryDue = true;
             }
@@ -215,7 +219,8 @@ bool HomeAssistantOutput::problemOf(int module) const
     const QString number = QString::number(module);
     const QString name = m_modules.value(module).name;
     return std::any_of(m_active.cbegin(), m_active.cend(), [&](const ActiveAlarm& active) {
-        return !active.alarm.module.isEmpty() && (active.alarm.module == number || active.alarm.module == name);
+        return !active.alarm.module.isEmpty() &&
+               (active.alarm.module == number || active.alarm.module == name);
     });
 }
 
@@ -239,9 +244,10 @@ void HomeAssistantOutput::keepEnergy()
         m_energyProblem.clear();
     } catch (const AppError& error) {
         // What is published stays what the file holds, so it never goes back.
-        say(m_energyProblem, QStringLiteral("The energy totals cannot be kept (%1); Home Assistant sees them as "
-                                            "they were last kept")
-                                 .arg(error.text()));
+        say(m_energyProblem,
+            QStringLiteral("The energy totals cannot be kept (%1); Home Assistant sees them as "
+                           "they were last kept")
+                .arg(error.text()));
     }
 }
 
@@ -298,7 +304,8 @@ void HomeAssistantOutput::publishDiscovery()
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
         entities += HomeAssistantDiscovery::cellEntities(context, it.key(), it->readings);
     for (auto it = m_alarmEntities.cbegin(); it != m_alarmEntities.cend(); ++it)
-        entities.append(HomeAssistantDiscovery::alarmEntity(context, it.value(), it.key(), moduleOf(it.value())));
+        entities.append(
+            HomeAssistantDiscovery::alarmEntity(context, it.value(), it.key(), moduleOf(it.value())));
     const QList<MqttMessage> messages = HomeAssistantDiscovery::messages(context, entities);
     m_sink->publish(messages);
     m_configTopics.clear();
@@ -308,7 +315,8 @@ void HomeAssistantOutput::publishDiscovery()
         m_record.add(m_configTopics);
         m_recordProblem.clear();
     } catch (const AppError& error) {
-        say(m_recordProblem, QStringLiteral("The record of Home Assistant configs cannot be kept: %1").arg(error.text()));
+        say(m_recordProblem,
+            QStringLiteral("The record of Home Assistant configs cannot be kept: %1").arg(error.text()));
     }
 }
 
@@ -316,16 +324,16 @@ void HomeAssistantOutput::publishStackAvailability()
 {
     if (!m_sink)
         return;
-    publish({MqttMessage{m_topics->stackAvailability(), m_availability.online().value_or(false) ? Online : Offline,
-                         true}});
+    publish({MqttMessage{m_topics->stackAvailability(),
+                         m_availability.online().value_or(false) ? Online : Offline, true}});
 }
 
 void HomeAssistantOutput::publishModules()
 {
     QList<MqttMessage> messages;
     for (auto it = m_modules.cbegin(); it != m_modules.cend(); ++it) {
-        messages.append(
-            MqttMessage{m_topics->moduleAvailability(it.key()), m_present.value(it.key()) ? Online : Offline, true});
+        messages.append(MqttMessage{m_topics->moduleAvailability(it.key()),
+                                    m_present.value(it.key()) ? Online : Offline, true});
         messages.append(StateMessages::module(*m_topics, it.value()));
     }
     publish(messages);

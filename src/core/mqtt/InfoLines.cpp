@@ -29,8 +29,8 @@ StackDevice InfoLines::device(const QStringList& lines)
         else if (key == QLatin1String("board version"))
             device.hardware = value;
         else if (key == QLatin1String("barcode") ||
-                 (device.serial.isEmpty() && (key == QLatin1String("serial number") || key == QLatin1String("serial") ||
-                                            key == QLatin1String("sn"))))
+                 (device.serial.isEmpty() && (key == QLatin1String("serial number") ||
+                                              key == QLatin1String("serial") || key == QLatin1String("sn"))))
             device.serial = value;
         else if (key == QLatin1String("device address")) {
             bool ok = false;

@@ -12,8 +12,8 @@ struct StackDevice
     QString manufacturer; // as "info" names it, where it does
     QString model;
     QString firmware;
-    QString hardware;     // the board's version
-    QString serial;       // the barcode or serial number
+    QString hardware; // the board's version
+    QString serial;   // the barcode or serial number
     // The module the reply describes ("Device address"), where it names one.
     std::optional<int> address;
 

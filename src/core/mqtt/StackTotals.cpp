@@ -30,7 +30,8 @@ StackTotals StackTotals::of(TableKind kind, const QList<ModuleReading>& rows)
             ++charges;
         }
         if (row.temperature) {
-            totals.lowestTemperature = std::min(totals.lowestTemperature.value_or(*row.temperature), *row.temperature);
+            totals.lowestTemperature =
+                std::min(totals.lowestTemperature.value_or(*row.temperature), *row.temperature);
             totals.highestTemperature =
                 std::max(totals.highestTemperature.value_or(*row.temperature), *row.temperature);
         }

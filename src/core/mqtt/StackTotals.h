@@ -17,10 +17,10 @@
 struct StackTotals
 {
     int modules = 0;
-    std::optional<double> voltage;     // V
-    std::optional<double> current;     // A
-    std::optional<double> power;       // W
-    std::optional<double> charge;      // %, the mean of the modules' AH %
+    std::optional<double> voltage;            // V
+    std::optional<double> current;            // A
+    std::optional<double> power;              // W
+    std::optional<double> charge;             // %, the mean of the modules' AH %
     std::optional<double> lowestTemperature;  // °C
     std::optional<double> highestTemperature; // °C
 

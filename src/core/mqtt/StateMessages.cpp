@@ -20,8 +20,7 @@ QJsonValue rounded(const std::optional<double>& value, int decimals)
     return std::round(*value * scale) / scale + 0.0;
 }
 
-template <typename T>
-std::optional<double> asDouble(const std::optional<T>& value)
+template <typename T> std::optional<double> asDouble(const std::optional<T>& value)
 {
     return value ? std::optional<double>(double(*value)) : std::nullopt;
 }
@@ -49,8 +48,8 @@ MqttMessage StateMessages::module(const StackTopics& topics, const ModuleState& 
         {"voltage", rounded(thousandths(state.voltageMillivolts), 3)},
         {"current", rounded(thousandths(state.currentMilliamperes), 3)},
         {"power", rounded(state.powerWatts(), 1)},
-        {"temperature",
-         state.temperatureMillidegrees ? QJsonValue(degrees(*state.temperatureMillidegrees)) : QJsonValue::Null},
+        {"temperature", state.temperatureMillidegrees ? QJsonValue(degrees(*state.temperatureMillidegrees))
+                                                      : QJsonValue::Null},
         {"charge", rounded(state.chargePercent, 1)},
         {"energy", rounded(state.energyPercent, 1)},
         {"time", timeValue(state.time)},
@@ -83,13 +82,16 @@ MqttMessage StateMessages::stack(const StackTopics& topics, const StackFigures& 
         {"temperature_min", rounded(t.lowestTemperature, 1)},
         {"temperature_max", rounded(t.highestTemperature, 1)},
         {"energy_charged",
-         rounded(figures.energy ? std::optional<double>(figures.energy->chargedWh / 1000.0) : std::nullopt, 6)},
+         rounded(figures.energy ? std::optional<double>(figures.energy->chargedWh / 1000.0) : std::nullopt,
+                 6)},
         {"energy_discharged",
-         rounded(figures.energy ? std::optional<double>(figures.energy->dischargedWh / 1000.0) : std::nullopt, 6)},
+         rounded(figures.energy ? std::optional<double>(figures.energy->dischargedWh / 1000.0) : std::nullopt,
+                 6)},
         {"cycles", figures.cycles ? QJsonValue(*figures.cycles) : QJsonValue::Null},
         {"resets", figures.resets ? QJsonValue(*figures.resets) : QJsonValue::Null},
         {"firmware", figures.firmware.isEmpty() ? QJsonValue::Null : QJsonValue(figures.firmware)},
-        {"polls_answered", figures.pollsAnswered ? QJsonValue(qint64(*figures.pollsAnswered)) : QJsonValue::Null},
+        {"polls_answered",
+         figures.pollsAnswered ? QJsonValue(qint64(*figures.pollsAnswered)) : QJsonValue::Null},
         {"last_reading", timeValue(figures.lastReading)},
         {"health", rounded(figures.healthPercent, 1)},
         {"time", timeValue(figures.time)},
@@ -106,7 +108,8 @@ MqttMessage StateMessages::cells(const StackTopics& topics, int module, const QL
         return millivolts ? std::optional<double>(*millivolts / 1000.0) : std::nullopt;
     };
     json.insert("lowest", rounded(mv(summary ? std::optional<double>(summary->lowestMv) : std::nullopt), 3));
-    json.insert("highest", rounded(mv(summary ? std::optional<double>(summary->highestMv) : std::nullopt), 3));
+    json.insert("highest",
+                rounded(mv(summary ? std::optional<double>(summary->highestMv) : std::nullopt), 3));
     json.insert("mean", rounded(mv(summary ? std::optional<double>(summary->meanMv) : std::nullopt), 4));
     json.insert("spread", summary ? QJsonValue(summary->spreadMv) : QJsonValue::Null);
     json.insert("weakest", summary ? QJsonValue(summary->weakestCell) : QJsonValue::Null);
@@ -120,10 +123,11 @@ MqttMessage StateMessages::cells(const StackTopics& topics, int module, const QL
     for (const CellReading& cell : cells) {
         if (cell.balancing.value_or(false))
             ++balancing;
-        each.insert(QString::number(cell.cell),
-                    QJsonObject{{"voltage", rounded(double(cell.voltageMv) / 1000.0, 3)},
-                                {"temperature", rounded(celsius(cell.temperatureMilliC), 1)},
-                                {"balancing", cell.balancing ? QJsonValue(*cell.balancing) : QJsonValue::Null}});
+        each.insert(
+            QString::number(cell.cell),
+            QJsonObject{{"voltage", rounded(double(cell.voltageMv) / 1000.0, 3)},
+                        {"temperature", rounded(celsius(cell.temperatureMilliC), 1)},
+                        {"balancing", cell.balancing ? QJsonValue(*cell.balancing) : QJsonValue::Null}});
     }
     json.insert("balancing", balancing);
     json.insert("cells", each);
