@@ -7,7 +7,8 @@
 # attributes (its value for a value change). Nothing is taken from the
 # client's cache, as a reader wants the program's present answer.
 # Prints "listening" once registered; on SIGUSR1 the counts since the last
-# report ("events total=N TYPE=N ..."), on SIGTERM the same, and ends.
+# report ("events total=N TYPE=N ...", a line for each type and source, and
+# "end"), on SIGTERM the same, and ends.
 import signal
 import sys
 
@@ -31,6 +32,8 @@ EVENTS = [
 ]
 
 counts = {}
+# The same by the source's name.
+sources = {}
 questions = 0
 
 
@@ -61,6 +64,9 @@ def heard(event):
     if source is None:
         return
     source.clear_cache()
+    name = ask(source, lambda a: a.get_name()) or ask(source, lambda a: a.get_role_name())
+    where = "%s from %s" % (kind, name)
+    sources[where] = sources.get(where, 0) + 1
     application = ask(source, lambda a: a.get_application())
     if application is not None:
         application.clear_cache()
@@ -81,7 +87,11 @@ def report():
     total = sum(counts.values())
     parts = " ".join("%s=%d" % item for item in sorted(counts.items()))
     print("events total=%d questions=%d %s" % (total, questions, parts), flush=True)
+    for where, n in sorted(sources.items(), key=lambda item: -item[1]):
+        print("  %d %s" % (n, where), flush=True)
+    print("end", flush=True)
     counts.clear()
+    sources.clear()
     questions = 0
     return True
 

@@ -24,11 +24,8 @@
 
 namespace {
 constexpr int PollIntervalS = 2;
-// A poll ends this long after its last byte at the earliest, once the viewer
-// has been still for QuietMs: that covers the consoles' batches, the paint
-// and the questions a reader asks afterwards.
-constexpr qint64 SettleMs = 500;
-constexpr qint64 QuietMs = 300;
+// Quiet this long on the line parts two polls.
+constexpr qint64 QuietMs = 400;
 // Polls left out at first: the grid's rows are made then, and parts load.
 constexpr int WarmPolls = 3;
 constexpr double WireBytesPerSecond = 115200.0 / 10.0;
@@ -91,7 +88,6 @@ void stop(QProcess& process)
 struct Result
 {
     double cpu = 0;
-    double idleCpu = 0;
     qint64 bytes = 0;
     int polls = 0;
     // What the listener heard, as it reports it.
@@ -215,6 +211,9 @@ void Measurement::pressConnect()
     }
 }
 
+// Polls are told apart by the quiet on the line between them. A poll's CPU
+// counts from the sample before its first byte to the sample before the next
+// poll's first byte, so that what it leaves for later counts too.
 Result Measurement::measure()
 {
     const qint64 viewer = m_viewer.processId();
@@ -223,53 +222,45 @@ Result Measurement::measure()
     clock.start();
     qint64 lastBytes = writtenBytes(simulator);
     double lastCpu = processCpuSeconds(viewer);
-    qint64 lastRise = -1;
-    qint64 lastBusy = 0;
-    qint64 pollBytes = 0;
+    qint64 lastByteAt = 0;
+    bool quiet = true;
+    int begun = 0;
     double pollStartCpu = 0;
-    double idleStartCpu = lastCpu;
-    int seen = 0;
+    qint64 pollBytes = 0;
     Result result;
     const qint64 limit = qint64(WarmPolls + m_polls + 3) * PollIntervalS * 1000 + 10000;
     while (result.polls < m_polls) {
         if (clock.elapsed() > limit)
-            throw QString("the viewer polled %1 times in %2 s").arg(seen).arg(limit / 1000);
+            throw QString("the viewer polled %1 times in %2 s").arg(begun).arg(limit / 1000);
         if (m_viewer.state() == QProcess::NotRunning)
             throw QString("the viewer ended");
         QThread::usleep(2000);
         const qint64 now = clock.elapsed();
         const qint64 bytes = writtenBytes(simulator);
         const double cpu = processCpuSeconds(viewer);
-        if (cpu != lastCpu)
-            lastBusy = now;
         if (bytes != lastBytes) {
-            if (lastRise < 0) {
-                // A poll begins: its CPU counts from the sample before its first byte.
+            if (quiet) {
+                if (begun > WarmPolls) {
+                    result.cpu += lastCpu - pollStartCpu;
+                    result.bytes += pollBytes;
+                    ++result.polls;
+                }
+                // The listener counts from the first poll measured to the end of the last.
+                if (begun == WarmPolls || result.polls == m_polls)
+                    result.heard = heardSince();
+                ++begun;
                 pollStartCpu = lastCpu;
                 pollBytes = 0;
-                if (seen >= WarmPolls)
-                    result.idleCpu += lastCpu - idleStartCpu;
-                // What the listener heard before is left out.
-                if (seen == WarmPolls)
-                    heardSince();
+                quiet = false;
             }
             pollBytes += bytes - lastBytes;
-            lastRise = now;
-        } else if (lastRise >= 0 && now - lastRise > SettleMs &&
-                   (now - lastBusy > QuietMs || now - lastRise > PollIntervalS * 1000 - 2 * QuietMs)) {
-            if (seen >= WarmPolls) {
-                result.cpu += cpu - pollStartCpu;
-                result.bytes += pollBytes;
-                ++result.polls;
-            }
-            ++seen;
-            lastRise = -1;
-            idleStartCpu = cpu;
+            lastByteAt = now;
+        } else if (!quiet && now - lastByteAt > QuietMs) {
+            quiet = true;
         }
         lastBytes = bytes;
         lastCpu = cpu;
     }
-    result.heard = heardSince();
     return result;
 }
 
@@ -280,9 +271,9 @@ QString Measurement::heardSince()
     m_listener.readAll();
     ::kill(pid_t(m_listener.processId()), SIGUSR1);
     QString heard;
-    while (!heard.contains('\n') && m_listener.waitForReadyRead(2000))
+    while (!heard.contains("\nend") && !heard.startsWith("end") && m_listener.waitForReadyRead(2000))
         heard += QString::fromLocal8Bit(m_listener.readAll());
-    return heard.trimmed();
+    return heard.left(heard.lastIndexOf("end")).trimmed();
 }
 
 void Measurement::stopAll()
@@ -353,10 +344,9 @@ int main(int argc, char** argv)
         }
         const double n = result.polls;
         const QString name = way.listener && !reader.isEmpty() ? "\"" + reader + "\" listening" : way.name;
-        std::printf("%s: %d later polls of %.0f bytes, %.0f ms on the wire: %.2f ms viewer CPU each (%.1f %%), "
-                    "%.2f ms more between two\n",
+        std::printf("%s: %d later polls of %.0f bytes, %.0f ms on the wire: %.2f ms viewer CPU each (%.1f %%)\n",
                     qPrintable(name), result.polls, double(result.bytes) / n, 1000 * result.wire() / n,
-                    1000 * result.cpu / n, result.percent(), 1000 * result.idleCpu / n);
+                    1000 * result.cpu / n, result.percent());
         if (!result.heard.isEmpty())
             std::printf("heard in them: %s\n", qPrintable(result.heard));
         const QString figure = QString("16-unit poll on X, %1 (%2 later polls)").arg(name).arg(result.polls);
