@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the dev preset (RelWithDebInfo: optimised as a release, with symbols)
-# and runs every benchmark in bench/, those with a window offscreen, against a
-# throw-away PostgreSQL server; then prints one table: benchmark, figure, goal,
-# met. Each benchmark's whole output goes to build/dev/bench/logs/.
+# and runs every benchmark in bench/, those with a window offscreen (the screen
+# reader's on Xvfb), against a throw-away PostgreSQL server; then prints one
+# table: benchmark, figure, goal, met. Each one's output is in build/dev/bench/logs/.
 #
 #   bash scripts/bench.sh [--quick] [BENCHMARK...]
 #
@@ -47,7 +47,9 @@ wanted() {
     return 1
 }
 
-# run NAME [ARGUMENTS...]: runs one benchmark; its FIGURE lines go to the table.
+# run NAME [ARGUMENTS...]: runs one benchmark, through the launcher when one
+# is set; its FIGURE lines go to the table.
+launcher=()
 run() {
     local name=$1
     shift
@@ -55,8 +57,8 @@ run() {
     local log="$logs/$name${1:+-$1}${2:+-$2}.txt"
     echo "== $name $*"
     local status=0
-    "$bin/$name" "$@" >"$log" 2>&1 || status=$?
-    grep -v '^FIGURE|' "$log" | grep -v 'propagateSizeHints' || true
+    "${launcher[@]}" "$bin/$name" "$@" >"$log" 2>&1 || status=$?
+    grep -v '^FIGURE|' "$log" | grep -v -e 'propagateSizeHints' -e '^dbus-daemon\[' -e '^SpiRegistry' -e '^X connection to' || true
     if ! grep -q '^FIGURE|' "$log" || [ "$status" -ne 0 ]; then
         echo "FIGURE|$* |ended with status $status, see $log|-|NO" >>"$log"
     fi
@@ -70,6 +72,7 @@ if [ "$quick" -eq 1 ]; then
     stream=20
     polls=10000
     rounds=10
+    readerpolls=10
 else
     rows=(100000 1000000)
     pending=10000
@@ -77,6 +80,7 @@ else
     stream=100
     polls=100000
     rounds=20
+    readerpolls=30
 fi
 
 run bench_replyassembly
@@ -97,6 +101,10 @@ run bench_polling "$polling"
 run bench_streamwindow "$stream"
 run bench_start
 run bench_pollmemory "$polls"
+# The real program on X, with a session bus of its own for the accessibility bus.
+launcher=(xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --)
+run bench_screenreader "$readerpolls"
+launcher=()
 
 echo
 awk -F'|' '

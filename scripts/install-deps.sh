@@ -19,6 +19,7 @@ packages=(
     fonts-dejavu-core
     dpkg-dev file desktop-file-utils appstream
     ccache dbus-daemon
+    at-spi2-core gir1.2-atspi-2.0 python3-gi xdotool
 )
 packages+=("$@")
 
