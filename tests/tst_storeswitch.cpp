@@ -183,6 +183,7 @@ void TestStoreSwitch::titleClicksSortAndMark()
     Fixture f(true);
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1, "Low") + row(2, "High") + row(10, "Mid"));
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR"), 3); // stored on the archive's thread
     auto* header = f.ui().batteryGrid->horizontalHeader();
     emit header->sectionClicked(4); // "Volt State"
     QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State \r DESC"));
@@ -245,13 +246,14 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     f.restart();
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1) + row(2));
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR"), 2); // stored on the archive's thread
     TestPostgres::RestartGuard server;
     QVERIFY(server.stop());
     f.unitReply(row(1) + row(2));
     f.unitReply(row(3));
     QVERIFY(f.dialogs.messages.isEmpty()); // polling goes on without boxes
-    QVERIFY2(f.ui().statusLabel->text().contains("3 reading(s) wait"),
-             qPrintable(f.ui().statusLabel->text()));
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains("3 reading(s) wait"),
+                 qPrintable(f.ui().statusLabel->text()));
     QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"})); // shown while they wait
     QCOMPARE(f.ui().capacityChart->labels().first(), QString("3"));
 
@@ -259,10 +261,11 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     f.restart();
     QVERIFY(server.start());
     QVERIFY(f.window->startupLogon());
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"),
+                 qPrintable(f.ui().statusLabel->text()));
     QCOMPARE(f.window->databaseStore().waitingReadings(), 0);
-    QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
+    QTRY_COMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
     QVERIFY(!f.gridColumn(0).contains(QString())); // each stored once, with its identifier
-    QVERIFY(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -272,8 +275,8 @@ void TestStoreSwitch::aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine()
     const QString waiting = f.environment.programDir() + "/" + PendingReadings::FileName;
     QVERIFY(QDir().mkdir(waiting));
     QVERIFY(f.window->startupLogon());
-    const QString status = f.ui().statusLabel->text();
-    QVERIFY2(status.contains(waiting) && status.contains("folder"), qPrintable(status));
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains(waiting) && f.ui().statusLabel->text().contains("folder"),
+                 qPrintable(f.ui().statusLabel->text()));
     f.unitReply(row(1) + row(2)); // the database takes them: nothing needs the file
     QCOMPARE(f.window->databaseStore().rowCount(), 2);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -285,12 +288,11 @@ void TestStoreSwitch::cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive()
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1, "Low") + row(2));
     answerCommand(*f.window, f.device, "bat 1", CellTableBody);
-    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
-    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
+    // Stored on the archive's own thread.
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
     f.unitReply(row(1) + row(2));
-    QSqlQuery cleared(f.session->session.database());
-    QVERIFY(cleared.exec("SELECT CLEARED FROM VAVAVURIR_ALARMS") && cleared.next());
-    QVERIFY(!cleared.value(0).isNull());
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS WHERE CLEARED IS NOT NULL"), 1);
 
     // The memory store: the cells and alarms of the run stay out of the database.
     f.ui().useDatabaseBox->setChecked(false);

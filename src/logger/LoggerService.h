@@ -31,7 +31,8 @@ class LoggerService : public QObject
     Q_OBJECT
 public:
     static constexpr int OpenRetryMs = PortReconnect::RetryMs;
-    static constexpr int StopTimeoutMs = 10000;
+    // The broker's goodbye waits at most this long; the whole end stays within 5 s.
+    static constexpr int StopTimeoutMs = 2500;
     static inline const QString ExportQuote = QStringLiteral("'");
 
     // Throws AppError when the options cannot work (broker address, password file).
@@ -44,6 +45,9 @@ public:
     void stop(const QString& why);
     // Polls, readings and what waits, in one line.
     QString countsLine() const;
+    // After finished(): waits for the database's end and says what waits
+    // for the next start and what is lost.
+    ExitAccount finishStorage();
 
 signals:
     void finished();
