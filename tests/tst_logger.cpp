@@ -67,6 +67,7 @@ private slots:
     void killedLoggerLeavesItsLastWillOffline();
     void brokerRestartResumesPublishingWithTheLatestState();
     void vanishedDeviceIsOpenedAgainWhenItComesBack();
+    void usr1SaysTheCountsAndIntEndsItAsTermDoes();
     void consoleBehindSer2Net_data();
     void consoleBehindSer2Net();
 };
@@ -300,6 +301,30 @@ void TestLogger::vanishedDeviceIsOpenedAgainWhenItComesBack()
     QVERIFY2(logger.waitForLine("Reconnected to", lost) >= 0, qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= readingsMeanwhile + 6, 15000);
     QVERIFY(logger.isRunning());
+}
+
+void TestLogger::usr1SaysTheCountsAndIntEndsItAsTermDoes()
+{
+    SimulatorProcess simulator({"--units", "2"});
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= 4, 15000);
+    const int before = logger.lines().size();
+    logger.signal(SIGUSR1);
+    const int counts = logger.waitForLine("Counts: ", before);
+    QVERIFY2(counts >= 0, qPrintable(logger.journal()));
+    QVERIFY2(QRegularExpression("Counts: [1-9]\\d* poll\\(s\\) started, \\d+ answered; [1-9]\\d* reading\\(s\\) read")
+                 .match(logger.lines()[counts])
+                 .hasMatch(),
+             qPrintable(logger.lines()[counts]));
+    QVERIFY(logger.isRunning()); // it only counts
+
+    logger.signal(SIGINT);
+    QVERIFY(logger.waitForExit(15000));
+    QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(logger.exitCode(), 0);
+    QVERIFY2(logger.waitForLine("Stopping (SIGINT)") >= 0, qPrintable(logger.journal()));
+    QCOMPARE(logger.lines().last(), QString("qvl-battery-logger stopped"));
 }
 
 void TestLogger::consoleBehindSer2Net_data()

@@ -42,7 +42,9 @@ int CallWatchdog::socketOf(const QSqlDatabase& db)
     if (db.driverName() != QLatin1String("QPSQL") || !db.isOpen() || !db.driver())
         return -1;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver names the type by its struct, pg_conn.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return -1;
     const void* connection = *static_cast<void* const*>(handle.constData());
     const SocketOf function = socketFunction();

@@ -14,10 +14,12 @@ LeftoverFile::LeftoverFile(const QString& waitingPath)
     const QString absolute = QFileInfo(waitingPath).absoluteFilePath();
     // One name per waiting file, so two installations never mix their lines.
     const QByteArray key = QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    m_places << absolute + Suffix
-             << QDir(QDir::tempPath())
-                    .filePath(QStringLiteral("qvl-%1-%2%3")
-                                  .arg(QString::fromLatin1(key), QFileInfo(absolute).fileName(), Suffix));
+    m_places << absolute + Suffix;
+    // Empty when TMPDIR names no folder: then there is no second place.
+    const QString temporary = QDir::tempPath();
+    if (!temporary.isEmpty())
+        m_places << QDir(temporary).filePath(
+            QStringLiteral("qvl-%1-%2%3").arg(QString::fromLatin1(key), QFileInfo(absolute).fileName(), Suffix));
 }
 
 bool LeftoverFile::trusted(const QString& path)
@@ -45,6 +47,8 @@ std::optional<QString> LeftoverFile::save(const QByteArray& lines) const
         const qint64 oldSize = file.size();
         if (const auto reason = WholeFileWriter::writeThrough(file, lines)) {
             file.resize(oldSize);
+            if (oldSize == 0)
+                file.remove();
             reasons << QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(place), *reason);
             continue;
         }

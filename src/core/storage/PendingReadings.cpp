@@ -253,8 +253,10 @@ bool PendingReadings::writeLines(const QByteArray& lines)
     }
     const qint64 oldSize = file.size();
     if (const auto reason = WholeFileWriter::writeThrough(file, data)) {
-        // A cut line would glue itself to the next reply's.
+        // A cut line would glue itself to the next reply's; a file made for it goes.
         file.resize(oldSize);
+        if (oldSize == 0)
+            file.remove();
         m_problem = cannotKeep(m_path, *reason);
         return false;
     }
