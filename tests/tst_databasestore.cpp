@@ -427,7 +427,7 @@ void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
     QSignalSpy statuses(&store, &DatabaseReadingStore::statusChanged);
     store.open();
     // The rows show at once, newest first, while the indexes are made beside.
-    QVERIFY(store.indexBuild().running());
+    QVERIFY(store.buildingIndexes());
     QCOMPARE(store.valueText(0, ReadingColumn::Id), QString::number(rows));
     QVERIFY2(store.statusText().contains("Building the indexes of VAVAVURIR"),
              qPrintable(store.statusText()));
@@ -441,7 +441,7 @@ void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
     QCOMPARE(store.waitingReadings(), 2);
 
     QVERIFY(built.wait(60000));
-    QVERIFY(!store.indexBuild().running());
+    QVERIFY(!store.buildingIndexes());
     QCOMPARE(store.order(), ReadingOrder({ReadingColumn::Volt, ReadingOrder::Direction::Ascending}));
     QCOMPARE(store.valueText(0, ReadingColumn::Volt), QString("40000"));
     QCOMPARE(store.waitingReadings(), 0);
@@ -588,13 +588,17 @@ void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
     const int replies = 1500;
     writeWaiting(env.programDir(), replies, 16);
     const QString file = env.programDir() + "/" + PendingReadings::FileName;
-    const qint64 size = QFileInfo(file).size();
+    const QByteArray before = readFile(file);
     DatabaseReadingStore store(session);
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
     if (store.waitingReadings() > 0) {
-        QVERIFY(store.storingWaiting());        // the rest follows on the event loop
-        QCOMPARE(QFileInfo(file).size(), size); // nothing rewritten per stored reply
+        QVERIFY(store.storingWaiting()); // the rest follows on the event loop
+        // Nothing rewritten per stored reply: at most a line saying how far it is stored.
+        const QByteArray now = readFile(file);
+        QVERIFY(now.startsWith(before));
+        for (const QByteArray& line : now.mid(before.size()).split('\n'))
+            QVERIFY2(line.isEmpty() || PendingReadings::progressOffset(line) > 0, line.constData());
         QVERIFY2(store.statusText().contains("reading(s) wait"), qPrintable(store.statusText()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!store.storingWaiting(), 60000);

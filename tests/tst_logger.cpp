@@ -5,6 +5,8 @@
 #include "Ser2NetProcess.h"
 #include "SimulatorProcess.h"
 #include "SqliteReadings.h"
+#include "TestFiles.h"
+#include "core/storage/PendingReadings.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,27 @@ QJsonObject json(const QByteArray& payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
+// Readings stored more than once (same unit and time).
+int sqliteDoubles(const QString& file)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-doubles");
+        db.setDatabaseName(file);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec("SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED "
+                           "HAVING COUNT(*) > 1) D") &&
+                query.next())
+                count = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst-logger-doubles");
+    return count;
+}
+
 #define REQUIRE_MOSQUITTO()                                                                                  \
     if (!MosquittoBroker::installed())                                                                       \
     SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)")
@@ -51,6 +74,8 @@ private slots:
     void healthIsPublishedWithTheStates();
     void sleepingConsoleIsWokenAndStored_data();
     void sleepingConsoleIsWokenAndStored();
+    void usr1SaysTheCountsAndIntEndsItAsTermDoes();
+    void killedWhileStoringABacklogStoresEachReadingOnce();
     void consoleBehindSer2Net_data();
     void consoleBehindSer2Net();
 };
@@ -331,6 +356,80 @@ void TestLogger::sleepingConsoleIsWokenAndStored()
     QCOMPARE(logger.lines().mid(0, woken).filter("No reply to").size() > 0, silenceFirst);
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= 3, 20000);
     QVERIFY(logger.isRunning());
+}
+
+void TestLogger::usr1SaysTheCountsAndIntEndsItAsTermDoes()
+{
+    SimulatorProcess simulator({"--units", "2"});
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= 4, 15000);
+    const int before = logger.lines().size();
+    logger.signal(SIGUSR1);
+    const int counts = logger.waitForLine("Counts: ", before);
+    QVERIFY2(counts >= 0, qPrintable(logger.journal()));
+    QVERIFY2(QRegularExpression("Counts: [1-9]\\d* poll\\(s\\) started, \\d+ answered; [1-9]\\d* reading\\(s\\) read")
+                 .match(logger.lines()[counts])
+                 .hasMatch(),
+             qPrintable(logger.lines()[counts]));
+    QVERIFY(logger.isRunning()); // it only counts
+
+    logger.signal(SIGINT);
+    QVERIFY(logger.waitForExit(15000));
+    QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(logger.exitCode(), 0);
+    QVERIFY2(logger.waitForLine("Stopping (SIGINT)") >= 0, qPrintable(logger.journal()));
+    QCOMPARE(logger.lines().last(), QString("qvl-battery-logger stopped"));
+}
+
+void TestLogger::killedWhileStoringABacklogStoresEachReadingOnce()
+{
+    // A backlog of an earlier outage, stored by runs that are killed again and again.
+    QTemporaryDir state;
+    const int replies = 12000;
+    QByteArray backlog;
+    for (int i = 0; i < replies; ++i) {
+        QList<UnitRecord> reply;
+        for (int unit = 1; unit <= 4; ++unit)
+            reply.append({QString::number(unit), "49871", "Normal", "Normal", "87", "85",
+                          QDateTime(QDate(2000, 1, 1), QTime(0, 0)).addSecs(i)});
+        backlog += PendingReadings::encode(reply) + '\n';
+    }
+    writeFile(state.filePath(PendingReadings::FileName), backlog);
+    SimulatorProcess simulator({"--units", "4"});
+    const QStringList arguments{"--port", simulator.devicePath(), "--interval", "3", "--state-dir", state.path()};
+    const QString database = state.filePath("readings.db");
+    int stored = 0;
+    int runs = 0;
+    for (; runs < 10 && QFileInfo::exists(state.filePath(PendingReadings::FileName)); ++runs) {
+        LoggerProcess logger(arguments);
+        // Each run goes on where the one before stopped: it stores more before it is killed.
+        QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(database) > stored, 30000);
+        QTest::qWait(50 * runs);
+        logger.signal(SIGKILL);
+        QVERIFY(logger.waitForExit(5000));
+        const int now = sqliteReadings(database, true);
+        QVERIFY2(now > stored, qPrintable(QString::number(now) + " after " + QString::number(stored) + "\n" +
+                                          logger.journal()));
+        stored = now;
+    }
+    QVERIFY(runs >= 3);
+    // A run left alone finishes it: each reading once, none lost.
+    LoggerProcess logger(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 60000);
+    logger.signal(SIGTERM);
+    QVERIFY(logger.waitForExit(15000));
+    QCOMPARE(sqliteDoubles(database), 0);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-backlog");
+    {
+        db.setDatabaseName(database);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT COUNT(*) FROM VAVAVURIR WHERE CREATED < '2001'") && query.next());
+        QCOMPARE(query.value(0).toInt(), replies * 4);
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("tst-logger-backlog");
 }
 
 void TestLogger::consoleBehindSer2Net_data()

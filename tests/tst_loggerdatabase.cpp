@@ -1,11 +1,16 @@
+#include "FreezingProxy.h"
 #include "LoggerProcess.h"
 #include "SimulatorProcess.h"
+#include "SmallFileSystem.h"
+#include "TestFiles.h"
 #include "TestPostgres.h"
+#include "core/storage/LeftoverFile.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
 #include "core/storage/PendingReadings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -87,23 +92,43 @@ QProcessEnvironment loggerEnvironment()
 }
 
 // The credential file as the viewer leaves it after a logon.
-void keepCredentials(const QString& stateDir)
+void keepCredentials(const QString& stateDir, const QString& database = TestPostgres::databaseValue())
 {
     const CredentialCipher cipher(PassPhrase);
     CredentialFile(QDir(stateDir).filePath(CredentialFile::FileName), cipher)
-        .write({TestPostgres::databaseValue(), TestPostgres::user(), CredentialCipher::DefaultPrefix,
-                TestPostgres::password()});
+        .write({database, TestPostgres::user(), CredentialCipher::DefaultPrefix, TestPostgres::password()});
 }
 
-// Ends the logger as systemd does and reads its last count line:
+// In front of the test server.
+std::unique_ptr<FreezingProxy> proxyToServer()
+{
+    return std::make_unique<FreezingProxy>(qEnvironmentVariable("QVL_TEST_PG_HOST"),
+                                           quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+}
+
+// The number in "Counts: N poll(s) started" of the line at `index`; -1 without one.
+int pollsStarted(const QStringList& lines, int index)
+{
+    const QRegularExpressionMatch m = QRegularExpression("Counts: (\\d+) poll\\(s\\) started").match(lines.value(index));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The freeze's length; QVL_TEST_FREEZE_S makes it longer (the figures of a 60 s hang).
+int freezeMs(int least)
+{
+    return std::max(least, qEnvironmentVariableIntValue("QVL_TEST_FREEZE_S") * 1000);
+}
+
+// Ends the logger as systemd does and reads its last count line, the one of the end:
 // "Counts: 12 poll(s) started, 11 answered; 44 reading(s) read, ..."
 int readingsReadAtExit(LoggerProcess& logger)
 {
     logger.signal(SIGTERM);
     if (!logger.waitForExit(15000) || logger.exitCode() != 0)
         return -1;
+    const QStringList counts = logger.lines().filter("Counts:");
     const QRegularExpressionMatch m =
-        QRegularExpression("(\\d+) reading\\(s\\) read").match(logger.lines().filter("Counts:").value(0));
+        QRegularExpression("(\\d+) reading\\(s\\) read").match(counts.isEmpty() ? QString() : counts.last());
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 } // namespace
@@ -116,6 +141,11 @@ private slots:
     void databaseRestartLosesNoReading();
     void sigtermKeepsWhatWaitsForTheNextStart();
     void passwordInTheAddressIsRefused();
+    void aDatabaseThatHangsHoldsNeitherPollsNorSignals();
+    void sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits();
+    void aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings_data();
+    void aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings();
+    void whatWaitsOnlyInMemoryIsKeptAtTheEndOrSaidLost();
 };
 
 void TestLoggerDatabase::init()
@@ -210,6 +240,231 @@ void TestLoggerDatabase::passwordInTheAddressIsRefused()
     const QByteArray said = logger.readAllStandardError();
     QVERIFY(said.contains("holds a password"));
     QVERIFY(!said.contains("hunter2"));
+}
+
+void TestLoggerDatabase::aDatabaseThatHangsHoldsNeitherPollsNorSignals()
+{
+    SimulatorProcess simulator({"--units", "3"});
+    QTemporaryDir state;
+    const auto proxy = proxyToServer();
+    const QString address = proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    keepCredentials(state.path(), address);
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                          "--database", address},
+                         loggerEnvironment());
+    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(serverReadings() >= 6, 15000);
+
+    proxy->freeze();
+    // Every count asked for is answered while the database hangs, and the polls go on.
+    QElapsedTimer frozen;
+    frozen.start();
+    qint64 slowestAnswer = 0;
+    int firstPolls = -1;
+    int lastPolls = -1;
+    const int freeze = freezeMs(15000);
+    while (frozen.elapsed() < freeze) {
+        const int from = logger.lines().size();
+        QElapsedTimer asked;
+        asked.start();
+        logger.signal(SIGUSR1);
+        const int answer = logger.waitForLine("Counts: ", from, freeze);
+        QVERIFY2(answer >= 0, qPrintable(logger.journal()));
+        slowestAnswer = std::max(slowestAnswer, asked.elapsed());
+        lastPolls = pollsStarted(logger.lines(), answer);
+        if (firstPolls < 0)
+            firstPolls = lastPolls;
+        QTest::qWait(100);
+    }
+    qInfo("Database frozen %lld ms: the slowest count answered in %lld ms; %d poll(s) started meanwhile",
+          frozen.elapsed(), slowestAnswer, lastPolls - firstPolls);
+    QVERIFY2(lastPolls - firstPolls >= freeze / 2000, qPrintable(logger.journal()));
+    QVERIFY2(logger.waitForLine("wait for the database") >= 0, qPrintable(logger.journal()));
+
+    // Thawed: every reading is stored once.
+    proxy->thaw();
+    QVERIFY2(logger.waitForLine("stored in the database", 0, 3 * 64000) >= 0, qPrintable(logger.journal()));
+    const int read = readingsReadAtExit(logger);
+    QVERIFY2(read > 0, qPrintable(logger.journal()));
+    QCOMPARE(serverReadings(), read);
+    QString problem;
+    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
+}
+
+void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
+{
+    SimulatorProcess simulator({"--units", "3"});
+    QTemporaryDir state;
+    const auto proxy = proxyToServer();
+    const QString address = proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    keepCredentials(state.path(), address);
+    const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                                "--database", address};
+    int readFirstRun = 0;
+    {
+        LoggerProcess logger(arguments, loggerEnvironment());
+        QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+        QTRY_VERIFY_WITH_TIMEOUT(serverReadings() >= 3, 15000);
+        proxy->freeze();
+        QTest::qWait(3000);
+        QElapsedTimer ending;
+        ending.start();
+        logger.signal(SIGTERM);
+        // It ends while the database still hangs: the freeze lasts until after the wait.
+        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        qInfo("SIGTERM to exit while the database hangs: %lld ms", ending.elapsed());
+        QCOMPARE(logger.exitCode(), 0);
+        QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));
+        QCOMPARE(logger.lines().last(), QString("qvl-battery-logger stopped"));
+        const QRegularExpressionMatch m =
+            QRegularExpression("(\\d+) reading\\(s\\) read").match(logger.lines().filter("Counts:").value(0));
+        QVERIFY2(m.hasMatch(), qPrintable(logger.journal()));
+        readFirstRun = m.captured(1).toInt();
+    }
+    proxy->thaw();
+    // The next start stores them first, then its own, once each.
+    keepCredentials(state.path());
+    QStringList direct = arguments;
+    direct.last() = TestPostgres::databaseValue();
+    LoggerProcess logger(direct, loggerEnvironment());
+    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 20000);
+    QTest::qWait(1500);
+    const int read = readingsReadAtExit(logger);
+    QVERIFY2(read > 0, qPrintable(logger.journal()));
+    QCOMPARE(serverReadings(), readFirstRun + read);
+    QString problem;
+    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
+}
+
+void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("refusing") << true;
+    QTest::newRow("never answering") << false;
+}
+
+void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
+{
+    QFETCH(bool, answers);
+    SimulatorProcess simulator({"--units", "3"});
+    QTemporaryDir state;
+    // Stopped, it refuses; the frozen proxy accepts and never answers.
+    TestPostgres::RestartGuard server;
+    if (answers)
+        QVERIFY(server.stop());
+    const auto proxy = proxyToServer();
+    proxy->freeze();
+    const QString away =
+        answers ? TestPostgres::databaseValue() : proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    keepCredentials(state.path(), away);
+    const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                                "--database", away};
+    int readFirstRun = 0;
+    {
+        LoggerProcess logger(arguments, loggerEnvironment());
+        // The port is opened and polled while the logon waits.
+        const int open = logger.waitForLine("Port " + simulator.devicePath() + " open");
+        QVERIFY2(open >= 0, qPrintable(logger.journal()));
+        const int refused = logger.waitForLine("cannot be used");
+        QVERIFY2(answers ? refused >= 0 : refused < 0 || refused > open, qPrintable(logger.journal()));
+        // Polls go on; the counts asked for meanwhile are answered.
+        QElapsedTimer asking;
+        asking.start();
+        int polls = 0;
+        while (polls < 3 && asking.elapsed() < 30000) {
+            const int from = logger.lines().size();
+            logger.signal(SIGUSR1);
+            polls = pollsStarted(logger.lines(), logger.waitForLine("Counts: ", from));
+            QVERIFY2(polls >= 0, qPrintable(logger.journal()));
+            QTest::qWait(500);
+        }
+        QVERIFY2(polls >= 3, qPrintable(logger.journal()));
+        logger.signal(SIGTERM);
+        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        QCOMPARE(logger.exitCode(), 0);
+        QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));
+        const QRegularExpressionMatch m =
+            QRegularExpression("(\\d+) reading\\(s\\) read").match(logger.lines().filter("Counts:").last());
+        QVERIFY2(m.hasMatch(), qPrintable(logger.journal()));
+        readFirstRun = m.captured(1).toInt();
+        QVERIFY(readFirstRun >= 9);
+    }
+    if (answers)
+        QVERIFY(server.start());
+    QCOMPARE(serverReadings(), 0);
+
+    // With the database there: everything from before the first logon is stored, once each.
+    keepCredentials(state.path());
+    QStringList direct = arguments;
+    direct.last() = TestPostgres::databaseValue();
+    LoggerProcess logger(direct, loggerEnvironment());
+    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 20000);
+    QTest::qWait(1500);
+    const int read = readingsReadAtExit(logger);
+    QVERIFY2(read > 0, qPrintable(logger.journal()));
+    QCOMPARE(serverReadings(), readFirstRun + read);
+    QString problem;
+    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
+}
+
+void TestLoggerDatabase::whatWaitsOnlyInMemoryIsKeptAtTheEndOrSaidLost()
+{
+    SmallFileSystem disk(256);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    SimulatorProcess simulator({"--units", "3"});
+    QTemporaryDir elsewhere;
+    keepCredentials(disk.path());
+    const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", disk.path(),
+                                "--database", TestPostgres::databaseValue()};
+    int keptFirstRun = 0;
+    for (const bool spare : {false, true}) {
+        // A full disk and a server that is away: the readings wait in memory only.
+        TestPostgres::RestartGuard server;
+        QVERIFY(server.stop());
+        QVERIFY(disk.fill());
+        QProcessEnvironment environment = loggerEnvironment();
+        environment.insert("TMPDIR", spare ? elsewhere.path() : "/proc/qvl-none");
+        LoggerProcess logger(arguments, environment);
+        QVERIFY2(logger.waitForLine("only in memory", 0, 30000) >= 0, qPrintable(logger.journal()));
+        QTest::qWait(1500);
+        logger.signal(SIGTERM);
+        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        const QRegularExpressionMatch read =
+            QRegularExpression("(\\d+) reading\\(s\\) read").match(logger.lines().filter("Counts:").value(0));
+        QVERIFY2(read.hasMatch(), qPrintable(logger.journal()));
+        const QString last = logger.lines().last();
+        if (spare) {
+            // Kept in the temporary folder, and said so.
+            keptFirstRun = read.captured(1).toInt();
+            QVERIFY2(logger.waitForLine(QString("%1 reading(s) wait for the database").arg(keptFirstRun)) >= 0,
+                     qPrintable(logger.journal()));
+            QCOMPARE(last, QString("qvl-battery-logger stopped"));
+        } else {
+            // Nowhere to keep them: the last line says how many are lost and why.
+            QVERIFY2(last.startsWith(QString("qvl-battery-logger stopped; %1 reading(s) lost: Cannot keep the "
+                                             "readings in")
+                                         .arg(read.captured(1))),
+                     qPrintable(logger.journal()));
+            QVERIFY2(last.contains("No space left on device"), qPrintable(last));
+        }
+        QFile::remove(disk.path() + "/filler");
+        QVERIFY(server.start());
+    }
+
+    // With room and the server back, the next start stores what was kept elsewhere.
+    QProcessEnvironment environment = loggerEnvironment();
+    environment.insert("TMPDIR", elsewhere.path());
+    LoggerProcess logger(arguments, environment);
+    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(disk.path() + "/" + PendingReadings::FileName), 20000);
+    QTest::qWait(1500);
+    const int read = readingsReadAtExit(logger);
+    QVERIFY2(read > 0, qPrintable(logger.journal()));
+    QCOMPARE(serverReadings(), keptFirstRun + read);
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLoggerDatabase)

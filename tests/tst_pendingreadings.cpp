@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "ReadOnlyFolder.h"
 #include "TestFiles.h"
+#include "core/storage/LeftoverFile.h"
 #include "core/storage/PendingReadings.h"
 
 #include <QDeadlineTimer>
@@ -89,6 +90,10 @@ private slots:
     void anUnreadableFileIsSaid();
     void memoryIsBoundedAndTheLossIsSaid();
     void aFullDiskKeepsTheReplyInMemoryAndTheFileWhole();
+    void aRestartGoesOnFromTheLastProgressLine();
+    void progressLinesThatDoNotFitArePassedOver_data();
+    void progressLinesThatDoNotFitArePassedOver();
+    void leftoversGoBackBehindTheFile();
 };
 
 void TestPendingReadings::repliesComeBackInOrderAndLeaveOnceStored()
@@ -337,6 +342,91 @@ void TestPendingReadings::aFullDiskKeepsTheReplyInMemoryAndTheFileWhole()
     PendingReadings again(dir.path());
     QVERIFY(countAll(again));
     QCOMPARE(readAll(again), QStringList({"1@1", "2@2", "3@2", "4@3"}));
+}
+
+
+void TestPendingReadings::aRestartGoesOnFromTheLastProgressLine()
+{
+    QTemporaryDir dir;
+    {
+        PendingReadings writer(dir.path());
+        for (int i = 1; i <= 6; ++i)
+            writer.append(reply({"1", "2"}, i));
+    }
+    {
+        PendingReadings first(dir.path());
+        QVERIFY(countAll(first));
+        QCOMPARE(first.read(4).size(), 4);
+        first.forgetRead(); // stored: a progress line says so
+        first.append(reply({"3"}, 7)); // behind it
+        QCOMPARE(first.readingCount(), 5);
+    } // the program is killed
+    const QList<QByteArray> lines = readFile(dir.path() + "/" + PendingReadings::FileName).split('\n');
+    QCOMPARE(lines.size(), 6 + 1 + 1 + 1);
+    const qint64 offset = PendingReadings::progressOffset(lines[6]);
+    QVERIFY2(offset > 0, lines[6].constData());
+    QCOMPARE(offset, qint64(lines.mid(0, 4).join('\n').size() + 1));
+
+    // The next start looks at nothing before it: neither counted nor read again.
+    PendingReadings next(dir.path());
+    QVERIFY(countAll(next));
+    QCOMPARE(next.readingCount(), 5);
+    QCOMPARE(readAll(next), QStringList({"1@5", "2@5", "1@6", "2@6", "3@7"}));
+    QCOMPARE(next.damagedLines(), 0); // a progress line is not a damaged one
+    next.forgetRead();
+    QVERIFY(next.isEmpty());
+    next.settle();
+    QVERIFY(!QFile::exists(next.path()));
+}
+
+void TestPendingReadings::progressLinesThatDoNotFitArePassedOver_data()
+{
+    QTest::addColumn<QByteArray>("progress");
+    QTest::newRow("beyond itself") << PendingReadings::progressLine(100000);
+    QTest::newRow("inside a line") << PendingReadings::progressLine(5);
+    QTest::newRow("cut") << PendingReadings::progressLine(1).left(8);
+}
+
+void TestPendingReadings::progressLinesThatDoNotFitArePassedOver()
+{
+    QFETCH(QByteArray, progress);
+    QTemporaryDir dir;
+    {
+        PendingReadings writer(dir.path());
+        writer.append(reply({"1"}, 1));
+        writer.append(reply({"2"}, 2));
+    }
+    QFile file(dir.path() + "/" + PendingReadings::FileName);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(progress + "\n");
+    file.close();
+    // Nothing is taken for stored on its word: storing starts at the beginning.
+    PendingReadings pending(dir.path());
+    QVERIFY(countAll(pending));
+    QCOMPARE(pending.readingCount(), 2);
+    QCOMPARE(readAll(pending), QStringList({"1@1", "2@2"}));
+}
+
+void TestPendingReadings::leftoversGoBackBehindTheFile()
+{
+    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    {
+        PendingReadings writer(dir.path());
+        writer.append(reply({"1"}, 1));
+    }
+    const LeftoverFile leftovers(dir.path() + "/" + PendingReadings::FileName);
+    QCOMPARE(leftovers.places().size(), 2);
+    QVERIFY(!leftovers.save(PendingReadings::encode(reply({"2"}, 2)) + "\n"));
+    writeFile(leftovers.places().last(), PendingReadings::encode(reply({"3"}, 3)) + "\n");
+    PendingReadings pending(dir.path());
+    QVERIFY(countAll(pending));
+    QCOMPARE(readAll(pending), QStringList({"1@1", "2@2", "3@3"}));
+    for (const QString& place : leftovers.places())
+        QVERIFY2(!QFile::exists(place), qPrintable(place));
+    qputenv("TMPDIR", oldTemp);
 }
 
 QTEST_GUILESS_MAIN(TestPendingReadings)

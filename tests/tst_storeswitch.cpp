@@ -1,4 +1,7 @@
+#include "FreezingProxy.h"
+#include "LoopStallMeter.h"
 #include "PtyPair.h"
+#include "SimulatorProcess.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
@@ -14,6 +17,8 @@
 #include "window/MainWindow.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -46,6 +51,32 @@ int rowsOf(const DatabaseModule& module, const QString& table)
 {
     QSqlQuery q(module.session.database());
     return q.exec("SELECT COUNT(*) FROM " + table) && q.next() ? q.value(0).toInt() : -1;
+}
+
+// One number the test server gives over a connection of the test's own.
+int onServer(const QString& sql)
+{
+    int value = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "tst-storeswitch-server");
+        db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
+        db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
+        db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
+        if (db.open(TestPostgres::user(), TestPostgres::password())) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst-storeswitch-server");
+    return value;
+}
+
+// The freeze's length; QVL_TEST_FREEZE_S makes it longer (the figures of a 60 s hang).
+int freezeMs(int least)
+{
+    return std::max(least, qEnvironmentVariableIntValue("QVL_TEST_FREEZE_S") * 1000);
 }
 
 struct Fixture
@@ -110,6 +141,7 @@ private slots:
     void readingsWaitOnTheStatusLineWhileTheServerIsAway();
     void cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive();
     void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
+    void aHangingDatabaseHoldsNeitherTheWindowNorItsPolls();
 };
 
 void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
@@ -183,6 +215,7 @@ void TestStoreSwitch::titleClicksSortAndMark()
     Fixture f(true);
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1, "Low") + row(2, "High") + row(10, "Mid"));
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR"), 3); // stored on the archive's thread
     auto* header = f.ui().batteryGrid->horizontalHeader();
     emit header->sectionClicked(4); // "Volt State"
     QCOMPARE(f.ui().batteryGrid->columnTitle(4), QString("Volt State \r DESC"));
@@ -245,13 +278,14 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     f.restart();
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1) + row(2));
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR"), 2); // stored on the archive's thread
     TestPostgres::RestartGuard server;
     QVERIFY(server.stop());
     f.unitReply(row(1) + row(2));
     f.unitReply(row(3));
     QVERIFY(f.dialogs.messages.isEmpty()); // polling goes on without boxes
-    QVERIFY2(f.ui().statusLabel->text().contains("3 reading(s) wait"),
-             qPrintable(f.ui().statusLabel->text()));
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains("3 reading(s) wait"),
+                 qPrintable(f.ui().statusLabel->text()));
     QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"})); // shown while they wait
     QCOMPARE(f.ui().capacityChart->labels().first(), QString("3"));
 
@@ -259,10 +293,11 @@ void TestStoreSwitch::readingsWaitOnTheStatusLineWhileTheServerIsAway()
     f.restart();
     QVERIFY(server.start());
     QVERIFY(f.window->startupLogon());
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"),
+                 qPrintable(f.ui().statusLabel->text()));
     QCOMPARE(f.window->databaseStore().waitingReadings(), 0);
-    QCOMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
+    QTRY_COMPARE(f.gridColumn(2), QStringList({"3", "2", "1", "2", "1"}));
     QVERIFY(!f.gridColumn(0).contains(QString())); // each stored once, with its identifier
-    QVERIFY(f.ui().statusLabel->text().contains("3 waiting reading(s) stored"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -272,8 +307,8 @@ void TestStoreSwitch::aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine()
     const QString waiting = f.environment.programDir() + "/" + PendingReadings::FileName;
     QVERIFY(QDir().mkdir(waiting));
     QVERIFY(f.window->startupLogon());
-    const QString status = f.ui().statusLabel->text();
-    QVERIFY2(status.contains(waiting) && status.contains("folder"), qPrintable(status));
+    QTRY_VERIFY2(f.ui().statusLabel->text().contains(waiting) && f.ui().statusLabel->text().contains("folder"),
+                 qPrintable(f.ui().statusLabel->text()));
     f.unitReply(row(1) + row(2)); // the database takes them: nothing needs the file
     QCOMPARE(f.window->databaseStore().rowCount(), 2);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -285,12 +320,11 @@ void TestStoreSwitch::cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive()
     QVERIFY(f.window->startupLogon());
     f.unitReply(row(1, "Low") + row(2));
     answerCommand(*f.window, f.device, "bat 1", CellTableBody);
-    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
-    QCOMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
+    // Stored on the archive's own thread.
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
     f.unitReply(row(1) + row(2));
-    QSqlQuery cleared(f.session->session.database());
-    QVERIFY(cleared.exec("SELECT CLEARED FROM VAVAVURIR_ALARMS") && cleared.next());
-    QVERIFY(!cleared.value(0).isNull());
+    QTRY_COMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS WHERE CLEARED IS NOT NULL"), 1);
 
     // The memory store: the cells and alarms of the run stay out of the database.
     f.ui().useDatabaseBox->setChecked(false);
@@ -299,6 +333,74 @@ void TestStoreSwitch::cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive()
     f.unitReply(row(1, "High") + row(2));
     QCOMPARE(rowsOf(*f.session, "VAVAVURIR_CELLS"), 2);
     QCOMPARE(rowsOf(*f.session, "VAVAVURIR_ALARMS"), 1);
+}
+
+void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
+{
+    SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+    SimulatorProcess simulator({"--units", "2"});
+    FreezingProxy proxy(qEnvironmentVariable("QVL_TEST_PG_HOST"), quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+    Fixture f(true, false);
+    const CredentialCipher cipher(CipherPassPhrase::load(f.environment));
+    CredentialFile(f.environment.programDir() + "/VERADIVIVOVEDU.INI", cipher)
+        .write({proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB")), TestPostgres::user(), "ABCD",
+                TestPostgres::password()});
+    int polls = 0;
+    const auto run = [&] {
+        f.restart();
+        QObject::connect(&f.window->monitor(), &StackMonitor::updated, f.window.get(), [&polls](const StackUpdate& u) {
+            if (u.content<ModuleTableReading>())
+                ++polls;
+        });
+        ComPortSettings settings = f.window->comPort().settings();
+        settings.port = simulator.devicePath();
+        f.window->comPort().setSettings(settings);
+        QVERIFY(f.window->startupLogon());
+        f.ui().pollIntervalBox->setValue(1);
+        f.window->connectPort();
+    };
+    const QString doubles = "SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED HAVING COUNT(*) > 1) D";
+    run();
+    QTRY_VERIFY_WITH_TIMEOUT(polls >= 2 && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 15000);
+    QTRY_VERIFY(!f.gridColumn(0).contains(QString())); // the grid has the identifiers
+
+    proxy.freeze();
+    LoopStallMeter meter;
+    const int before = polls;
+    QTest::qWait(freezeMs(ReadingArchive::CallLimitMs + 3000));
+    qInfo("Database frozen: the window's longest stall %lld ms; %d poll(s) meanwhile", meter.longestMs(),
+          polls - before);
+    QVERIFY2(meter.longestMs() < 200, "the window waited on the database");
+    QVERIFY(polls - before >= freezeMs(ReadingArchive::CallLimitMs + 3000) / 2000); // at their interval
+    QVERIFY2(f.ui().statusLabel->text().contains("reading(s) wait for the database"),
+             qPrintable(f.ui().statusLabel->text()));
+    QVERIFY(f.dialogs.messages.isEmpty());
+
+    // Thawed: every reading is stored once.
+    proxy.thaw();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->databaseStore().waitingReadings() == 0 &&
+                                 onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls,
+                             3 * ReadingArchive::LongestRetryMs);
+    QCOMPARE(onServer(doubles), 0);
+
+    // Closed while it hangs: the window ends at once and keeps what waits.
+    proxy.freeze();
+    const int frozenAt = polls;
+    QTRY_VERIFY_WITH_TIMEOUT(polls >= frozenAt + 2, 10000);
+    f.window->disconnectPort();
+    const int read = polls;
+    QElapsedTimer closing;
+    closing.start();
+    const ExitAccount account = f.window->stopArchive();
+    qInfo("Window's archive stopped in %lld ms while the database hangs", closing.elapsed());
+    QVERIFY(!account.abandoned);
+    QCOMPARE(account.lost, 0);
+    QVERIFY(account.waiting > 0);
+    proxy.thaw();
+    // The next run stores them first, then its own, once each.
+    run();
+    QTRY_VERIFY_WITH_TIMEOUT(polls > read && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 20000);
+    QCOMPARE(onServer(doubles), 0);
 }
 
 QTEST_MAIN(TestStoreSwitch)

@@ -263,9 +263,16 @@ void LoggerService::stop(const QString& why)
     m_link.session().reconnect().setEnabled(false);
     m_port.close();
     say(countsLine());
-    const int waiting = m_database.waitingReadings();
-    if (waiting > 0)
-        say(QStringLiteral("%1 reading(s) wait for the database; they are stored at the next start").arg(waiting));
+    // The database's end runs beside the broker's; finishStorage() waits for it.
+    m_database.beginStop();
     m_stopTimeout.start(StopTimeoutMs);
     m_publisher.stop();
+}
+
+ExitAccount LoggerService::finishStorage()
+{
+    const ExitAccount account = m_database.finish();
+    if (!account.text().isEmpty())
+        say(account.text());
+    return account;
 }

@@ -33,7 +33,8 @@ class LoggerService : public QObject
     Q_OBJECT
 public:
     static constexpr int OpenRetryMs = PortReconnect::RetryMs;
-    static constexpr int StopTimeoutMs = 10000;
+    // The broker's goodbye waits at most this long; the whole end stays within 5 s.
+    static constexpr int StopTimeoutMs = 2500;
     // Polls between two "info" to a console that has not answered it.
     static constexpr int InfoRetryPolls = 10;
     static inline const QString ExportQuote = QStringLiteral("'");
@@ -48,6 +49,9 @@ public:
     void stop(const QString& why);
     // Polls, readings and what waits, in one line.
     QString countsLine() const;
+    // After finished(): waits for the database's end and says what waits
+    // for the next start and what is lost.
+    ExitAccount finishStorage();
 
 signals:
     void finished();

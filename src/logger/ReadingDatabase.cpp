@@ -5,7 +5,6 @@
 #include "core/storage/CipherPassPhrase.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
-#include "core/storage/ReadingSchema.h"
 #include "ground/Environment.h"
 
 #include <QDir>
@@ -29,12 +28,16 @@ QString publicName(const QString& database)
 } // namespace
 
 ReadingDatabase::ReadingDatabase(const QString& database, const Environment& environment, QObject* parent)
-    : QObject(parent), m_environment(environment), m_name(publicName(database)),
-      m_session(environment.programDir(), QStringLiteral("qvl-logger")), m_archive(m_session)
+    : QObject(parent), m_environment(environment), m_database(database), m_name(publicName(database)),
+      m_archive(environment.programDir())
 {
-    m_session.LogonDatabase = database;
-    connect(&m_logonRetry, &RetryBackoff::due, this, &ReadingDatabase::logOn);
-    connect(&m_archive, &ReadingArchive::statusChanged, this, &ReadingDatabase::onStatus);
+    connect(&m_credentialRetry, &RetryBackoff::due, this, &ReadingDatabase::logOn);
+    connect(&m_archive, &ArchiveHost::statusChanged, this, &ReadingDatabase::onStatus);
+    connect(&m_archive, &ArchiveHost::logonFailed, this, &ReadingDatabase::onLogonFailed);
+    connect(&m_archive, &ArchiveHost::loggedOnNow, this, [this] {
+        m_lastFailure.clear();
+        emit event(QStringLiteral("Database %1 logged on").arg(m_name));
+    });
 }
 
 void ReadingDatabase::onStatus(const QString& text)
@@ -56,69 +59,58 @@ bool ReadingDatabase::holdsSecret(const QString& database)
 
 void ReadingDatabase::start()
 {
+    // Readings are taken from now on: before the logon they wait in the file.
+    m_archive.open();
     logOn();
 }
 
 void ReadingDatabase::logOn()
 {
+    LogonValues logon;
+    logon.database = m_database;
     try {
-        if (!m_session.connected()) {
-            if (isServer(m_session.LogonDatabase)) {
-                const OwnerOnlyFile::Notice notice = [this](const QString& text) { emit event(text); };
-                const CredentialCipher cipher(CipherPassPhrase::load(m_environment, notice));
-                const CredentialFile file(QDir(m_environment.programDir()).filePath(CredentialFile::FileName),
-                                          cipher, notice);
-                const OracleCredentials credentials = file.read();
-                if (!credentials.passwordProblem.isEmpty())
-                    throw DatabaseError(credentials.passwordProblem);
-                m_session.LogonUsername = credentials.OraUser;
-                m_session.LogonPassword = credentials.OraPassword;
-            }
-            m_session.connect();
-            m_session.sendClientInfo(ClientInfo);
+        if (isServer(m_database)) {
+            const OwnerOnlyFile::Notice notice = [this](const QString& text) { emit event(text); };
+            const CredentialCipher cipher(CipherPassPhrase::load(m_environment, notice));
+            const CredentialFile file(QDir(m_environment.programDir()).filePath(CredentialFile::FileName), cipher,
+                                      notice);
+            const OracleCredentials credentials = file.read();
+            if (!credentials.passwordProblem.isEmpty())
+                throw DatabaseError(credentials.passwordProblem);
+            logon.username = credentials.OraUser;
+            logon.password = credentials.OraPassword;
         }
-        m_archive.open();
     } catch (const AppError& error) {
-        const int delayMs = m_logonRetry.schedule();
-        if (error.text() != m_lastFailure)
-            emit event(QStringLiteral("Database %1 cannot be used: %2; trying again in %3 s")
-                           .arg(m_name, error.text())
-                           .arg(delayMs / 1000));
-        m_lastFailure = error.text();
+        onLogonFailed(error.text(), m_credentialRetry.schedule());
         return;
     }
-    m_lastFailure.clear();
-    m_logonRetry.reset();
-    emit event(QStringLiteral("Database %1 logged on").arg(m_name));
-    // What waited before the logon is in the archive's file; it stores it from there.
-    m_early.reset();
+    m_credentialRetry.reset();
+    m_archive.logOn(logon, ClientInfo);
+}
+
+void ReadingDatabase::onLogonFailed(const QString& text, int retryMs)
+{
+    if (text != m_lastFailure)
+        emit event(QStringLiteral("Database %1 cannot be used: %2; trying again in %3 s")
+                       .arg(m_name, text)
+                       .arg(retryMs / 1000));
+    m_lastFailure = text;
 }
 
 void ReadingDatabase::store(const QList<UnitRecord>& reply)
 {
     if (reply.isEmpty())
         return;
-    if (m_archive.isOpen()) {
-        try {
-            m_archive.appendReadings(reply);
-        } catch (const AppError& error) {
-            emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
-        }
-        return;
+    try {
+        m_archive.appendReadings(reply);
+    } catch (const AppError& error) {
+        emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
     }
-    if (!m_early)
-        m_early.emplace(m_environment.programDir());
-    PendingReadings::Reply cut;
-    for (const UnitRecord& reading : reply)
-        cut.append(ReadingSchema::cut(reading, StoreKind::Database));
-    m_early->append(cut);
-    if (!m_early->problem().isEmpty())
-        emit event(m_early->problem());
 }
 
 int ReadingDatabase::waitingReadings() const
 {
-    return m_archive.isOpen() ? m_archive.waitingReadings() : (m_early ? m_early->readingCount() : 0);
+    return m_archive.state().waiting;
 }
 
 void ReadingDatabase::storeCells(const CellTable& table, const QDateTime& readAt)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/storage/DatabaseSession.h"
-#include "core/storage/PendingReadings.h"
-#include "core/storage/ReadingArchive.h"
+#include "core/storage/ArchiveHost.h"
 #include "ground/RetryBackoff.h"
 
 #include "core/updates/MonitorOutput.h"
@@ -10,17 +8,15 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <optional>
-
 class Environment;
 
 // Where the logger's readings go: the database the --database value names,
 // logged on as the viewer would without asking anyone (a server's user and
-// password from the credential file in the state folder). What the database
-// cannot take waits in the file of waiting readings and is stored when it
-// is back, by the reading archive the viewer uses too. A database that cannot
-// be reached at the start is tried again with back-off while the readings
-// wait in the same file.
+// password from the credential file in the state folder). The reading
+// archive the viewer uses too stores them, on a thread of its own: the logon
+// happens there and is tried again with back-off, and what the database
+// cannot take (also before the first logon) waits in the file of waiting
+// readings until it is back. Nothing here waits on the database.
 class ReadingDatabase : public QObject, public MonitorOutput
 {
     Q_OBJECT
@@ -34,7 +30,7 @@ public:
 
     // Logs on; on failure says so and tries again by itself. Never throws.
     void start();
-    bool loggedOn() const { return m_archive.isOpen(); }
+    bool loggedOn() const { return m_archive.loggedOn(); }
     // The readings of one reply, stored or kept waiting. Never throws.
     void store(const QList<UnitRecord>& reply);
     // A cell table's cells, and an alarm raised or cleared, beside the
@@ -49,6 +45,11 @@ public:
     // The --database value with nothing secret in it, for the journal.
     const QString& name() const { return m_name; }
 
+    // The end, begun now so that its wait overlaps the others'.
+    void beginStop() { m_archive.requestStop(); }
+    // Waits for it (a few seconds at most): what waits for the next start, what is lost.
+    ExitAccount finish() { return m_archive.stop(); }
+
     // "postgresql://user:secret@host/db" would show a password to every process list.
     static bool holdsSecret(const QString& database);
 
@@ -57,16 +58,17 @@ signals:
     void event(const QString& line);
 
 private:
+    // Reads the credentials and hands the logon to the archive's thread.
     void logOn();
+    void onLogonFailed(const QString& text, int retryMs);
     void onStatus(const QString& text);
 
     const Environment& m_environment;
+    QString m_database;
     QString m_name;
-    DatabaseSession m_session;
-    ReadingArchive m_archive;
-    // Readings of the time before the first logon, in the archive's own file.
-    std::optional<PendingReadings> m_early;
-    RetryBackoff m_logonRetry{FirstLogonRetryMs, LongestLogonRetryMs};
+    ArchiveHost m_archive;
+    // For credentials that cannot be read; the archive retries refused logons itself.
+    RetryBackoff m_credentialRetry{FirstLogonRetryMs, LongestLogonRetryMs};
     QString m_lastFailure;
     // The archive's status changes with every waiting reply: the journal hears
     // of a change in kind at once, of the counts at most once a minute.

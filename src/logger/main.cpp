@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 QMap<QString, QString> environmentMap()
@@ -68,7 +69,16 @@ int main(int argc, char* argv[])
                          Qt::QueuedConnection);
         service.start();
         const int code = QCoreApplication::exec();
-        log.line(QStringLiteral("qvl-battery-logger stopped"));
+        const ExitAccount account = service.finishStorage();
+        log.line(account.lost > 0 ? QStringLiteral("qvl-battery-logger stopped; %1 reading(s) lost: %2")
+                                        .arg(account.lost)
+                                        .arg(account.lostWhy)
+                                  : QStringLiteral("qvl-battery-logger stopped"));
+        if (account.abandoned) {
+            // The database's thread hangs in a call: it must not see the program torn down.
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
         return code;
     } catch (const AppError& error) {
         log.fatal(error.text());

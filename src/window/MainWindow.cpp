@@ -32,9 +32,11 @@
 MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseModule& database,
                        QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_monitor(environment),
-      m_link(m_monitor.addLink()), m_databaseStore(database.session), m_stores(m_memoryStore, m_databaseStore),
+      m_link(m_monitor.addLink()), m_readerSession(database.session), m_archive(environment.programDir()),
+      m_databaseStore(m_archive, database.session), m_stores(m_memoryStore, m_databaseStore),
       m_storeOutput(m_stores)
 {
+    m_readerSession.setWatchdog(&m_readerWatchdog);
     m_ui.setup(this);
     // The stores first, then what judges and keeps the readings; the views
     // hear each update after them, in the order they are made.
@@ -76,6 +78,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
 MainWindow::~MainWindow()
 {
     comPort().disconnect(this);
+    m_readerSession.setWatchdog(nullptr);
 }
 
 void MainWindow::wireAlarms()

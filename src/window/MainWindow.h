@@ -90,6 +90,8 @@ public:
     void useDatabaseClicked(bool checked) { m_storeViews->useDatabaseClicked(checked); }
     // Start-up with "Use ORACLE DB" on: false when the program must end.
     bool startupLogon() { return m_storeViews->startupLogon(); }
+    // The end: the reading archive keeps what waits, within its bound.
+    ExitAccount stopArchive() { return m_archive.stop(); }
     void sortByColumn(int column) { m_storeViews->sortByColumn(column); }
     // `automatic`: started by an interpreted unit reply rather than the button;
     // its outcome is then shown without blocking.
@@ -140,6 +142,11 @@ private:
     StackMonitor m_monitor;
     StackLink& m_link;
     MemoryReadingStore m_memoryStore;
+    // The grid's reads over the window's session are bounded by this one.
+    CallWatchdog m_readerWatchdog;
+    DatabaseSession& m_readerSession;
+    // Writes on a thread of its own, over a connection of its own.
+    ArchiveHost m_archive;
     DatabaseReadingStore m_databaseStore;
     ReadingStoreSwitch m_stores;
     ReadingStoreOutput m_storeOutput;

@@ -14,6 +14,9 @@
 #include <QCheckBox>
 #include <QStyleFactory>
 
+#include <cstdio>
+#include <cstdlib>
+
 // The viewer with its window, loaded by the program only when a window is
 // wanted, so that --help and --version load no GUI library.
 extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, char* argv[])
@@ -51,5 +54,15 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
         }
     }
     window.showMaximized();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Closed: within a few seconds whatever the database does, with what waits kept.
+    const ExitAccount account = window.stopArchive();
+    if (!account.text().isEmpty())
+        std::fprintf(stderr, "qvl-battery-viewer: %s\n", account.text().toLocal8Bit().constData());
+    if (account.abandoned) {
+        // The archive's thread hangs in a database call: it must not see the program torn down.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -5,14 +5,18 @@
 #include <QString>
 
 // How many readings an SQLite reading file holds, read as another program
-// would while the logger writes it; -1 when it cannot be read.
-inline int sqliteReadings(const QString& file)
+// would while the logger writes it; -1 when it cannot be read. After the
+// logger was killed in the middle of a write, `mayRollBack` lets SQLite undo
+// the half-done transaction first, as the next opening would: a read-only
+// reader cannot, and fails.
+inline int sqliteReadings(const QString& file, bool mayRollBack = false)
 {
     int count = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-sqlite-readings");
         db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+        db.setConnectOptions(mayRollBack ? "QSQLITE_BUSY_TIMEOUT=2000"
+                                         : "QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
         if (db.open()) {
             QSqlQuery query(db);
             if (query.exec("SELECT COUNT(*) FROM VAVAVURIR") && query.next())

@@ -1,5 +1,6 @@
 #include "DatabaseReadingStore.h"
 
+#include "ReadingTableScripts.h"
 #include "ReadingWriter.h"
 #include "ground/DateTimeText.h"
 
@@ -20,24 +21,44 @@ void exec(QSqlQuery& query, const ReadingPageQuery::Sql& sql, const QString& wha
 } // namespace
 
 DatabaseReadingStore::DatabaseReadingStore(DatabaseSession& session, QObject* parent)
-    : ReadingStore(StoreKind::Database, parent), m_ownArchive(std::make_unique<ReadingArchive>(session)),
+    : ReadingStore(StoreKind::Database, parent), m_ownArchive(std::make_unique<ArchiveHost>(session)),
       m_archive(*m_ownArchive), m_session(session)
 {
     followArchive();
 }
 
 DatabaseReadingStore::DatabaseReadingStore(ReadingArchive& archive, QObject* parent)
-    : ReadingStore(StoreKind::Database, parent), m_archive(archive), m_session(archive.session())
+    : ReadingStore(StoreKind::Database, parent), m_ownArchive(std::make_unique<ArchiveHost>(archive)),
+      m_archive(*m_ownArchive), m_session(archive.session())
+{
+    followArchive();
+}
+
+DatabaseReadingStore::DatabaseReadingStore(ArchiveHost& archive, DatabaseSession& reader, QObject* parent)
+    : ReadingStore(StoreKind::Database, parent), m_archive(archive), m_session(reader)
 {
     followArchive();
 }
 
 void DatabaseReadingStore::followArchive()
 {
-    connect(&m_archive, &ReadingArchive::statusChanged, this, &DatabaseReadingStore::statusChanged);
-    connect(&m_archive, &ReadingArchive::readingsArchived, this, &DatabaseReadingStore::showArchived);
-    connect(&m_archive, &ReadingArchive::waitingStored, this, &DatabaseReadingStore::onWaitingStored);
-    connect(&m_archive, &ReadingArchive::indexesBuilt, this, &DatabaseReadingStore::onIndexesBuilt);
+    connect(&m_archive, &ArchiveHost::statusChanged, this, &DatabaseReadingStore::statusChanged);
+    connect(&m_archive, &ArchiveHost::readingsArchived, this, &DatabaseReadingStore::showArchived);
+    connect(&m_archive, &ArchiveHost::waitingStored, this, &DatabaseReadingStore::onWaitingStored);
+    connect(&m_archive, &ArchiveHost::indexesBuilt, this, &DatabaseReadingStore::onIndexesBuilt);
+    // What waits now is not on show once read again: it is read once stored.
+    connect(&m_archive, &ArchiveHost::stateChanged, this, [this](const ArchiveState& state) {
+        if (state.waiting > 0)
+            m_refreshWhenStored = true;
+    });
+}
+
+void DatabaseReadingStore::reconnectReader()
+{
+    if (ReadingArchive* shared = m_archive.sameThreadArchive())
+        shared->reconnect(); // the archive's statements go with the old connection
+    else
+        m_session.reconnect();
 }
 
 ReadingPageQuery DatabaseReadingStore::pageQuery() const
@@ -55,6 +76,7 @@ ReadingPageQuery DatabaseReadingStore::pageQuery() const
 
 QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, bool afterLast)
 {
+    const auto watched = m_session.watch(ReadLimitMs);
     QSqlQuery query(m_session.database());
     exec(query, pq.page(PageSize, m_lastSortValue, m_lastId, afterLast),
          QStringLiteral("Cannot read the table VAVAVURIR"));
@@ -93,13 +115,14 @@ QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, 
 QList<StoredReading> DatabaseReadingStore::readFirstPage()
 {
     // Sorting a large table without its index would hold the window: the order waits.
-    if (m_archive.indexBuild().running() && m_order.column != ReadingColumn::Id) {
+    if (m_archive.state().buildingIndexes && m_order.column != ReadingColumn::Id) {
         m_orderAfterIndexes = m_order;
         m_order = ReadingOrder::newestFirst();
     }
     ReadingPageQuery pq = pageQuery();
     m_sortHasNulls = false;
     if (pq.order.column != ReadingColumn::Id) {
+        const auto watched = m_session.watch(ReadLimitMs);
         QSqlQuery probe(m_session.database());
         exec(probe, pq.nullProbe(), QStringLiteral("Cannot read the table VAVAVURIR"));
         m_sortHasNulls = probe.next();
@@ -107,14 +130,32 @@ QList<StoredReading> DatabaseReadingStore::readFirstPage()
     }
     m_lastSortValue = QVariant();
     m_lastId = QVariant();
-    m_archive.clearReadFailure();
-    return readPage(pq, false);
+    QList<StoredReading> rows = readPage(pq, false);
+    m_readFailed = false;
+    if (ReadingArchive* shared = m_archive.sameThreadArchive())
+        shared->clearReadFailure();
+    forgetShownHanded();
+    return rows;
+}
+
+void DatabaseReadingStore::forgetShownHanded()
+{
+    // The table as read holds them, or they wait and are read once stored.
+    for (Handed& handed : m_handed)
+        handed.shown = 0;
 }
 
 void DatabaseReadingStore::open()
 {
     if (isOpen())
         return;
+    if (m_archive.onOwnThread()) {
+        if (!m_session.connected())
+            throw DatabaseError(QStringLiteral("Not logged on"));
+        // A new file's tables, before they are read; the archive adds what else it lacks.
+        ReadingTableScripts::ensureSqliteTables(m_session.database());
+        m_archive.logOn(m_session.logonValues(), ClientInfo);
+    }
     // The archive stores what waits first and makes the tables of a new file.
     m_archive.open();
     QList<StoredReading> rows;
@@ -123,7 +164,7 @@ void DatabaseReadingStore::open()
             rows = readFirstPage();
         } catch (const DatabaseError&) {
             // The server may have restarted since the last statement: one new connection, then give up.
-            m_archive.reconnect();
+            reconnectReader();
             rows = readFirstPage();
         }
     } catch (...) {
@@ -131,18 +172,20 @@ void DatabaseReadingStore::open()
         throw;
     }
     openWith(std::move(rows));
-    m_refreshWhenStored = m_archive.hasWaiting();
+    // On its own thread the archive has not looked at its file yet: what it stores is read again.
+    m_refreshWhenStored = m_archive.onOwnThread() || m_archive.state().waiting > 0;
 }
 
 void DatabaseReadingStore::close()
 {
     ReadingStore::close();
     m_archive.close();
+    forgetShownHanded();
 }
 
 bool DatabaseReadingStore::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && isOpen() && !resetting() && !m_atEnd && !m_archive.readFailed();
+    return !parent.isValid() && isOpen() && !resetting() && !m_atEnd && !m_readFailed;
 }
 
 void DatabaseReadingStore::fetchMore(const QModelIndex& parent)
@@ -153,8 +196,15 @@ void DatabaseReadingStore::fetchMore(const QModelIndex& parent)
         appendLoadedRows(readPage(pageQuery(), true));
     } catch (const AppError& error) {
         // Asked for by the view while scrolling: no box; the retry reads on.
-        m_archive.noteReadFailure(error.text());
+        noteReadFailure(error.text());
     }
+}
+
+void DatabaseReadingStore::noteReadFailure(const QString& text)
+{
+    m_readFailed = true;
+    m_readerBroken = true;
+    m_archive.noteReadFailure(text);
 }
 
 void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filters)
@@ -165,7 +215,7 @@ void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filte
         return;
     try {
         openWith(readFirstPage());
-        m_refreshWhenStored = m_archive.hasWaiting();
+        m_refreshWhenStored = m_archive.state().waiting > 0;
     } catch (...) {
         m_filters = before;
         throw;
@@ -179,6 +229,7 @@ QList<FilterValue> DatabaseReadingStore::distinctValues(ReadingColumn column, in
     const ReadingPageQuery pq = pageQuery();
     // Identifiers and times newest first: those are the ones looked for.
     const bool newestFirst = ReadingSchema::column(column).type != ReadingColumnDef::Type::Text;
+    const auto watched = m_session.watch(ReadLimitMs);
     QSqlQuery query(m_session.database());
     exec(query, pq.distinctValues(column, std::min(limit, FilterValueLimit), newestFirst),
          QStringLiteral("Cannot read the values of %1").arg(ReadingSchema::sqlName(column)));
@@ -221,11 +272,63 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
         return;
     if (!isOpen())
         throw AppError(closedError());
-    m_archive.appendReadings(readings);
+    // Shown at once, as the table will keep them; the identifiers follow.
+    Handed handed;
+    QList<StoredReading> shown;
+    for (const UnitRecord& reading : readings) {
+        handed.readings.append(ReadingSchema::cut(reading, StoreKind::Database));
+        const StoredReading row{QVariant(), handed.readings.last()};
+        if (matchesFilters(row))
+            shown.prepend(row);
+    }
+    handed.shown = int(shown.size());
+    prependRows(shown);
+    m_handed.append(handed);
+    try {
+        m_archive.appendReadings(readings);
+    } catch (...) {
+        m_handed.removeLast();
+        removeTopRows(handed.shown);
+        throw;
+    }
+    // Last: an error of a receiver reaches the caller, and the reply stays kept.
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        emit readingAdded();
 }
 
 void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
 {
+    const auto same = [&readings](const QList<UnitRecord>& handed) {
+        if (handed.size() != readings.size())
+            return false;
+        for (qsizetype i = 0; i < handed.size(); ++i) {
+            const UnitRecord& a = handed[i];
+            const UnitRecord& b = readings[i].reading;
+            if (a.created != b.created || a.unit != b.unit || a.volt != b.volt)
+                return false;
+        }
+        return true;
+    };
+    if (!m_handed.isEmpty() && same(m_handed.first().readings)) {
+        const Handed handed = m_handed.takeFirst();
+        if (!isOpen() || handed.shown == 0)
+            return;
+        // Its rows stand below those of the replies handed after it, newest first.
+        int row = 0;
+        for (const Handed& later : m_handed)
+            row += later.shown;
+        for (auto it = readings.crbegin(); it != readings.crend(); ++it) {
+            if (!matchesFilters(*it))
+                continue;
+            if (it->id.isNull())
+                m_refreshWhenStored = true;
+            else
+                setRowId(row, it->id);
+            ++row;
+        }
+        return;
+    }
+    // Given to the archive by someone else.
     if (!isOpen())
         return;
     QList<StoredReading> shown;
@@ -248,7 +351,7 @@ void DatabaseReadingStore::onIndexesBuilt()
         try {
             open();
         } catch (const AppError& failure) {
-            m_archive.noteReadFailure(failure.text());
+            noteReadFailure(failure.text());
         }
     }
     m_orderAfterIndexes.reset();
@@ -257,12 +360,17 @@ void DatabaseReadingStore::onIndexesBuilt()
 
 void DatabaseReadingStore::onWaitingStored()
 {
-    if (m_refreshWhenStored && isOpen()) {
+    // The archive's connection serves again: so may the reader's.
+    m_readFailed = false;
+    if ((m_refreshWhenStored || m_readerBroken) && isOpen()) {
         // They waited when the table was read, so they are not on show: read it again.
         try {
+            if (m_readerBroken && m_archive.onOwnThread())
+                m_session.reconnect();
+            m_readerBroken = false;
             openWith(readFirstPage());
         } catch (const AppError& error) {
-            m_archive.noteReadFailure(error.text());
+            noteReadFailure(error.text());
         }
     }
     m_refreshWhenStored = false;

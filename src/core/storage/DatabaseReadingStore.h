@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveHost.h"
 #include "ReadingArchive.h"
 #include "ReadingPageQuery.h"
 #include "ReadingStore.h"
@@ -10,9 +11,12 @@
 // The table VAVAVURIR as the grid sees it: a page at a time, read as it
 // scrolls (canFetchMore / fetchMore) in the chosen order along an index, so
 // opening costs the same for a table of any size. It only reads: the reading
-// archive writes, and what it takes shows at the top at once; what waited is
+// archive writes, and a reply given to the store shows at the top at once,
+// its identifiers following once the archive has stored it; what waited is
 // read again once the archive has stored it. Opening the store opens the
 // archive, closing it closes the archive (the database is the active store).
+// The window's archive works on a thread of its own over a connection of its
+// own; this store reads over the window's, each read bounded (ReadLimitMs).
 class DatabaseReadingStore : public ReadingStore
 {
     Q_OBJECT
@@ -23,11 +27,18 @@ public:
     static constexpr int FirstRetryMs = ReadingArchive::FirstRetryMs;
     static constexpr int LongestRetryMs = ReadingArchive::LongestRetryMs;
     static constexpr qint64 BackgroundIndexRows = ReadingArchive::BackgroundIndexRows;
+    // A read of the window's that takes longer has its connection cut.
+    static constexpr int ReadLimitMs = 3000;
+    // What the archive's connection tells the server about itself.
+    static inline const QString ClientInfo = QStringLiteral("QVLVavAvurir");
 
-    // With an archive of its own over the session.
+    // With an archive of its own over the session, on this thread.
     explicit DatabaseReadingStore(DatabaseSession& session, QObject* parent = nullptr);
-    // Over an archive kept elsewhere, read over the archive's session.
+    // Over an archive kept elsewhere, on this thread, read over the archive's session.
     explicit DatabaseReadingStore(ReadingArchive& archive, QObject* parent = nullptr);
+    // Over `archive` (the window's, on a thread of its own), read over
+    // `reader`; the archive logs on with the reader's values when opened.
+    DatabaseReadingStore(ArchiveHost& archive, DatabaseSession& reader, QObject* parent = nullptr);
 
     void open() override;
     void close() override;
@@ -57,16 +68,17 @@ public:
     }
     void alarmRaised(const Alarm& alarm) { m_archive.alarmRaised(alarm); }
     void alarmCleared(const Alarm& alarm) { m_archive.alarmCleared(alarm); }
-    int waitingReadings() const { return m_archive.waitingReadings(); }
+    int waitingReadings() const { return m_archive.state().waiting; }
     const QString& waitingFile() const { return m_archive.waitingFile(); }
     bool retryNow() { return m_archive.retryNow(); }
-    bool storingWaiting() const { return m_archive.storingWaiting(); }
-    bool retryScheduled() const { return m_archive.retryScheduled(); }
-    int retryDelayMs() const { return m_archive.retryDelayMs(); }
+    bool storingWaiting() const { return m_archive.state().storing; }
+    bool retryScheduled() const { return m_archive.state().retryScheduled; }
+    int retryDelayMs() const { return m_archive.state().retryDelayMs; }
     // Indexes of an older file being built: an order other than the newest
     // first waits for them.
-    const SqliteIndexBuild& indexBuild() const { return m_archive.indexBuild(); }
-    const QString& statusText() const { return m_archive.statusText(); }
+    bool buildingIndexes() const { return m_archive.state().buildingIndexes; }
+    QString statusText() const { return m_archive.state().status; }
+    ArchiveHost& archive() const { return m_archive; }
 
 signals:
     void statusChanged(const QString& text);
@@ -75,21 +87,39 @@ signals:
     void indexesBuilt();
 
 private:
+    // A reply given to the store, shown before the archive has said what became of it.
+    struct Handed
+    {
+        QList<UnitRecord> readings;
+        // Its rows at the top; none once the table has been read again.
+        int shown = 0;
+    };
+
     void followArchive();
+    // After a failed read: a new connection for the reads.
+    void reconnectReader();
+    void forgetShownHanded();
     ReadingPageQuery pageQuery() const;
     // The first page in the current order and filter; throws with the driver's text.
     QList<StoredReading> readFirstPage();
     QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
     QVariant boundCreated(const QVariant& created) const;
     bool matchesFilters(const StoredReading& reading) const;
-    // What the archive took: at the top, newest first, as the default order shows them.
+    // What the archive kept: the identifiers of a reply shown before, or at
+    // the top, newest first, as the default order shows them.
     void showArchived(const QList<StoredReading>& readings);
     void onWaitingStored();
+    // Said on the status line; the archive's back-off tries again.
+    void noteReadFailure(const QString& text);
     void onIndexesBuilt();
 
-    std::unique_ptr<ReadingArchive> m_ownArchive;
-    ReadingArchive& m_archive;
+    std::unique_ptr<ArchiveHost> m_ownArchive;
+    ArchiveHost& m_archive;
     DatabaseSession& m_session;
+    QList<Handed> m_handed;
+    bool m_readFailed = false;
+    // A read failed: the next one goes over a new connection.
+    bool m_readerBroken = false;
     ReadingOrder m_order;
     std::optional<ReadingOrder> m_orderAfterIndexes;
     QMap<ReadingColumn, QVariant> m_filters;

@@ -53,6 +53,24 @@ DatabaseSession::~DatabaseSession()
     }
 }
 
+LogonValues DatabaseSession::logonValues() const
+{
+    return {LogonDatabase, LogonUsername, LogonPassword, ConnectAs};
+}
+
+void DatabaseSession::setLogonValues(const LogonValues& values)
+{
+    LogonDatabase = values.database;
+    LogonUsername = values.username;
+    LogonPassword = values.password;
+    ConnectAs = values.connectAs;
+}
+
+CallWatchdog::Guard DatabaseSession::watch(int limitMs) const
+{
+    return m_watchdog && m_connected ? m_watchdog->watch(database(), limitMs) : CallWatchdog::Guard();
+}
+
 bool DatabaseSession::connected() const
 {
     return m_connected;
@@ -87,8 +105,17 @@ void DatabaseSession::connect()
     if (target.port > 0)
         db.setPort(target.port);
     QStringList options;
-    if (target.driver == QLatin1String("QPSQL"))
-        options << QStringLiteral("application_name=QVLVavAvurir") << QStringLiteral("connect_timeout=10");
+    if (target.driver == QLatin1String("QPSQL")) {
+        // Once connected, libpq has no time limit of its own: these bound a
+        // silent server, a lost network and a half-open connection.
+        options << QStringLiteral("application_name=QVLVavAvurir")
+                << QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS) << QStringLiteral("keepalives=1")
+                << QStringLiteral("keepalives_idle=%1").arg(KeepaliveIdleS) << QStringLiteral("keepalives_interval=5")
+                << QStringLiteral("keepalives_count=3") << QStringLiteral("tcp_user_timeout=%1").arg(TcpUserTimeoutMs)
+                << QStringLiteral("options='-c statement_timeout=%1'").arg(StatementTimeoutMs);
+    }
+    if (target.driver == QLatin1String("QSQLITE"))
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_sqliteBusyMs);
     if (target.driver == QLatin1String("QOCI") && ConnectAs != ConnectMode::Normal)
         options << (ConnectAs == ConnectMode::SysDba ? QStringLiteral("OCI_AUTH_MODE=OCI_SYSDBA")
                                                      : QStringLiteral("OCI_AUTH_MODE=OCI_SYSOPER"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallWatchdog.h"
 #include "ground/AppError.h"
 
 #include <QSqlDatabase>
@@ -30,11 +31,34 @@ struct DatabaseTarget
     static DatabaseTarget parse(const QString& database, const QString& programDir);
 };
 
-// The one database session of the program (session). Logon values are set,
-// then connect() opens it; it stays connected for the rest of the run.
+// What a logon gives a session, to log another session on the same way.
+struct LogonValues
+{
+    QString database;
+    QString username;
+    QString password;
+    ConnectMode connectAs = ConnectMode::Normal;
+};
+
+// A database session (the window's, or the reading archive's on its own
+// thread). Logon values are set, then connect() opens it on the calling
+// thread, which alone uses it; it stays connected for the rest of the run.
+// No call waits on the database without a bound: a PostgreSQL connection
+// sets TCP keepalives, a TCP user timeout and a statement timeout (and its
+// calls can be watched, see watch()); SQLite waits a short time for a lock.
 class DatabaseSession
 {
 public:
+    static constexpr int ConnectTimeoutS = 10;
+    // A statement the server has not finished by then is ended by the server.
+    static constexpr int StatementTimeoutMs = 10000;
+    // Data sent and not acknowledged for this long ends the connection.
+    static constexpr int TcpUserTimeoutMs = 20000;
+    // An idle connection is probed after this many seconds, then every few.
+    static constexpr int KeepaliveIdleS = 10;
+    // How long an SQLite statement waits for another connection's lock, unless set.
+    static constexpr int SqliteBusyMs = 250;
+
     // Each session gets a connection name of its own unless one is given.
     explicit DatabaseSession(const QString& programDir, const QString& connectionName = QString());
     ~DatabaseSession();
@@ -45,6 +69,17 @@ public:
     QString LogonUsername;
     QString LogonPassword;
     ConnectMode ConnectAs = ConnectMode::Normal;
+
+    LogonValues logonValues() const;
+    void setLogonValues(const LogonValues& values);
+    // Before connect(): how long SQLite waits for a lock held by another connection.
+    void setSqliteBusyMs(int ms) { m_sqliteBusyMs = ms; }
+    // Watches this session's calls (see watch()); the watchdog outlives the session.
+    void setWatchdog(CallWatchdog* watchdog) { m_watchdog = watchdog; }
+    CallWatchdog* watchdog() const { return m_watchdog; }
+    // While the guard lives, a PostgreSQL call that runs for longer than
+    // `limitMs` has its connection cut; nothing without a watchdog.
+    [[nodiscard]] CallWatchdog::Guard watch(int limitMs) const;
 
     bool connected() const;
     // Throws DatabaseError with the database's own text when refused.
@@ -63,4 +98,6 @@ private:
     QString m_programDir;
     QString m_connectionName;
     bool m_connected = false;
+    int m_sqliteBusyMs = SqliteBusyMs;
+    CallWatchdog* m_watchdog = nullptr;
 };

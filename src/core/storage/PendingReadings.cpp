@@ -1,5 +1,6 @@
 #include "PendingReadings.h"
 
+#include "LeftoverFile.h"
 #include "ReadingSchema.h"
 #include "ground/WholeFileWriter.h"
 
@@ -10,6 +11,9 @@
 
 namespace {
 constexpr qint64 ChunkSize = qint64(1) << 20;
+const QByteArray ProgressStart = QByteArrayLiteral("{\"stored\":");
+// More than a progress line holds, so one cut by a chunk's end is found whole.
+constexpr qint64 ProgressOverlap = 64;
 
 QString native(const QString& path)
 {
@@ -59,7 +63,10 @@ void PendingReadings::look()
         m_problem = cannotKeep(m_path, QStringLiteral("it is a folder"));
         return;
     }
-    if (info.exists()) {
+    // Behind what waits from before, as they were meant to be.
+    if (!takeBackLeftovers())
+        return;
+    if (QFileInfo::exists(m_path)) {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly)) {
             m_problem = QStringLiteral("Cannot read the waiting readings in \"%1\": %2")
@@ -70,12 +77,100 @@ void PendingReadings::look()
         // A line cut at the end would swallow the next reply written behind it.
         char last = '\n';
         m_endsCut = m_size > 0 && file.seek(m_size - 1) && file.getChar(&last) && last != '\n';
+        if (!m_looked)
+            m_head = m_read = m_counted = lastProgress(file);
     }
     m_usable = true;
     m_problem.clear();
     if (!m_looked)
         countDamagedLines();
     m_looked = true;
+}
+
+bool PendingReadings::takeBackLeftovers()
+{
+    const LeftoverFile leftovers(m_path);
+    QString problem;
+    const QByteArray lines = leftovers.read(&problem);
+    if (!problem.isEmpty()) {
+        m_problem = problem;
+        return false;
+    }
+    if (lines.isEmpty())
+        return true;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_problem = cannotKeep(m_path, file.errorString());
+        return false;
+    }
+    const qint64 oldSize = file.size();
+    char last = '\n';
+    const bool cut = oldSize > 0 && file.seek(oldSize - 1) && file.getChar(&last) && last != '\n';
+    if (const auto reason = WholeFileWriter::writeThrough(file, cut ? '\n' + lines : lines)) {
+        file.resize(oldSize);
+        m_problem = QStringLiteral("Cannot put the readings left in \"%1\" back into \"%2\": %3")
+                        .arg(native(leftovers.places().join(QStringLiteral("\", \""))), native(m_path), *reason);
+        return false;
+    }
+    leftovers.remove();
+    return true;
+}
+
+QByteArray PendingReadings::progressLine(qint64 offset)
+{
+    return ProgressStart + QByteArray::number(offset) + '}';
+}
+
+qint64 PendingReadings::progressOffset(const QByteArray& line)
+{
+    const QByteArray content = line.trimmed();
+    if (!content.startsWith(ProgressStart) || !content.endsWith('}'))
+        return -1;
+    bool ok = false;
+    const qint64 offset = content.mid(ProgressStart.size(), content.size() - ProgressStart.size() - 1).toLongLong(&ok);
+    return ok && offset >= 0 ? offset : -1;
+}
+
+qint64 PendingReadings::lastProgress(QFile& file) const
+{
+    // From the end: the last progress line is behind every line it counts as stored.
+    const QByteArray needle = '\n' + ProgressStart;
+    const auto valid = [&](qint64 offset, qint64 linePosition) {
+        if (offset < 0 || offset > linePosition)
+            return false;
+        char before = '\n';
+        return offset == 0 || (file.seek(offset - 1) && file.getChar(&before) && before == '\n');
+    };
+    for (qint64 end = m_size; end > 0;) {
+        const qint64 start = std::max<qint64>(0, end - ChunkSize);
+        const qint64 readEnd = std::min(m_size, end + ProgressOverlap);
+        if (!file.seek(start))
+            return 0;
+        const QByteArray chunk = file.read(readEnd - start);
+        if (chunk.size() != readEnd - start)
+            return 0;
+        for (qsizetype from = end - start - 1; from >= 0;) {
+            const qsizetype at = chunk.lastIndexOf(needle, from);
+            if (at < 0)
+                break;
+            const QByteArray rest = chunk.mid(at + 1, ProgressOverlap);
+            const qsizetype lineEnd = rest.indexOf('\n');
+            const qint64 offset = progressOffset(lineEnd < 0 ? rest : rest.left(lineEnd));
+            if (valid(offset, start + at + 1))
+                return offset;
+            from = at - 1;
+        }
+        if (start == 0) {
+            if (chunk.startsWith(ProgressStart)) {
+                const qsizetype lineEnd = chunk.indexOf('\n');
+                if (valid(progressOffset(lineEnd < 0 ? chunk : chunk.left(lineEnd)), 0))
+                    return 0;
+            }
+            break;
+        }
+        end = start;
+    }
+    return 0;
 }
 
 void PendingReadings::countDamagedLines()
@@ -131,37 +226,89 @@ bool PendingReadings::isEmpty()
 void PendingReadings::append(const Entry& reply)
 {
     look();
-    if (m_usable && m_memoryRead == 0) {
-        // Replies that waited in memory go first, so the order holds.
-        QByteArray data = m_endsCut ? QByteArray("\n") : QByteArray();
-        for (const Entry& waiting : m_memory)
-            data += waiting.encode() + '\n';
-        data += reply.encode() + '\n';
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            m_problem = cannotKeep(m_path, file.errorString());
-        } else {
-            const qint64 oldSize = file.size();
-            if (const auto reason = WholeFileWriter::writeThrough(file, data)) {
-                // A cut line would glue itself to the next reply's.
-                file.resize(oldSize);
-                m_problem = cannotKeep(m_path, *reason);
-            } else {
-                const bool countedAll = m_counted >= m_size;
-                m_size = oldSize + data.size();
-                if (countedAll) {
-                    m_counted = m_size;
-                    m_fileReadings += readingsIn(data);
-                }
-                m_endsCut = false;
-                m_memory.clear();
-                m_memoryReadings = 0;
-                m_problem.clear();
-                return;
-            }
-        }
+    // Replies that waited in memory go first, so the order holds.
+    if (m_usable && m_memoryRead == 0 && writeLines(linesOf(m_memory) + reply.encode() + '\n')) {
+        m_memory.clear();
+        m_memoryReadings = 0;
+        return;
     }
     keepInMemory(reply);
+}
+
+QByteArray PendingReadings::linesOf(const QList<Entry>& entries)
+{
+    QByteArray lines;
+    for (const Entry& entry : entries)
+        lines += entry.encode() + '\n';
+    return lines;
+}
+
+bool PendingReadings::writeLines(const QByteArray& lines)
+{
+    const QByteArray data = m_endsCut ? '\n' + lines : lines;
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_problem = cannotKeep(m_path, file.errorString());
+        return false;
+    }
+    const qint64 oldSize = file.size();
+    if (const auto reason = WholeFileWriter::writeThrough(file, data)) {
+        // A cut line would glue itself to the next reply's; a file made for it goes.
+        file.resize(oldSize);
+        if (oldSize == 0)
+            file.remove();
+        m_problem = cannotKeep(m_path, *reason);
+        return false;
+    }
+    const bool countedAll = m_counted >= m_size;
+    m_size = oldSize + data.size();
+    if (countedAll) {
+        m_counted = m_size;
+        m_fileReadings += readingsIn(data);
+    }
+    m_endsCut = false;
+    m_problem.clear();
+    return true;
+}
+
+void PendingReadings::writeProgress()
+{
+    // Not needed for anything to be kept: a progress line that cannot be
+    // written only makes the next start look at more lines again.
+    const QString problem = m_problem;
+    if (writeLines(progressLine(m_head) + '\n'))
+        m_sinceProgress.start();
+    m_problem = problem;
+}
+
+ExitAccount PendingReadings::saveAtExit()
+{
+    rewind();
+    ExitAccount account;
+    account.waitingFile = native(m_path);
+    QStringList why;
+    if (m_lostReadings > 0) {
+        account.lost += m_lostReadings;
+        why << QStringLiteral("more than %1 waited in memory").arg(MemoryLimit);
+    }
+    if (!m_memory.isEmpty()) {
+        look();
+        const QByteArray lines = linesOf(m_memory);
+        if (!m_usable || !writeLines(lines)) {
+            if (const auto reason = LeftoverFile(m_path).save(lines)) {
+                account.lost += m_memoryReadings;
+                why << QStringLiteral("%1; nor could they be kept elsewhere (%2)").arg(m_problem, *reason);
+            } else {
+                account.waiting += m_memoryReadings;
+            }
+        }
+        m_memory.clear();
+        m_memoryReadings = 0;
+    }
+    count(QDeadlineTimer(1000));
+    account.waiting += int(m_fileReadings);
+    account.lostWhy = why.join(QStringLiteral("; "));
+    return account;
 }
 
 void PendingReadings::keepInMemory(const Entry& reply)
@@ -243,15 +390,21 @@ QList<PendingReadings::Entry> PendingReadings::read(int limit)
             const QByteArray line = m_buffer.mid(at, end - at);
             const QByteArray content = line.trimmed();
             Entry reply;
-            if (content.isEmpty()) {
-                // a blank line, or a damaged one moved aside before
+            bool entry = false;
+            if (content.isEmpty() || progressOffset(content) >= 0) {
+                // a blank line, a damaged one moved aside before, or a progress line
             } else if (PendingEntry::decode(content, &reply)) {
                 replies.append(reply);
                 m_readReadings += readingsIn(line);
+                entry = true;
             } else if (!moveAside(line, m_read)) {
                 break; // it stays where it is, and what follows waits behind it
             }
+            const bool atHead = m_read == m_head;
             m_read += end - at;
+            // A line that holds nothing to store waits for nothing.
+            if (atHead && !entry)
+                m_head = m_read;
         }
     }
     const bool fileDone = !m_usable || (m_read >= m_size && m_counted >= m_size);
@@ -268,6 +421,7 @@ bool PendingReadings::allRead() const
 
 void PendingReadings::forgetRead()
 {
+    const bool moved = m_read > m_head;
     m_head = m_read;
     m_fileReadings -= m_readReadings;
     m_readReadings = 0;
@@ -275,6 +429,10 @@ void PendingReadings::forgetRead()
         m_memoryReadings -= int(m_memory[i].size());
     m_memory.remove(0, m_memoryRead);
     m_memoryRead = 0;
+    // Storing goes on from here after a restart; at the end the file goes anyway.
+    if (moved && m_usable && m_head < m_size &&
+        (!m_sinceProgress.isValid() || m_sinceProgress.hasExpired(ProgressEveryMs)))
+        writeProgress();
 }
 
 void PendingReadings::rewind()

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "ExitAccount.h"
 #include "PendingEntry.h"
 #include "core/records/UnitRecord.h"
 
 #include <QByteArray>
 #include <QByteArrayMatcher>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
 class QDeadlineTimer;
+class QFile;
 
 // Replies whose readings the database could not take yet (and the cell
 // tables and alarm changes queued with them), kept in a file beside the
@@ -18,14 +21,23 @@ class QDeadlineTimer;
 // never holds the window up for long.
 //
 // Replies read for storing leave the queue once the database has them,
-// without the file being rewritten: it is removed once nothing waits. A
-// damaged line is moved to a file beside it, where it stays
-// until the user removes it. A reply the file cannot take waits in memory.
+// without the file being rewritten: it is removed once nothing waits. Until
+// then a progress line appended now and then says how far it is stored,
+// {"stored":OFFSET}: every line before the byte OFFSET is in the database. A
+// restart goes on from the last of them, found from the end of the file, so
+// what was stored before is not looked at again; a file without them (made
+// by an older version) is read from its start, as before. A damaged line is
+// moved to a file beside it, where it stays until the user removes it. A
+// reply the file cannot take waits in memory; at the end of the run it goes
+// into the file, or beside it or into the temporary folder (LeftoverFile),
+// or is counted as lost.
 class PendingReadings
 {
 public:
     static inline const QString FileName = QStringLiteral("VAVAVURIR.PENDING");
     static inline const QString DamagedSuffix = QStringLiteral(".damaged");
+    // At most this often a progress line is written while storing goes on.
+    static constexpr int ProgressEveryMs = 250;
     // Readings kept in memory at most while the file cannot take them (some
     // hours of a 16-unit stack polled every 5 s); the oldest give way.
     static constexpr int MemoryLimit = 50000;
@@ -70,13 +82,30 @@ public:
     // and found in the database, so they are neither lost nor stored twice.
     void settle();
 
+    // The end of the run: what waits only in memory is written to the file,
+    // or else kept as leftovers; what neither takes is lost. Says which.
+    ExitAccount saveAtExit();
+
     static QByteArray encode(const Entry& entry) { return entry.encode(); }
+    // The progress line saying that the lines before byte `offset` are stored.
+    static QByteArray progressLine(qint64 offset);
+    // The offset a progress line names; -1 for any other line.
+    static qint64 progressOffset(const QByteArray& line);
     // False also for a line that holds no readings of a reply.
     static bool decode(const QByteArray& line, Reply* reply);
 
 private:
     // The first look at the file, and again while it cannot be used.
     void look();
+    // Puts what earlier runs left beside back behind the file's lines; false
+    // (with the problem said) while that cannot be done.
+    bool takeBackLeftovers();
+    // Where the last progress line says storing goes on; 0 without one.
+    qint64 lastProgress(QFile& file) const;
+    void writeProgress();
+    // Appends whole lines to the file; false (with the problem said) when it cannot.
+    bool writeLines(const QByteArray& lines);
+    static QByteArray linesOf(const QList<Entry>& entries);
     qint64 readingsIn(const QByteArray& lines) const;
     // Fills the read-ahead with the bytes from `offset` up to a line's end.
     bool fillBuffer(qint64 offset);
@@ -106,6 +135,8 @@ private:
     qint64 m_readReadings = 0;
     QByteArray m_buffer;
     qint64 m_bufferStart = 0;
+
+    QElapsedTimer m_sinceProgress;
 
     QList<Entry> m_memory;
     int m_memoryReadings = 0;

@@ -26,7 +26,7 @@ QStringList ReadingArchive::tableStatements(const QString& kind)
 
 void ReadingArchive::open()
 {
-    if (m_open)
+    if (m_open && m_tablesReady)
         return;
     if (!m_session.connected())
         throw DatabaseError(QStringLiteral("Not logged on"));
@@ -36,13 +36,30 @@ void ReadingArchive::open()
     else
         updateStatus(); // a waiting file that cannot be used is said at once
     try {
+        const auto watched = m_session.watch(CallLimitMs);
         prepareTables();
     } catch (const DatabaseError&) {
         // The server may have restarted since the last statement: one new connection, then give up.
         reconnect();
+        const auto watched = m_session.watch(CallLimitMs);
         prepareTables();
     }
     m_open = true;
+    m_tablesReady = true;
+    publish();
+}
+
+void ReadingArchive::openWaiting()
+{
+    m_open = true;
+    updateStatus();
+    publish();
+}
+
+void ReadingArchive::noteLogonFailure(const QString& text)
+{
+    m_lastError = text;
+    updateStatus();
 }
 
 void ReadingArchive::prepareTables()
@@ -100,6 +117,7 @@ void ReadingArchive::appendReadings(const QList<UnitRecord>& readings)
         reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
     store(reply, &ids);
+    publish();
     QList<StoredReading> kept;
     kept.reserve(reply.size());
     for (qsizetype i = 0; i < reply.size(); ++i)
@@ -108,26 +126,59 @@ void ReadingArchive::appendReadings(const QList<UnitRecord>& readings)
     emit readingsArchived(kept);
 }
 
-void ReadingArchive::appendCells(const CellTable& table, const QDateTime& readAt)
+PendingEntry ReadingArchive::entryOf(const CellTable& table, const QDateTime& readAt)
 {
-    if (!m_open || table.readings.isEmpty())
-        return;
     CellTableRecord record{readAt, {}};
     for (const CellReading& cell : table.readings)
         record.cells.append(CellSchema::cut(cell));
-    store(PendingEntry::cellTable(record));
+    return PendingEntry::cellTable(record);
+}
+
+void ReadingArchive::appendCells(const CellTable& table, const QDateTime& readAt)
+{
+    if (!table.readings.isEmpty())
+        append(entryOf(table, readAt));
 }
 
 void ReadingArchive::alarmRaised(const Alarm& alarm)
 {
-    if (m_open)
-        store(PendingEntry::alarmChange(PendingEntry::Kind::AlarmRaised, alarm));
+    append(PendingEntry::alarmChange(PendingEntry::Kind::AlarmRaised, alarm));
 }
 
 void ReadingArchive::alarmCleared(const Alarm& alarm)
 {
-    if (m_open)
-        store(PendingEntry::alarmChange(PendingEntry::Kind::AlarmCleared, alarm));
+    append(PendingEntry::alarmChange(PendingEntry::Kind::AlarmCleared, alarm));
+}
+
+void ReadingArchive::append(const PendingEntry& entry)
+{
+    if (entry.kind == PendingEntry::Kind::Readings) {
+        if (m_open)
+            appendReadings(entry.readings);
+        return;
+    }
+    if (m_open) {
+        store(entry);
+        publish();
+    }
+}
+
+void ReadingArchive::keep(const PendingEntry& entry)
+{
+    PendingEntry kept = entry;
+    for (UnitRecord& reading : kept.readings)
+        reading = ReadingSchema::cut(reading, StoreKind::Database);
+    m_pending.append(kept);
+    updateStatus();
+}
+
+ExitAccount ReadingArchive::saveAtExit()
+{
+    m_open = false;
+    m_retry.cancel();
+    m_nextSlice.stop();
+    m_replayWriter.reset();
+    return m_pending.saveAtExit();
 }
 
 bool ReadingArchive::store(const PendingEntry& entry, QList<QVariant>* ids)
@@ -135,8 +186,9 @@ bool ReadingArchive::store(const PendingEntry& entry, QList<QVariant>* ids)
     bool stored = false;
     // Behind what waits, a new entry waits too: the order is kept. While
     // indexes are built the file is locked for writing: the entry waits then.
-    if (m_pending.isEmpty() && !m_indexBuild.running()) {
+    if (m_tablesReady && m_session.connected() && m_pending.isEmpty() && !m_indexBuild.running()) {
         try {
+            const auto watched = m_session.watch(CallLimitMs);
             const QList<QVariant> given = writeEntry(entry);
             if (ids)
                 *ids = given;
@@ -248,6 +300,13 @@ void ReadingArchive::setSynchronousCommit(QSqlDatabase& db, bool on)
 
 bool ReadingArchive::retryNow()
 {
+    const bool done = retryTurn();
+    publish();
+    return done;
+}
+
+bool ReadingArchive::retryTurn()
+{
     m_retry.cancel();
     m_nextSlice.stop();
     if (!m_session.connected() || m_indexBuild.running())
@@ -255,6 +314,7 @@ bool ReadingArchive::retryNow()
     const QDeadlineTimer deadline(SliceMs);
     bool stuck = false;
     try {
+        const auto watched = m_session.watch(CallLimitMs);
         if (m_needsReconnect)
             reconnect();
         if (m_pending.count(deadline) && !m_pending.isEmpty()) {
@@ -307,6 +367,7 @@ void ReadingArchive::noteReadFailure(const QString& text)
     noteFailure(text);
     scheduleRetry();
     updateStatus();
+    publish();
 }
 
 void ReadingArchive::finishReplay()
@@ -380,8 +441,32 @@ void ReadingArchive::updateStatus(const QString& news)
                     .arg(m_pending.damagedLines())
                     .arg(m_pending.path(), m_pending.damagedPath());
     text = text.trimmed();
-    if (text == m_status)
+    if (text != m_status) {
+        m_status = text;
+        emit statusChanged(text);
+    }
+    publish();
+}
+
+ArchiveState ReadingArchive::state() const
+{
+    ArchiveState state;
+    state.waiting = m_pending.readingCount();
+    state.inMemory = m_pending.memoryReadings();
+    state.storing = m_nextSlice.isActive();
+    state.retryScheduled = m_retry.scheduled();
+    state.retryDelayMs = m_retry.delayMs();
+    state.buildingIndexes = m_indexBuild.running();
+    state.waitingFile = m_pending.path();
+    state.status = m_status;
+    return state;
+}
+
+void ReadingArchive::publish()
+{
+    const ArchiveState now = state();
+    if (now == m_published)
         return;
-    m_status = text;
-    emit statusChanged(text);
+    m_published = now;
+    emit stateChanged(now);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ArchiveState.h"
 #include "DatabaseSession.h"
+#include "ExitAccount.h"
 #include "EntryWriter.h"
 #include "PendingReadings.h"
 #include "SqliteIndexBuild.h"
@@ -41,6 +43,9 @@ public:
     // An SQLite file with more readings than this that lacks indexes (made by an
     // older version) gets them built beside the window rather than before it.
     static constexpr qint64 BackgroundIndexRows = 100000;
+    // A unit of work on a watched PostgreSQL session (a reply, a slice) that
+    // takes longer has its connection cut; the server's own limit comes first.
+    static constexpr int CallLimitMs = DatabaseSession::StatementTimeoutMs + 2000;
 
     explicit ReadingArchive(DatabaseSession& session, QObject* parent = nullptr);
 
@@ -52,6 +57,8 @@ public:
     // tables, an older one the indexes it lacks, built beside. Throws
     // DatabaseError when not logged on or the table cannot be made or read.
     void open();
+    // Takes entries before the logon: they wait in the file until open().
+    void openWaiting();
     // Takes nothing more; what waits is still stored.
     void close() { m_open = false; }
     bool isOpen() const { return m_open; }
@@ -65,6 +72,17 @@ public:
     // An alarm's row, and later its cleared time. Nothing while closed.
     void alarmRaised(const Alarm& alarm);
     void alarmCleared(const Alarm& alarm);
+    // An entry of any kind, as those above make it. Nothing while closed.
+    void append(const PendingEntry& entry);
+    // The entry appendCells makes of a cell table.
+    static PendingEntry entryOf(const CellTable& table, const QDateTime& readAt);
+    // Into the waiting file without asking the database (the program ends).
+    void keep(const PendingEntry& entry);
+    // The end of the run: what waits only in memory goes into the file, or is
+    // kept beside it, or is counted as lost. Takes nothing more.
+    ExitAccount saveAtExit();
+    // Why the archive has no connection yet (a refused logon): said with what waits.
+    void noteLogonFailure(const QString& text);
 
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
@@ -82,6 +100,8 @@ public:
     const SqliteIndexBuild& indexBuild() const { return m_indexBuild; }
     // For the status line: how many readings wait and why; empty when none.
     const QString& statusText() const { return m_status; }
+    // All of the above at once, as stateChanged last said it.
+    ArchiveState state() const;
 
     // For a reader of the tables over the same session. After a failed
     // statement: a new connection, and the statements prepared on the old one go.
@@ -95,6 +115,8 @@ public:
 
 signals:
     void statusChanged(const QString& text);
+    // Whenever anything of state() changed.
+    void stateChanged(const ArchiveState& state);
     // The readings of a reply as kept: with the database's identifiers once
     // stored, without while they wait.
     void readingsArchived(const QList<StoredReading>& readings);
@@ -119,14 +141,20 @@ private:
     bool storeSlice(const QDeadlineTimer& deadline);
     // For the rest of the transaction (PostgreSQL).
     static void setSynchronousCommit(QSqlDatabase& db, bool on);
+    // retryNow() without saying the state.
+    bool retryTurn();
     void finishReplay();
     void noteFailure(const QString& text);
     void scheduleRetry();
     // `news`: what just happened, said first.
     void updateStatus(const QString& news = QString());
+    // Says stateChanged when the state differs from the last one said.
+    void publish();
 
     DatabaseSession& m_session;
     bool m_open = false;
+    // The tables serve: an entry may go straight in.
+    bool m_tablesReady = false;
     SqliteIndexBuild m_indexBuild{this};
     PendingReadings m_pending;
     RetryBackoff m_retry{FirstRetryMs, LongestRetryMs, this};
@@ -144,4 +172,5 @@ private:
     bool m_readFailed = false;
     QString m_lastError;
     QString m_status;
+    ArchiveState m_published;
 };

@@ -119,6 +119,24 @@ void ReadingStore::appendLoadedRows(QList<StoredReading>&& rows)
     endInsertRows();
 }
 
+void ReadingStore::removeTopRows(int count)
+{
+    if (count <= 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, count - 1);
+    m_rows.remove(0, count);
+    endRemoveRows();
+}
+
+void ReadingStore::setRowId(int row, const QVariant& id)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].id = id;
+    const QModelIndex at = index(row, ReadingSchema::position(ReadingColumn::Id));
+    emit dataChanged(at, at);
+}
+
 int ReadingStore::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

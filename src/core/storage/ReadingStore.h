@@ -73,6 +73,9 @@ protected:
     void prependRows(const QList<StoredReading>& rows);
     // Rows read on demand, after the ones there.
     void appendLoadedRows(QList<StoredReading>&& rows);
+    void removeTopRows(int count);
+    // The identifier a row was given after it was shown.
+    void setRowId(int row, const QVariant& id);
 
 private:
     StoreKind m_kind;
