@@ -64,8 +64,9 @@ def heard(event):
     if source is None:
         return
     source.clear_cache()
-    name = ask(source, lambda a: a.get_name()) or ask(source, lambda a: a.get_role_name())
-    where = "%s from %s" % (kind, name)
+    name = ask(source, lambda a: a.get_name()) or ""
+    # A label's name holds its value: the caption before it names the source.
+    where = "%s from %s %s" % (kind, ask(source, lambda a: a.get_role_name()), name.split(":")[0])
     sources[where] = sources.get(where, 0) + 1
     application = ask(source, lambda a: a.get_application())
     if application is not None:

@@ -136,7 +136,8 @@ private:
 
 void Measurement::startSimulator()
 {
-    m_simulator.start(m_bin + "/../tools/bms-simulator/bms-simulator", {"--units", "16", "--scenario", "slow"});
+    m_simulator.start(m_bin + "/../tools/bms-simulator/bms-simulator",
+                      {"--units", "16", "--scenario", "slow"});
     if (!m_simulator.waitForReadyRead(5000))
         throw QString("the simulator did not start");
     m_port = QString::fromLocal8Bit(m_simulator.readLine()).trimmed();
@@ -194,8 +195,8 @@ void Measurement::startViewer()
 void Measurement::pressConnect()
 {
     QProcess search;
-    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(m_viewer.processId()),
-                             "--name", "Battery-Viewer"});
+    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid",
+                             QString::number(m_viewer.processId()), "--name", "Battery-Viewer"});
     if (!search.waitForFinished(20000) || search.exitCode() != 0)
         throw QString("the viewer's window did not appear (is xdotool installed?)");
     const QString window = QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n').first();
@@ -344,9 +345,10 @@ int main(int argc, char** argv)
         }
         const double n = result.polls;
         const QString name = way.listener && !reader.isEmpty() ? "\"" + reader + "\" listening" : way.name;
-        std::printf("%s: %d later polls of %.0f bytes, %.0f ms on the wire: %.2f ms viewer CPU each (%.1f %%)\n",
-                    qPrintable(name), result.polls, double(result.bytes) / n, 1000 * result.wire() / n,
-                    1000 * result.cpu / n, result.percent());
+        std::printf(
+            "%s: %d later polls of %.0f bytes, %.0f ms on the wire: %.2f ms viewer CPU each (%.1f %%)\n",
+            qPrintable(name), result.polls, double(result.bytes) / n, 1000 * result.wire() / n,
+            1000 * result.cpu / n, result.percent());
         if (!result.heard.isEmpty())
             std::printf("heard in them: %s\n", qPrintable(result.heard));
         const QString figure = QString("16-unit poll on X, %1 (%2 later polls)").arg(name).arg(result.polls);

@@ -2,10 +2,13 @@
 #include "SimulatorProcess.h"
 #include "TestWindow.h"
 #include "core/console/ComPort.h"
+#include "core/console/ConsoleSession.h"
+#include "core/console/Poller.h"
 #include "ui/alarms/AlarmPage.h"
 #include "ui/alarms/AlarmViews.h"
 #include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/console/SignalLamp.h"
 #include "ui/storage/BatteryGrid.h"
 #include "ui/widgets/ValueLabel.h"
 
@@ -13,9 +16,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 // What a screen reader learns from the window, asked through QAccessible as
@@ -48,6 +54,13 @@ bool announcesChanges(const QLabel* label)
 {
     return label->accessibleName().isEmpty();
 }
+
+// Qt says assistive technology follows the program, while this lives.
+struct ReaderFollows
+{
+    ReaderFollows() { QAccessible::setActive(true); }
+    ~ReaderFollows() { QAccessible::setActive(false); }
+};
 } // namespace
 
 class TestAccessibility : public QObject
@@ -59,6 +72,7 @@ private slots:
     void everyLabelExposesWhatItShows();
     void filterBoxesAreNamedByTheirColumn();
     void hiddenConsoleIsReadWhole();
+    void aPollIsToldInAFewChanges();
 };
 
 void TestAccessibility::countersAreReadWithTheirValues()
@@ -173,6 +187,59 @@ void TestAccessibility::hiddenConsoleIsReadWhole()
     f.ui().consolePages->setCurrentWidget(f.ui().sessionConsolePage);
     QCOMPARE(iface->text(QAccessible::Value), beforeShown);
     QCOMPARE(konsole2->lines().join("\n"), beforeShown);
+}
+
+// A reader hears each change of a console's text and each change of a
+// widget's description (counted here: the offscreen platform sends nothing).
+// A poll at the line's pace comes in many pieces; the consoles tell it in a
+// change or two, and the traffic lamps blink untold, their state read when
+// asked. What the poll said is all there to read.
+void TestAccessibility::aPollIsToldInAFewChanges()
+{
+    SimulatorProcess sim({"--units", "16", "--scenario", "slow"});
+    Fixture f;
+    const ReaderFollows reader; // once the consoles watch for it
+    ComPortSettings s = f.window.comPort().settings();
+    s.port = sim.devicePath();
+    f.window.comPort().setSettings(s);
+    f.ui().pollIntervalBox->setValue(2);
+    f.ui().connectButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window.statReceived(), 8000);
+    ConsoleView* replyConsole = f.ui().replyConsole;
+    ConsoleView* sessionConsole = f.ui().sessionConsole;
+    QAccessibleInterface* reply = QAccessible::queryAccessibleInterface(replyConsole);
+    QAccessibleInterface* session = QAccessible::queryAccessibleInterface(sessionConsole);
+    QVERIFY(!sessionConsole->isVisible());
+
+    QSignalSpy started(&f.window.poller(), &Poller::pollStarted);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 5000);
+    QSignalSpy replyChanges(replyConsole->document(), &QTextDocument::contentsChange);
+    QSignalSpy sessionChanges(sessionConsole->document(), &QTextDocument::contentsChange);
+    QSignalSpy replies(&f.window.session(), &ConsoleSession::replyReceived);
+    QStringList lampStates;
+    QObject::connect(&f.window.comPort(), &ComPort::receiving, [&] {
+        lampStates << QAccessible::queryAccessibleInterface(f.ui().rxLamp)->text(QAccessible::Description);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 8000); // the module table and "stat"
+    f.ui().pollIntervalBox->setValue(0);
+    const QString cycles = "CYCLE Times         : " + f.ui().cycleCountLabel->text();
+    QTRY_VERIFY(reply->text(QAccessible::Value).contains(cycles));
+    QTRY_VERIFY(session->text(QAccessible::Value).contains(cycles));
+    QTest::qWait(1500); // anything still to come
+    QVERIFY2(replyChanges.count() <= 2, qPrintable(QString::number(replyChanges.count())));
+    QVERIFY2(sessionChanges.count() <= 2, qPrintable(QString::number(sessionChanges.count())));
+    QVERIFY(reply->text(QAccessible::Value).startsWith("stat"));
+
+    // The traffic lamps say their state when asked, and nothing by themselves.
+    QVERIFY(lampStates.contains("on"));
+    for (SignalLamp* lamp : {f.ui().txLamp, f.ui().rxLamp}) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(lamp)->text(QAccessible::Description), QString("off"));
+        QVERIFY(lamp->accessibleDescription().isEmpty());
+    }
+    // The line lamps tell each change.
+    for (SignalLamp* lamp : {f.ui().ctsLamp, f.ui().ringLamp, f.ui().dsrLamp, f.ui().carrierLamp})
+        QCOMPARE(lamp->accessibleDescription(),
+                 QAccessible::queryAccessibleInterface(lamp)->text(QAccessible::Description));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -6,10 +6,12 @@
 #include <QAccessible>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <optional>
 
 class TestConsoleView : public QObject
 {
@@ -23,6 +25,10 @@ private slots:
     void aPartialLineShowsWithoutBeingRead();
     void aHiddenViewShowsItsTextWhenShown();
     void aHiddenViewGivesAssistiveTechnologyItsWholeText();
+    void aStreamIsLaidOutAsItComesOrInOneWhenRead_data();
+    void aStreamIsLaidOutAsItComesOrInOneWhenRead();
+    void aReplyReplacesTheLastInOneChange();
+    void aHiddenViewFollowsTheEndOnceShown();
     void onlyLinesOnScreenKeepTheirGlyphs();
     void blanksAreMarkedWhereTheyStand_data();
     void blanksAreMarkedWhereTheyStand();
@@ -34,6 +40,13 @@ private slots:
 };
 
 namespace {
+// Qt says assistive technology follows the program, while this lives.
+struct ReaderFollows
+{
+    ReaderFollows() { QAccessible::setActive(true); }
+    ~ReaderFollows() { QAccessible::setActive(false); }
+};
+
 // Blocks whose layout keeps its shaped glyphs, by number.
 QList<int> blocksKeepingGlyphs(const ConsoleView& view)
 {
@@ -49,22 +62,36 @@ QList<int> blocksKeepingGlyphs(const ConsoleView& view)
 void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
 {
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("blank last line") << QStringList{"a", "b", ""};
-    QTest::newRow("blank first line") << QStringList{"", "a"};
-    QTest::newRow("all blank") << QStringList{"", "  ", "pylon>"};
-    QTest::newRow("prompt last") << QStringList{"unit", "$$", "", "pylon>"};
-    QTest::newRow("mixed") << QStringList{"x", "", " pylon> y", "\t", "z", " keep "};
-    QTest::newRow("nothing to drop") << QStringList{"a", "b"};
-    QTest::newRow("glued prompts") << QStringList{"pylon>Index  Volt", "", "pylon_debug>pylon>x", "$$",
-                                                  "pylon"};
-    QTest::newRow("glued prompt last") << QStringList{"a", "pylon>b"};
+    // Laid out already, or still waiting for its batch after a clearing.
+    QTest::addColumn<bool>("waiting");
+    const QList<std::pair<const char*, QStringList>> rows = {
+        {"blank last line", {"a", "b", ""}},
+        {"blank first line", {"", "a"}},
+        {"all blank", {"", "  ", "pylon>"}},
+        {"prompt last", {"unit", "$$", "", "pylon>"}},
+        {"mixed", {"x", "", " pylon> y", "\t", "z", " keep "}},
+        {"nothing to drop", {"a", "b"}},
+        {"glued prompts", {"pylon>Index  Volt", "", "pylon_debug>pylon>x", "$$", "pylon"}},
+        {"glued prompt last", {"a", "pylon>b"}},
+    };
+    for (const auto& [name, lines] : rows) {
+        QTest::newRow(name) << lines << false;
+        QTest::newRow(QByteArray(name).append(", waiting")) << lines << true;
+    }
 }
 
 void TestConsoleView::cleaningInPlaceMatchesTheListRule()
 {
     QFETCH(QStringList, lines);
+    QFETCH(bool, waiting);
     ConsoleView view;
-    view.setLines(lines);
+    if (waiting) {
+        view.setLines({"the last reply"});
+        view.clearText();
+        view.appendText(lines.join('\n'));
+    } else {
+        view.setLines(lines);
+    }
     view.editLines(cleanedLine);
     QCOMPARE(view.lines(), removeEmptyLines(lines));
     // Text that arrives next continues the last line kept.
@@ -174,6 +201,89 @@ void TestConsoleView::aHiddenViewGivesAssistiveTechnologyItsWholeText()
     QVERIFY(!back->isVisible());
     tabs.setCurrentWidget(back);
     QCOMPARE(back->lines(), QStringList({"first", "second, still open and more", "third"}));
+}
+
+// Qt tells assistive technology of every change of a text view's document
+// (the offscreen platform sends nothing, so the changes are counted). A
+// reader hears a reply once, not once a tenth of a second.
+void TestConsoleView::aStreamIsLaidOutAsItComesOrInOneWhenRead_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::newRow("nobody follows") << false;
+    QTest::newRow("assistive technology follows") << true;
+}
+
+void TestConsoleView::aStreamIsLaidOutAsItComesOrInOneWhenRead()
+{
+    QFETCH(bool, read);
+    ConsoleView view;
+    std::optional<ReaderFollows> reader; // once the view watches for it
+    if (read)
+        reader.emplace();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy changes(view.document(), &QTextDocument::contentsChange);
+    // Half a second of a reply, a piece every few milliseconds, as a serial line gives it.
+    bool shownWhileComing = false;
+    for (int i = 0; i < 50; ++i) {
+        view.appendText(QString("row %1\n").arg(i));
+        QTest::qWait(10);
+        if (i == 40)
+            shownWhileComing = !view.document()->isEmpty();
+    }
+    QTRY_COMPARE(view.document()->blockCount(), 51);
+    if (read)
+        QVERIFY2(changes.count() <= 2, qPrintable(QString::number(changes.count())));
+    else
+        QVERIFY2(shownWhileComing, qPrintable(QString::number(changes.count())));
+}
+
+// A command clears the view and its reply replaces the old one: cleaned
+// before it is laid out, the new text is one change, told once.
+void TestConsoleView::aReplyReplacesTheLastInOneChange()
+{
+    ConsoleView view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setLines({"stat", "the last reply", "$$", "", "pylon>"});
+    QSignalSpy changes(view.document(), &QTextDocument::contentsChange);
+    view.clearText();
+    view.appendText("unit\n@\n");
+    view.appendText("1  49724\n$$\n\npylon>");
+    view.editLines(cleanedLine);
+    QTRY_COMPARE(view.document()->toPlainText(), QString("unit\n@\n1  49724\n$$"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(view.lines(), QStringList({"unit", "@", "1  49724", "$$"}));
+    view.appendText("+");
+    QCOMPARE(view.lines().last(), QString("$$+"));
+}
+
+// A hidden view read by assistive technology takes its text, but its scroll
+// bar, whose every move would be told, waits until the view is shown.
+void TestConsoleView::aHiddenViewFollowsTheEndOnceShown()
+{
+    QTabWidget tabs;
+    auto* front = new ConsoleView;
+    auto* back = new ConsoleView;
+    const ReaderFollows reader;
+    tabs.addTab(front, "front");
+    tabs.addTab(back, "back");
+    tabs.resize(400, 200);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(back);
+    QVERIFY(hidden);
+    QSignalSpy moves(back->verticalScrollBar(), &QScrollBar::valueChanged);
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QString("line %1\n").arg(i);
+    back->appendText(text);
+    QTRY_VERIFY(hidden->text(QAccessible::Value).contains("line 99"));
+    QCOMPARE(moves.count(), 0);
+    tabs.setCurrentWidget(back);
+    QScrollBar* bar = back->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void TestConsoleView::onlyLinesOnScreenKeepTheirGlyphs()

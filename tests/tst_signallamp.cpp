@@ -1,5 +1,6 @@
 #include "ui/console/SignalLamp.h"
 
+#include <QAccessible>
 #include <QTest>
 
 class TestSignalLamp : public QObject
@@ -9,6 +10,8 @@ private slots:
     void aShortPulseStaysLitAndThenSaysSo();
     void aFlashGoesDarkByItself();
     void showsItsStateAndFollowsTheFont();
+    void assistiveTechnologyReadsTheState_data();
+    void assistiveTechnologyReadsTheState();
 };
 
 void TestSignalLamp::aShortPulseStaysLitAndThenSaysSo()
@@ -62,6 +65,33 @@ void TestSignalLamp::showsItsStateAndFollowsTheFont()
     bigger.setPixelSize(24);
     lamp.setFont(bigger);
     QVERIFY(caption() != darkCaption);
+}
+
+void TestSignalLamp::assistiveTechnologyReadsTheState_data()
+{
+    QTest::addColumn<bool>("untold");
+    QTest::newRow("a line lamp, each change told") << false;
+    QTest::newRow("a traffic lamp, its blinks untold") << true;
+}
+
+// Qt tells assistive technology of each change of a widget's description
+// (the offscreen platform sends nothing, so the description is looked at).
+void TestSignalLamp::assistiveTechnologyReadsTheState()
+{
+    QFETCH(bool, untold);
+    SignalLamp lamp("Tx", Qt::red);
+    lamp.setBlinksUntold(untold);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&lamp);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QString("Tx lamp"));
+    QCOMPARE(iface->text(QAccessible::Description), QString("off"));
+    lamp.setLit(true);
+    QCOMPARE(iface->text(QAccessible::Description), QString("on"));
+    QCOMPARE(lamp.accessibleDescription(), untold ? QString() : QString("on"));
+    lamp.setLit(false);
+    QTRY_VERIFY(!lamp.isLit());
+    QCOMPARE(iface->text(QAccessible::Description), QString("off"));
+    QCOMPARE(lamp.accessibleDescription(), untold ? QString() : QString("off"));
 }
 
 QTEST_MAIN(TestSignalLamp)

@@ -380,8 +380,11 @@ void MainWindowUi::setup(QMainWindow* window)
     auto* gap = new QWidget(status);
     gap->setFixedWidth(16);
     status->addWidget(gap);
-    status->addWidget(txLamp);
-    status->addWidget(rxLamp);
+    // They blink with every reply; the line lamps are told when they change.
+    for (SignalLamp* lamp : {txLamp, rxLamp}) {
+        lamp->setBlinksUntold(true);
+        status->addWidget(lamp);
+    }
     statusLabel = valueLabel(status, "statusLabel", QStringLiteral("Status"), QString());
     status->addWidget(statusLabel, 1);
     statusLine = new StatusLine(statusLabel);

@@ -26,6 +26,45 @@ private:
     ConsoleView* m_view;
 };
 
+namespace {
+// Ten times a second reads as live and paints a third as often as 25 would.
+constexpr int BatchMs = 100;
+// While assistive technology follows, a batch ends when the text pauses, so
+// that a reply is told as one change, not one a tenth of a second; a hidden
+// view waits for a longer pause. A stream without pauses is still laid out
+// after the longest hold.
+constexpr int ShownPauseMs = BatchMs;
+constexpr int HiddenPauseMs = 1000;
+constexpr qint64 ShownHoldMs = 1000;
+constexpr qint64 HiddenHoldMs = 3000;
+
+// Whether assistive technology follows the program: what Qt last said of its
+// accessibility bridge. (A view's interface alone says little: Qt makes it
+// whenever the view is shown.)
+class ReaderWatch : public QAccessible::ActivationObserver
+{
+public:
+    ReaderWatch() { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool active) override { m_active = active; }
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = QAccessible::isActive();
+};
+
+// Made with the first view; never destroyed, as Qt keeps it to the end.
+const ReaderWatch& readerWatch()
+{
+    static const ReaderWatch* const watch = new ReaderWatch;
+    return *watch;
+}
+
+bool readerFollows()
+{
+    return readerWatch().active();
+}
+} // namespace
+
 ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new ConsoleGutter(this))
 {
     setReadOnly(true);
@@ -33,8 +72,6 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_flushTimer.setSingleShot(true);
-    // Ten times a second reads as live and paints a third as often as 25 would.
-    m_flushTimer.setInterval(100);
     connect(&m_flushTimer, &QTimer::timeout, this, &ConsoleView::flushPending);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
@@ -42,6 +79,7 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     // Asked once per object, before Qt makes its own interface for a plain text edit.
     static const bool watching = [] {
         QAccessible::installFactory(&ConsoleView::noticeAssistiveTechnology);
+        readerWatch();
         return true;
     }();
     Q_UNUSED(watching);
@@ -100,8 +138,7 @@ void ConsoleView::appendText(const QString& text)
         m_pending.remove(0, m_pending.size() - m_maxChars * 3 / 4);
         m_clearFirst = true;
     }
-    if ((isVisible() || m_read) && !m_flushTimer.isActive())
-        m_flushTimer.start();
+    scheduleFlush();
 }
 
 void ConsoleView::clearText()
@@ -111,30 +148,56 @@ void ConsoleView::clearText()
     m_pending.clear();
     m_clearFirst = true;
     m_column = 0;
-    if ((isVisible() || m_read) && !m_flushTimer.isActive())
-        m_flushTimer.start();
+    scheduleFlush();
+}
+
+void ConsoleView::scheduleFlush()
+{
+    const bool shown = isVisible();
+    if (!shown && !m_read)
+        return;
+    if (!readerFollows()) {
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start(BatchMs);
+        return;
+    }
+    if (!m_flushTimer.isActive())
+        m_held.start();
+    if (m_held.elapsed() < (shown ? ShownHoldMs : HiddenHoldMs))
+        m_flushTimer.start(shown ? ShownPauseMs : HiddenPauseMs);
 }
 
 void ConsoleView::flushPending() const
 {
     auto* self = const_cast<ConsoleView*>(this);
-    if (std::exchange(m_clearFirst, false))
-        self->QPlainTextEdit::clear();
-    if (m_pending.isEmpty())
+    m_flushTimer.stop();
+    const bool clearFirst = std::exchange(m_clearFirst, false);
+    if (m_pending.isEmpty()) {
+        if (clearFirst)
+            self->QPlainTextEdit::clear();
         return;
+    }
     const QString text = std::exchange(m_pending, QString());
     QScrollBar* bar = self->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum() - 1;
+    const bool atEnd = clearFirst || m_followWhenShown || bar->value() >= bar->maximum() - 1;
     // Inside an edit block the cursor does not measure its x position, which
-    // would shape the whole last line once more.
+    // would shape the whole last line once more. What replaces the old text
+    // takes its place in the same edit: one change to tell, not two.
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
+    if (clearFirst)
+        cursor.select(QTextCursor::Document);
+    else
+        cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     cursor.endEditBlock();
     if (document()->characterCount() > m_maxChars)
         dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
-    if (atEnd)
+    // A hidden view follows the end once shown: a hidden bar that moves is
+    // news only to assistive technology, which would be told every time.
+    if (atEnd && !isVisible())
+        m_followWhenShown = true;
+    else if (atEnd)
         bar->setValue(bar->maximum());
 }
 
@@ -170,6 +233,20 @@ void ConsoleView::setLines(const QStringList& lines)
 
 void ConsoleView::editLines(const std::function<std::optional<QString>(const QString&)>& edit)
 {
+    if (!m_pending.isEmpty() && (m_clearFirst || document()->isEmpty())) {
+        // All the view is to hold still waits: edited there, it is laid out,
+        // and told to assistive technology, once.
+        QStringList kept;
+        for (const QString& line : m_pending.split(QLatin1Char('\n'))) {
+            if (std::optional<QString> edited = edit(line))
+                kept.append(*edited);
+        }
+        m_pending = kept.join(QLatin1Char('\n'));
+        m_column = kept.isEmpty() ? 0 : kept.last().size();
+        if (m_pending.isEmpty())
+            m_clearFirst = true;
+        return;
+    }
     flushPending();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
@@ -241,6 +318,8 @@ void ConsoleView::showEvent(QShowEvent* event)
 {
     flushPending();
     QPlainTextEdit::showEvent(event);
+    if (std::exchange(m_followWhenShown, false))
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ConsoleView::paintEvent(QPaintEvent* event)

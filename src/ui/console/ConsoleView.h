@@ -2,6 +2,7 @@
 
 #include "ShapedBlockCache.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -30,10 +31,11 @@ public:
     void setLimits(int maxLines, qsizetype maxChars);
     // Adds text at the end; line ends must already be '\n'. Text arriving in
     // many small pieces is laid out in batches, a few times a second, and not
-    // at all while the view is hidden, unless assistive technology reads it;
-    // reading the lines takes what is pending first. A line longer than
-    // LineCap continues on a new line, so each character costs the same
-    // however long its line grows.
+    // at all while the view is hidden, unless assistive technology reads it.
+    // While assistive technology follows the program, a batch ends where the
+    // text pauses. Reading the lines takes what is pending first. A line
+    // longer than LineCap continues on a new line, so each character costs
+    // the same however long its line grows.
     void appendText(const QString& text);
     // Empties the view, pending text included; shown empty with the next
     // batch, or at the latest when the batch would be due.
@@ -43,7 +45,7 @@ public:
     void setLines(const QStringList& lines);
     // Each line becomes what `edit` makes of it, or goes when it gives none.
     // Done in place: lines left as they were keep their layout, which
-    // setLines would throw away.
+    // setLines would throw away; text not yet laid out is edited before it is.
     void editLines(const std::function<std::optional<QString>(const QString&)>& edit);
 
     int gutterWidth() const;
@@ -61,6 +63,7 @@ private:
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
+    void scheduleFlush();
     void flushPending() const;
     void dropOldest(qsizetype chars) const;
     // Assistive technology reads the document, shown or not: from its first
@@ -72,9 +75,12 @@ private:
     mutable QString m_pending;
     mutable bool m_clearFirst = false;
     bool m_read = false;
+    mutable bool m_followWhenShown = false;
     qsizetype m_column = 0;
     qsizetype m_maxChars = qsizetype(16) * 1024 * 1024;
-    QTimer m_flushTimer;
+    mutable QTimer m_flushTimer;
+    // Since the first piece of the batch that waits.
+    QElapsedTimer m_held;
     ShapedBlockCache m_shaped;
     std::unique_ptr<BlankMarks> m_marks;
     QFont m_marksFont;

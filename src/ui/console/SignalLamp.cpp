@@ -1,17 +1,36 @@
 #include "SignalLamp.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 
 namespace {
 constexpr int MinimumLitMs = 80;
-}
+
+// Describes the lamp by its state at the moment it is asked.
+class LampAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const SignalLamp*>(widget())->stateText();
+        return QAccessibleWidget::text(t);
+    }
+};
+} // namespace
 
 SignalLamp::SignalLamp(const QString& caption, const QColor& colour, QWidget* parent)
     : QWidget(parent), m_caption(caption), m_colour(colour)
 {
+    static const bool described = [] {
+        QAccessible::installFactory(&SignalLamp::accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(described);
     setAccessibleName(caption + QStringLiteral(" lamp"));
-    setAccessibleDescription(QStringLiteral("off"));
+    setAccessibleDescription(stateText());
     m_hold.setSingleShot(true);
     connect(&m_hold, &QTimer::timeout, this, [this] {
         if (!m_wantLit)
@@ -30,6 +49,26 @@ void SignalLamp::setLit(bool lit)
     }
 }
 
+QAccessibleInterface* SignalLamp::accessibleFor(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("SignalLamp") && object->isWidgetType())
+        return new LampAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+QString SignalLamp::stateText() const
+{
+    return m_lit ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+void SignalLamp::setBlinksUntold(bool untold)
+{
+    m_untold = untold;
+    // The widget's own description would be told at each change; its
+    // interface reads the state instead.
+    setAccessibleDescription(untold ? QString() : stateText());
+}
+
 void SignalLamp::flash(int ms)
 {
     m_wantLit = false;
@@ -45,7 +84,8 @@ void SignalLamp::light(bool lit)
         return;
     m_lit = lit;
     update();
-    setAccessibleDescription(lit ? QStringLiteral("on") : QStringLiteral("off"));
+    if (!m_untold)
+        setAccessibleDescription(stateText());
 }
 
 QSize SignalLamp::sizeHint() const
