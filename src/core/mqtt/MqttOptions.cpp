@@ -1,11 +1,20 @@
 #include "MqttOptions.h"
 
+#include "core/storage/OwnerOnlyFile.h"
+
 #include "ground/AppError.h"
 
 #include <QFile>
 
-QByteArray MqttOptions::readPasswordFile(const QString& path)
+QByteArray MqttOptions::readPasswordFile(const QString& path, const std::function<void(const QString&)>& notice)
 {
+    // As the credential files are: private, or not used at all.
+    if (const auto said = OwnerOnlyFile::restrict(path)) {
+        if (!OwnerOnlyFile::isPrivate(path))
+            throw AppError(*said);
+        if (notice)
+            notice(*said);
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(

@@ -1,10 +1,13 @@
 #include "LoggerOptions.h"
 
 #include "CommandLine.h"
+#include "core/storage/DatabaseSession.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -28,6 +31,29 @@ const Key Keys[] = {
     {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
     {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
 };
+
+// A value as an error may quote it: its first line, and not much of that.
+QString quoted(const QString& value)
+{
+    constexpr qsizetype Longest = 40;
+    const QString line = value.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const bool cut = line.size() > Longest || line.size() < value.trimmed().size();
+    return QLatin1Char('"') + line.left(Longest) + (cut ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+// A yes/no setting: nothing else is taken for either.
+std::optional<bool> yesOrNo(const QString& text)
+{
+    for (const char* yes : {"1", "yes", "true", "on"}) {
+        if (text.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const char* no : {"0", "no", "false", "off", ""}) {
+        if (text.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return std::nullopt;
+}
 
 QString env(const QMap<QString, QString>& environment, const char* name)
 {
@@ -83,7 +109,11 @@ QMap<QString, QString> readConfig(const QString& path, bool mustExist, QString& 
             return {};
         }
         if (equals < 0 || !LoggerOptions::keys().contains(key)) {
-            error = QStringLiteral("%1 line %2: not a setting of the logger: \"%3\"").arg(path).arg(number).arg(line);
+            // Only the key is quoted: the value may be a secret in the wrong place.
+            error = QStringLiteral("%1 line %2: not a setting of the logger: %3")
+                        .arg(path)
+                        .arg(number)
+                        .arg(quoted(equals < 0 ? line : key));
             return {};
         }
         values.insert(key, line.mid(equals + 1).trimmed());
@@ -174,29 +204,33 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         bool ok = false;
         options.intervalS = values.value(QStringLiteral("interval")).toInt(&ok);
         if (!ok || options.intervalS < 1 || options.intervalS > MaxIntervalS)
-            return failed(QStringLiteral("interval must be 1 to %1 seconds, not \"%2\"")
+            return failed(QStringLiteral("interval must be 1 to %1 seconds, not %2")
                               .arg(MaxIntervalS)
-                              .arg(values.value(QStringLiteral("interval"))));
+                              .arg(quoted(values.value(QStringLiteral("interval")))));
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
+    // Neither refusal quotes the value: a connect string may hold a password.
+    if (const auto refused = DatabaseTarget::refusal(options.database))
+        return failed(QStringLiteral("the database address holds a password or a query part; give "
+                                     "postgresql://host:port/db and keep the password in the credential file "
+                                     "of the state folder"));
     if (!options.database.startsWith(QLatin1String("sqlite:")) &&
         !options.database.startsWith(QLatin1String("postgresql://")))
-        return failed(QStringLiteral("database must be sqlite:FILE or postgresql://host:port/db, not \"%1\"")
-                          .arg(options.database));
+        return failed(QStringLiteral("database must be sqlite:FILE or postgresql://host:port/db"));
     options.mqttUrl = values.value(QStringLiteral("mqtt"));
     if (!options.mqttUrl.isEmpty() && !options.mqttUrl.startsWith(QLatin1String("mqtt://")) &&
         !options.mqttUrl.startsWith(QLatin1String("mqtts://")))
-        return failed(QStringLiteral("mqtt must be mqtt://host:port or mqtts://host:port, not \"%1\"")
-                          .arg(options.mqttUrl));
+        return failed(QStringLiteral("mqtt must be mqtt://host:port or mqtts://host:port"));
     options.mqttUser = values.value(QStringLiteral("mqtt-user"));
     options.mqttPasswordFile = values.value(QStringLiteral("mqtt-password-file"));
     options.mqttCaFile = values.value(QStringLiteral("mqtt-ca-file"));
     options.topic = values.value(QStringLiteral("topic"));
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
-    const QString onceText = values.value(QStringLiteral("once"));
-    options.once = onceText == QLatin1String("1") || onceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                   onceText.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    const std::optional<bool> onceValue = yesOrNo(values.value(QStringLiteral("once")));
+    if (!onceValue)
+        return failed(QStringLiteral("once must be yes or no, not %1").arg(quoted(values.value(QStringLiteral("once")))));
+    options.once = *onceValue;
     if (options.port.isEmpty())
         return failed(QStringLiteral("no port: give --port or a \"port =\" line in %1").arg(configPath));
     return options;
