@@ -132,6 +132,8 @@ private slots:
     void aFolderWithoutRightsKeepsRepliesInMemory();
     void notLoggedOnAndClosedStoreFail();
     void missingDriverIsADatabaseError();
+    void addressesThatMayHoldASecretAreRefusedUnquoted_data();
+    void addressesThatMayHoldASecretAreRefusedUnquoted();
 };
 
 void TestDatabaseStore::backends_data()
@@ -572,6 +574,34 @@ void TestDatabaseStore::missingDriverIsADatabaseError()
         QFAIL("connected without a driver");
     } catch (const DatabaseError& error) {
         QVERIFY(error.text().contains("Driver not loaded"));
+    }
+    QVERIFY(!session.connected());
+}
+
+void TestDatabaseStore::addressesThatMayHoldASecretAreRefusedUnquoted_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("says");
+    const QString refused = "The database address holds a password or a query part";
+    QTest::newRow("password in the address") << "postgresql://qvl:s3cret@127.0.0.1/db" << refused;
+    QTest::newRow("query part") << "postgresql://127.0.0.1/db?password=s3cret" << refused;
+    QTest::newRow("connect string") << "host=127.0.0.1 password=s3cret" << refused;
+    QTest::newRow("no driver for it") << "XE-s3cret" << "Driver not loaded";
+}
+
+void TestDatabaseStore::addressesThatMayHoldASecretAreRefusedUnquoted()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, says);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    session.LogonDatabase = database;
+    try {
+        session.connect();
+        QFAIL("connected");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.text().startsWith(says), qPrintable(error.text()));
+        QVERIFY2(!error.text().contains("s3cret"), qPrintable(error.text()));
     }
     QVERIFY(!session.connected());
 }

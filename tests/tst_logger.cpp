@@ -232,8 +232,13 @@ void TestLogger::storesPublishesAndExportsEveryPoll()
     QCOMPARE(logger.exitStatus(), QProcess::NormalExit);
     QCOMPARE(logger.exitCode(), 0);
     QVERIFY(homeAssistant.waitFor(Stack + "/availability", "offline"));
-    // No secret in any journal line.
+    // No secret in any journal line; the password file was made private, and
+    // its way over plain mqtt:// is warned about once.
     QVERIFY(!logger.journal().contains("s3cret"));
+    QVERIFY2(logger.journal().contains(passwordFile.fileName() + " was open to other users; it is now readable by "
+                                                                 "its owner only"),
+             qPrintable(logger.journal()));
+    QCOMPARE(logger.lines().filter("goes over mqtt:// unencrypted").size(), 1);
 }
 
 void TestLogger::killedLoggerLeavesItsLastWillOffline()

@@ -366,8 +366,8 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
         // The port is opened and polled while the logon waits.
         const int open = logger.waitForLine("Port " + simulator.devicePath() + " open");
         QVERIFY2(open >= 0, qPrintable(logger.journal()));
-        const int refused = logger.waitForLine("cannot be used");
-        QVERIFY2(answers ? refused >= 0 : refused < 0 || refused > open, qPrintable(logger.journal()));
+        if (answers)
+            QVERIFY2(logger.waitForLine("cannot be used") >= 0, qPrintable(logger.journal()));
         // Polls go on; the counts asked for meanwhile are answered.
         QElapsedTimer asking;
         asking.start();
@@ -380,6 +380,9 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
             QTest::qWait(500);
         }
         QVERIFY2(polls >= 3, qPrintable(logger.journal()));
+        // Never answering: all that while within the first logon, which the end cannot cut short.
+        if (!answers)
+            QVERIFY2(logger.lines().filter("cannot be used").isEmpty(), qPrintable(logger.journal()));
         logger.signal(SIGTERM);
         QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
         QCOMPARE(logger.exitCode(), 0);

@@ -21,6 +21,8 @@ private slots:
     void limitKeys();
     void refusals_data();
     void refusals();
+    void yesOrNoSettings_data();
+    void yesOrNoSettings();
     void stateFolderFollowsTheService();
     void helpAndVersionNeedNoPort();
 };
@@ -198,6 +200,26 @@ void TestLoggerOptions::refusals_data()
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()
                                           << "Cannot read /nonexistent/logger.conf";
+    // A password belongs in the credential file; the address is refused without quoting it.
+    QTest::newRow("password in the database address")
+        << QStringList{"--port", "p", "--database", "postgresql://qvl:secret@db.local/batteries"} << QByteArray()
+        << "the database address holds a password or a query part";
+    QTest::newRow("query part in the database address")
+        << QStringList{"--port", "p", "--database", "postgresql://db.local/batteries?password=secret"}
+        << QByteArray() << "the database address holds a password or a query part";
+    QTest::newRow("connect string with a password")
+        << QStringList{} << QByteArray("port=p\ndatabase = host=db.local password=secret\n")
+        << "the database address holds a password or a query part";
+    QTest::newRow("broker address with a password")
+        << QStringList{"--port", "p", "--mqtt", "http://user:secret@broker"} << QByteArray() << "mqtt must be";
+    // Nothing quoted beyond a line, and not much of it.
+    QTest::newRow("a huge unknown line")
+        << QStringList{} << QByteArray("port=p\n" + QByteArray(1 << 20, 'c') + " = secret\n")
+        << "line 2: not a setting of the logger: \"cccc";
+    QTest::newRow("a huge interval") << QStringList{"--port", "p", "--interval", QString(1 << 20, '9')}
+                                     << QByteArray() << "interval must be 1 to 3600 seconds, not \"9999";
+    QTest::newRow("a yes or no that is neither")
+        << QStringList{} << QByteArray("port=p\nonce = maybe\n") << "once must be yes or no, not \"maybe\"";
 }
 
 void TestLoggerOptions::refusals()
@@ -214,6 +236,29 @@ void TestLoggerOptions::refusals()
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Error);
     QVERIFY2(o.text.contains(says), qPrintable(o.text));
     QVERIFY(!o.text.contains("secret"));
+    QVERIFY2(o.text.size() < 400 && o.text.count('\n') <= 2, qPrintable(o.text.left(400)));
+}
+
+void TestLoggerOptions::yesOrNoSettings_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("once");
+    for (const char* yes : {"1", "yes", "YES", "true", "on"})
+        QTest::newRow(yes) << yes << true;
+    for (const char* no : {"0", "no", "false", "Off"})
+        QTest::newRow(no) << no << false;
+}
+
+void TestLoggerOptions::yesOrNoSettings()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, once);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(".config"));
+    writeFile(dir.filePath(".config/qvl-battery-logger.conf"), "port=p\nonce = " + value.toUtf8() + "\n");
+    const LoggerOptions o = LoggerOptions::parse({"qvl-battery-logger"}, home(dir.path()));
+    QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
+    QCOMPARE(o.once, once);
 }
 
 void TestLoggerOptions::stateFolderFollowsTheService()

@@ -6,14 +6,17 @@
 #include "MissingServer.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <sys/mount.h>
 
 namespace {
 
@@ -70,6 +73,7 @@ private slots:
     void brokerAddressRefusesPasswordWithoutRepeatingIt();
     void passwordFileGivesItsFirstLine();
     void unreadablePasswordFileNamesTheFileOnly();
+    void aPasswordFileOpenToOthersIsMadePrivateOrRefused();
 
     void connectsSaysOnlineAndPublishesRetained_data();
     void connectsSaysOnlineAndPublishesRetained();
@@ -154,6 +158,37 @@ void TestMqttClient::passwordFileGivesItsFirstLine()
     QTemporaryDir dir;
     QCOMPARE(MqttOptions::readPasswordFile(writeFile(dir.filePath("a"), "pa ss\r\nsecond\n")), "pa ss");
     QCOMPARE(MqttOptions::readPasswordFile(writeFile(dir.filePath("b"), "no line end")), "no line end");
+}
+
+void TestMqttClient::aPasswordFileOpenToOthersIsMadePrivateOrRefused()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath("password"), "pw\n");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QStringList said;
+    QCOMPARE(MqttOptions::readPasswordFile(path, [&said](const QString& text) { said << text; }), "pw");
+    QCOMPARE(said, QStringList({path + " was open to other users; it is now readable by its owner only"}));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::ReadOwner),
+             QFile::ReadOwner);
+    said.clear();
+    MqttOptions::readPasswordFile(path, [&said](const QString& text) { said << text; });
+    QVERIFY(said.isEmpty()); // private already: nothing to say
+
+    // One that cannot be made private (a read-only file system) is not used.
+    SmallFileSystem disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString open = writeFile(disk.path() + "/password", "pw\n");
+    QVERIFY(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
+            0);
+    try {
+        MqttOptions::readPasswordFile(open);
+        QFAIL("a password file open to others was used");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().startsWith(open + " is open to other users and could not be made private"),
+                 qPrintable(error.text()));
+    }
 }
 
 void TestMqttClient::unreadablePasswordFileNamesTheFileOnly()

@@ -12,7 +12,7 @@
 
 #include <QDir>
 
-LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& options)
+LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& options, const EventLog& log)
 {
     LoggerPublisher::Settings settings;
     settings.topicPrefix = options.topic;
@@ -24,14 +24,18 @@ LoggerPublisher::Settings LoggerService::publisherSettings(const LoggerOptions& 
     settings.options.caFile = options.mqttCaFile;
     settings.options.user = options.mqttUser;
     if (!options.mqttPasswordFile.isEmpty())
-        settings.options.password = MqttOptions::readPasswordFile(options.mqttPasswordFile);
+        settings.options.password = MqttOptions::readPasswordFile(
+            options.mqttPasswordFile, [&log](const QString& text) { log.line(text); });
+    if (!settings.options.password.isEmpty() && options.mqttUrl.startsWith(QLatin1String("mqtt://")))
+        log.line(QStringLiteral("The broker password goes over mqtt:// unencrypted, readable on the network; "
+                                "mqtts:// keeps it secret"));
     return settings;
 }
 
 LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, QObject* parent)
     : QObject(parent), m_options(options), m_log(log), m_environment(options.stateDir), m_monitor(m_environment),
       m_link(m_monitor.addLink()), m_port(m_link.port()), m_latest(m_memory),
-      m_database(options.database, m_environment), m_publisher(publisherSettings(options)),
+      m_database(options.database, m_environment), m_publisher(publisherSettings(options, log)),
       m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();

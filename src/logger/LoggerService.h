@@ -57,7 +57,7 @@ signals:
     void finished();
 
 private:
-    static LoggerPublisher::Settings publisherSettings(const LoggerOptions& options);
+    static LoggerPublisher::Settings publisherSettings(const LoggerOptions& options, const EventLog& log);
     void tryOpen();
     void openNow();
     void openFailed(const QString& reason);

@@ -52,11 +52,6 @@ void ReadingDatabase::onStatus(const QString& text)
                               : QStringLiteral("Database %1: %2").arg(m_name, text));
 }
 
-bool ReadingDatabase::holdsSecret(const QString& database)
-{
-    return isServer(database) && !QUrl(database).password().isEmpty();
-}
-
 void ReadingDatabase::start()
 {
     // Readings are taken from now on: before the logon they wait in the file.

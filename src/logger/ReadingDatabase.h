@@ -50,9 +50,6 @@ public:
     // Waits for it (a few seconds at most): what waits for the next start, what is lost.
     ExitAccount finish() { return m_archive.stop(); }
 
-    // "postgresql://user:secret@host/db" would show a password to every process list.
-    static bool holdsSecret(const QString& database);
-
 signals:
     // One line for the journal.
     void event(const QString& line);

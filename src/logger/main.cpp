@@ -46,11 +46,6 @@ int main(int argc, char* argv[])
         break;
     }
     const EventLog log;
-    if (ReadingDatabase::holdsSecret(options.database)) {
-        log.fatal(QStringLiteral("the database address holds a password; keep it in the credential file of the "
-                                 "state folder instead"));
-        return 2;
-    }
     if (options.once) {
         OncePoll poll(options.port, options.stateDir);
         // Queued: a port that cannot be opened ends it before the loop runs.

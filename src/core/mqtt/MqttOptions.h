@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "MqttBrokerAddress.h"
 
 #include <QByteArray>
@@ -23,6 +25,8 @@ struct MqttOptions
     QString availabilityTopic;
 
     // The first line of a password file, without its line end. Throws AppError
-    // naming the file, never what it holds.
-    static QByteArray readPasswordFile(const QString& path);
+    // naming the file, never what it holds. A file open to other users is made
+    // private first (`notice` hears of it) or, when it cannot be, refused.
+    static QByteArray readPasswordFile(const QString& path,
+                                       const std::function<void(const QString&)>& notice = {});
 };

@@ -4,10 +4,13 @@
 #include "CommandLine.h"
 #include "core/notify/NotifyOptions.h"
 #include "core/console/CellSweepPlan.h"
+#include "core/storage/DatabaseSession.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -35,6 +38,29 @@ const QList<Key>& allKeys()
     static const QList<Key> keys =
         QList<Key>(std::begin(Keys), std::end(Keys)) + NotifyOptions::keys() + AlarmLimitOptions::keys();
     return keys;
+}
+
+// A value as an error may quote it: its first line, and not much of that.
+QString quoted(const QString& value)
+{
+    constexpr qsizetype Longest = 40;
+    const QString line = value.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const bool cut = line.size() > Longest || line.size() < value.trimmed().size();
+    return QLatin1Char('"') + line.left(Longest) + (cut ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+// A yes/no setting: nothing else is taken for either.
+std::optional<bool> yesOrNo(const QString& text)
+{
+    for (const char* yes : {"1", "yes", "true", "on"}) {
+        if (text.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const char* no : {"0", "no", "false", "off", ""}) {
+        if (text.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return std::nullopt;
 }
 
 QString env(const QMap<QString, QString>& environment, const char* name)
@@ -95,7 +121,11 @@ QMap<QString, QString> readConfig(const QString& path, bool mustExist, QString& 
             return {};
         }
         if (equals < 0 || !LoggerOptions::keys().contains(key)) {
-            error = QStringLiteral("%1 line %2: not a setting of the logger: \"%3\"").arg(path).arg(number).arg(line);
+            // Only the key is quoted: the value may be a secret in the wrong place.
+            error = QStringLiteral("%1 line %2: not a setting of the logger: %3")
+                        .arg(path)
+                        .arg(number)
+                        .arg(quoted(equals < 0 ? line : key));
             return {};
         }
         values.insert(key, line.mid(equals + 1).trimmed());
@@ -196,11 +226,11 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         number = values.value(key).toInt(&ok);
         if (ok && number >= least && number <= most)
             return QString();
-        return QStringLiteral("%1 must be %2 to %3 %4, not \"%5\"")
+        return QStringLiteral("%1 must be %2 to %3 %4, not %5")
             .arg(key)
             .arg(least)
             .arg(most)
-            .arg(QLatin1String(unit), values.value(key));
+            .arg(QLatin1String(unit), quoted(values.value(key)));
     };
     for (const QString& problem :
          {readNumber(QStringLiteral("interval"), 1, MaxIntervalS, "seconds", options.intervalS),
@@ -212,20 +242,23 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         bool ok = false;
         options.cellIntervalMin = values.value(QStringLiteral("cell-interval")).toInt(&ok);
         if (!ok || options.cellIntervalMin < 0 || options.cellIntervalMin > CellSweepPlan::MaxIntervalMin)
-            return failed(QStringLiteral("cell-interval must be 0 to %1 minutes, not \"%2\"")
+            return failed(QStringLiteral("cell-interval must be 0 to %1 minutes, not %2")
                               .arg(CellSweepPlan::MaxIntervalMin)
-                              .arg(values.value(QStringLiteral("cell-interval"))));
+                              .arg(quoted(values.value(QStringLiteral("cell-interval")))));
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
+    // Neither refusal quotes the value: a connect string may hold a password.
+    if (const auto refused = DatabaseTarget::refusal(options.database))
+        return failed(QStringLiteral("the database address holds a password or a query part; give "
+                                     "postgresql://host:port/db and keep the password in the credential file "
+                                     "of the state folder"));
     if (!options.database.startsWith(QLatin1String("sqlite:")) &&
         !options.database.startsWith(QLatin1String("postgresql://")))
-        return failed(QStringLiteral("database must be sqlite:FILE or postgresql://host:port/db, not \"%1\"")
-                          .arg(options.database));
+        return failed(QStringLiteral("database must be sqlite:FILE or postgresql://host:port/db"));
     options.mqttUrl = values.value(QStringLiteral("mqtt"));
     if (!options.mqttUrl.isEmpty() && !options.mqttUrl.startsWith(QLatin1String("mqtt://")) &&
         !options.mqttUrl.startsWith(QLatin1String("mqtts://")))
-        return failed(QStringLiteral("mqtt must be mqtt://host:port or mqtts://host:port, not \"%1\"")
-                          .arg(options.mqttUrl));
+        return failed(QStringLiteral("mqtt must be mqtt://host:port or mqtts://host:port"));
     options.mqttUser = values.value(QStringLiteral("mqtt-user"));
     options.mqttPasswordFile = values.value(QStringLiteral("mqtt-password-file"));
     options.mqttCaFile = values.value(QStringLiteral("mqtt-ca-file"));
@@ -236,13 +269,13 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         return failed(problem);
     if (const QString problem = AlarmLimitOptions::read(values, options.alarms); !problem.isEmpty())
         return failed(problem);
-    const auto isSet = [&values](const QString& key) {
-        const QString text = values.value(key);
-        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-               text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
-    };
-    options.once = isSet(QStringLiteral("once"));
-    options.wake = isSet(QStringLiteral("wake"));
+    for (const auto& [key, flag] : {std::pair{QStringLiteral("once"), &options.once},
+                                    std::pair{QStringLiteral("wake"), &options.wake}}) {
+        const std::optional<bool> value = yesOrNo(values.value(key));
+        if (!value)
+            return failed(QStringLiteral("%1 must be yes or no, not %2").arg(key, quoted(values.value(key))));
+        *flag = *value;
+    }
     if (options.port.isEmpty())
         return failed(QStringLiteral("no port: give --port or a \"port =\" line in %1").arg(configPath));
     return options;

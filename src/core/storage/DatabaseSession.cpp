@@ -37,6 +37,21 @@ DatabaseTarget DatabaseTarget::parse(const QString& database, const QString& pro
     return t;
 }
 
+std::optional<QString> DatabaseTarget::refusal(const QString& database)
+{
+    const QString value = database.trimmed();
+    const bool url = value.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+                     value.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    // A key=value connect string may name its password anywhere.
+    const bool named = value.contains(QLatin1String("password"), Qt::CaseInsensitive);
+    const bool inUrl = url && (value.contains(QLatin1Char('?')) || !QUrl(value).password().isEmpty() ||
+                               QUrl(value).userInfo().contains(QLatin1Char(':')));
+    if (!named && !inUrl)
+        return std::nullopt;
+    return QStringLiteral("The database address holds a password or a query part, which may hold one; "
+                          "give the address alone and keep the password in the credential file");
+}
+
 DatabaseSession::DatabaseSession(const QString& programDir, const QString& connectionName)
     : m_programDir(programDir), m_connectionName(connectionName)
 {
@@ -90,13 +105,15 @@ void DatabaseSession::connect()
 {
     if (m_connected)
         return;
+    if (const auto refused = DatabaseTarget::refusal(LogonDatabase))
+        throw DatabaseError(*refused);
     const DatabaseTarget target = DatabaseTarget::parse(LogonDatabase, m_programDir);
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
     if (!QSqlDatabase::isDriverAvailable(target.driver)) {
+        // The value is not quoted: whatever it holds stays out of the message.
         throw DatabaseError(
-            QStringLiteral("Driver not loaded: the database driver %1 for \"%2\" is not installed")
-                .arg(target.driver, LogonDatabase));
+            QStringLiteral("Driver not loaded: the database driver %1 is not installed").arg(target.driver));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(target.driver, m_connectionName);
     db.setDatabaseName(target.databaseName);

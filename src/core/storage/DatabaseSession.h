@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include <optional>
+
 // An error the database reported (logon refused, missing table, lost connection).
 class DatabaseError : public AppError
 {
@@ -29,6 +31,9 @@ struct DatabaseTarget
     int port = -1;
 
     static DatabaseTarget parse(const QString& database, const QString& programDir);
+    // Why a DATABASE value is refused, without quoting it: a password in it,
+    // or a query part (which may hold one). Passwords belong in the credential file.
+    static std::optional<QString> refusal(const QString& database);
 };
 
 // What a logon gives a session, to log another session on the same way.

@@ -2,16 +2,24 @@
 
 #include <QFile>
 
+namespace {
+const QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+} // namespace
+
+bool OwnerOnlyFile::isPrivate(const QString& path)
+{
+    QFile file(path);
+    return !file.exists() || !(file.permissions() & Others);
+}
+
 std::optional<QString> OwnerOnlyFile::restrict(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
     const QFileDevice::Permissions now = file.permissions();
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (!(now & others))
+    if (!(now & Others))
         return std::nullopt;
     const QFileDevice::Permissions owner =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;

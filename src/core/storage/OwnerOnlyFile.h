@@ -16,4 +16,6 @@ public:
     // text says which file and what was done (or why it could not be), and
     // there is none for a missing file or one that was private already.
     static std::optional<QString> restrict(const QString& path);
+    // Neither the group nor others have any right to it (a missing file is private).
+    static bool isPrivate(const QString& path);
 };
