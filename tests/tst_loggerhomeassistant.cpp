@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <csignal>
@@ -271,17 +272,29 @@ void TestLoggerHomeAssistant::aLaterInfoReplacesThePortsIdAndRemovesItsConfigs()
     QVERIFY2(logger.waitForLine("Publishing stack SIM0000000000001", 0, 40000) >= 0,
              qPrintable(logger.journal()));
     QVERIFY(homeAssistant.waitFor(Discovery + "1_voltage/config"));
-    // The port's configs are gone, the barcode's there.
-    MqttSubscriber later(broker);
-    const QMap<QString, HomeAssistantRules::Retained> retained = HomeAssistantRules::retained(later);
+    // The port's configs are gone, the barcode's there. The logger sends the
+    // new id's configs and states in a burst: what the broker keeps is looked
+    // at afresh until the burst is over, on a busy machine too.
+    QMap<QString, HomeAssistantRules::Retained> retained;
     QStringList portConfigs;
-    for (const QString& topic : HomeAssistantRules::configs(retained).keys()) {
-        if (topic.contains("/port-"))
-            portConfigs << topic;
-    }
+    QStringList problems;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (waited.elapsed() > 0)
+            QTest::qWait(1000);
+        MqttSubscriber later(broker);
+        retained = HomeAssistantRules::retained(later);
+        portConfigs.clear();
+        for (const QString& topic : HomeAssistantRules::configs(retained).keys()) {
+            if (topic.contains("/port-"))
+                portConfigs << topic;
+        }
+        problems = HomeAssistantRules::check(retained);
+    } while ((!portConfigs.isEmpty() || !problems.isEmpty()) && waited.elapsed() < 30000);
     QVERIFY2(portConfigs.isEmpty(), qPrintable(portConfigs.join('\n')));
     QVERIFY(retained.contains(Discovery + "1_voltage/config"));
-    QCOMPARE(HomeAssistantRules::check(retained), QStringList());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     Q_UNUSED(portConfig);
 }
 
