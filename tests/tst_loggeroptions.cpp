@@ -34,6 +34,7 @@ void TestLoggerOptions::commandLineAndDefaults()
     QCOMPARE(o.discoveryPrefix, QString("homeassistant"));
     QVERIFY(o.mqttUrl.isEmpty());
     QVERIFY(o.topic.isEmpty());
+    QVERIFY(o.stack.isEmpty()); // the console's barcode
     QVERIFY(!o.once);
     QCOMPARE(o.stateDir, dir.path() + "/.local/state/qvl-battery-logger");
     QVERIFY(o.configFile.isEmpty());
@@ -46,7 +47,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nstack = garage_2\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -60,6 +61,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.topic, QString("home/battery"));
     QCOMPARE(o.discoveryPrefix, QString("ha"));
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
+    QCOMPARE(o.stack, QString("garage_2"));
     QVERIFY(o.once);
 }
 
@@ -81,6 +83,11 @@ void TestLoggerOptions::refusals_data()
                                                   << QByteArray() << "Unknown option 'mqtt-password'";
     QTest::newRow("password in the config") << QStringList{} << QByteArray("port=p\nmqtt-password = secret\n")
                                             << "give the password in a file of its own";
+    QTest::newRow("stack with a blank") << QStringList{"--port", "p", "--stack", "tower 2"} << QByteArray()
+                                        << "stack must be 1 to 41 letters";
+    QTest::newRow("stack too long") << QStringList{}
+                                    << QByteArray("port=p\nstack = " + QByteArray(42, 'x') + "\n")
+                                    << "stack must be 1 to 41 letters";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

@@ -241,7 +241,7 @@ void TestReadingArchive::openMakesTheTablesOfANewSqliteFile()
     QCOMPARE(tables, QStringList({"VAVAVURIR", "VAVAVURIR_ALARMS", "VAVAVURIR_CELLS"}));
     QCOMPARE(number(session,
                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR_%_IX'"),
-             11);
+             13);
     QVERIFY(!archive.indexBuild().running()); // a new file is small: built at once
 }
 
@@ -293,7 +293,7 @@ void TestReadingArchive::aLargeOldFileGetsItsIndexesWhileEntriesWait()
     QCOMPARE(number(session,
                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
                     "AND name LIKE 'VAVAVURIR_%_IX'"),
-             8);
+             9);
 }
 
 void TestReadingArchive::aReaderFailureIsSaidUntilTheRetryServes()

@@ -4,8 +4,10 @@
 #include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingArchive.h"
 #include "core/storage/ReadingSchema.h"
 #include "core/storage/ReadingTableScripts.h"
+#include "core/storage/SqliteIndexBuild.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -23,13 +25,41 @@ QStringList schemaColumns(const QString& table = ReadingSchema::Table)
         for (const AlarmColumnDef& def : AlarmSchema::columns())
             names << def.sqlName;
     } else {
-        for (const ReadingColumnDef& def : ReadingSchema::columns())
-            names << def.sqlName;
+        names = ReadingSchema::tableColumns();
     }
     return names;
 }
 
 const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
+
+// The script as it was before the tables kept a stack: no STACK column, the
+// indexes without it under their old names.
+QStringList earlierScript(const QString& kind)
+{
+    QStringList result;
+    for (QString statement : ReadingTableScripts::statements(kind)) {
+        if (statement.startsWith("ALTER") || statement.contains("_STACK_ID_IX") ||
+            statement.contains("_CELLS_STACK_CREATED_IX"))
+            continue;
+        statement.remove(QRegularExpression(",\\s*STACK [^\n]*"));
+        statement.replace("_STACK_", "_").replace("(STACK, ", "(");
+        result << statement;
+    }
+    return result;
+}
+
+QStringList indexesOf(QSqlDatabase db, const QString& kind)
+{
+    QSqlQuery q(db);
+    q.exec(kind == "sqlite"
+               ? "SELECT UPPER(name) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR%'"
+               : "SELECT UPPER(indexname) FROM pg_indexes WHERE indexname LIKE 'vavavurir%_ix'");
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    names.sort();
+    return names;
+}
 
 // The column names of a CREATE TABLE statement, in their order.
 QStringList createdColumns(const QString& statement)
@@ -83,6 +113,8 @@ private slots:
     void postgresqlTableHasTheSchemasColumns_data() { tables_data(); }
     void postgresqlTableHasTheSchemasColumns();
     void postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables();
+    void tablesOfAnEarlierVersionGetTheStack_data();
+    void tablesOfAnEarlierVersionGetTheStack();
 };
 
 void TestReadingSchema::columnsStandInTheirPlaces()
@@ -96,8 +128,13 @@ void TestReadingSchema::columnsStandInTheirPlaces()
         QCOMPARE(def.type == ReadingColumnDef::Type::Text, def.text != nullptr);
         QVERIFY(def.gridWidth > 0);
     }
-    QCOMPARE(schemaColumns(), QStringList({"VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE",
-                                           "TEMP_STATE", "COULOMB", "COULOMB_WH"}));
+    QStringList described;
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        described << def.sqlName;
+    QCOMPARE(described, QStringList({"VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE", "TEMP_STATE",
+                                     "COULOMB", "COULOMB_WH"}));
+    // Beside them the table keeps whose reading it is.
+    QCOMPARE(schemaColumns(), described + QStringList({"STACK"}));
 }
 
 void TestReadingSchema::storesNameTheSameColumnsApartFromLetterCase()
@@ -133,9 +170,18 @@ void TestReadingSchema::scriptsMakeTheSchemasColumns()
     QVERIFY(statements.size() > 1);
     QVERIFY2(statements.first().startsWith("CREATE TABLE"), qPrintable(statements.first()));
     QCOMPARE(createdColumns(statements.first()), schemaColumns(table));
-    // The indexes cover columns of the table and nothing else.
+    // The indexes cover columns of the table and nothing else; a table of an
+    // earlier version is given columns of the table.
     const QRegularExpression indexed("ON " + table + " \\(([^)]*)\\)( INCLUDE \\(([^)]*)\\))?$");
+    const QRegularExpression added("^ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS (\\w+) ");
     for (const QString& statement : statements.mid(1)) {
+        if (const QRegularExpressionMatch column = added.match(statement); column.hasMatch()) {
+            QVERIFY2(schemaColumns(table).contains(column.captured(1)), qPrintable(statement));
+            QVERIFY2(ReadingTableScripts::columnDefinitions(statements.first())
+                         .contains(statement.mid(column.capturedStart(1))),
+                     qPrintable(statement));
+            continue;
+        }
         const QRegularExpressionMatch match = indexed.match(statement);
         QVERIFY2(match.hasMatch(), qPrintable(statement));
         QStringList columns = match.captured(1).split(',');
@@ -212,8 +258,72 @@ void TestReadingSchema::postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables()
     }
     // With its index, which the cell history walks.
     QSqlQuery index(session.database());
-    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_cell_ix'"));
+    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_stack_cell_ix'"));
     QVERIFY(index.next());
+}
+
+void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgresql";
+}
+
+void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (kind == "sqlite") {
+        session.LogonDatabase = "sqlite:readings.db";
+        session.connect();
+    } else {
+        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+        TestPostgres::logOn(session);
+        QVERIFY(
+            QSqlQuery(session.database()).exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS"));
+    }
+    QSqlQuery q(session.database());
+    for (const QString& statement : earlierScript(kind))
+        QVERIFY2(q.exec(statement), qPrintable(statement + ": " + q.lastError().text()));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR (CREATED, UNIT) VALUES ('2025-03-16 14:05:33', '3')"));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR_CELLS (CREATED, MODULE, CELL, VOLTAGE_MV) VALUES ('2025-03-16 "
+                   "14:05:33', 3, 0, 3300)"));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR_ALARMS (RAISED, KIND, ALARM_KEY) VALUES ('2025-03-16 14:05:33', "
+                   "'Module state', 'k')"));
+    QVERIFY(!tableColumns(session.database()).contains("STACK"));
+
+    ReadingArchive archive(session);
+    archive.open(); // on first use
+    for (const QString& table : Tables) {
+        QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
+        // Rows of the earlier version keep an empty stack.
+        QVERIFY(q.exec(QString("SELECT COUNT(*) FROM %1 WHERE STACK = ''").arg(table)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    // The indexes now begin with the stack; those they replace are gone.
+    QStringList wanted;
+    for (const QString& statement : ReadingTableScripts::statements(kind)) {
+        if (!SqliteIndexBuild::indexName(statement).isEmpty())
+            wanted << SqliteIndexBuild::indexName(statement).toUpper();
+    }
+    wanted.sort();
+    QCOMPARE(indexesOf(session.database(), kind), wanted);
+    for (const QString& retired : ReadingTableScripts::retiredIndexes())
+        QVERIFY2(!wanted.contains(retired), qPrintable(retired));
+
+    // And they take readings of a stack.
+    UnitRecord reading{
+        "3", "49871", "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 6))};
+    reading.stack = "tower-2";
+    archive.appendReadings({reading});
+    QCOMPARE(archive.waitingReadings(), 0);
+    QVERIFY(q.exec("SELECT STACK FROM VAVAVURIR ORDER BY VAVAVURIR_ID"));
+    QStringList stacks;
+    while (q.next())
+        stacks << q.value(0).toString();
+    QCOMPARE(stacks, QStringList({"", "tower-2"}));
 }
 
 QTEST_GUILESS_MAIN(TestReadingSchema)

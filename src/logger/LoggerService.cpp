@@ -1,11 +1,12 @@
 #include "LoggerService.h"
 
-#include "core/console/ConsoleCommands.h"
-#include "core/console/Poller.h"
-#include "core/console/NetworkPortAddress.h"
-#include "core/mqtt/MqttBrokerAddress.h"
 #include "EventLog.h"
 #include "StackIdentity.h"
+#include "core/console/ConsoleCommands.h"
+#include "core/console/NetworkPortAddress.h"
+#include "core/console/Poller.h"
+#include "core/monitor/StackName.h"
+#include "core/mqtt/MqttBrokerAddress.h"
 
 #include <QDir>
 
@@ -33,6 +34,8 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     ComPortSettings settings = m_port.settings();
     settings.port = options.port;
     m_port.setSettings(settings);
+    // Every reading carries its stack; a stack named by the options needs no "info".
+    m_link.setStack(options.stack);
     m_memory.open();
     // In the order of the journal's and the broker's needs: the latest
     // readings first, which the day file copies.
@@ -136,12 +139,12 @@ void LoggerService::onOpened()
     say(m_reconnecting ? QStringLiteral("Reconnected to %1").arg(m_options.port)
                        : QStringLiteral("Port %1 open").arg(m_options.port));
     m_reconnecting = false;
-    if (m_infoAsked || !m_publisher.enabled()) {
+    if (m_infoAsked || (!m_publisher.enabled() && !m_link.stack().isEmpty())) {
         m_link.poller().startFirstPoll();
         return;
     }
-    // The stack's id comes first: the broker's topics are named by it. Its
-    // reply (or silence) starts the first poll.
+    // The stack's id comes first: the readings are stored under it and the
+    // broker's topics are named by it. Its reply (or silence) starts the first poll.
     m_infoAsked = true;
     try {
         m_link.session().send(ConsoleCommands::Info);
@@ -165,9 +168,9 @@ void LoggerService::onUpdate(const StackUpdate& update)
     // The stack's id comes with "info", or not at all from a console that
     // does not answer it.
     if (const auto* info = update.content<DeviceInfo>())
-        beginPublishing(StackIdentity::fromInfo(info->lines), info->lines);
+        identify(StackIdentity::fromInfo(info->lines), info->lines);
     else if (update.event == StackUpdate::Event::ConsoleSilent && update.command == ConsoleCommands::Info)
-        beginPublishing(QString(), {});
+        identify(QString(), {});
     else if (update.event == StackUpdate::Event::AlarmRaised || update.event == StackUpdate::Event::AlarmCleared)
         say(QStringLiteral("Alarm %1%2: %3 (%4)")
                 .arg(update.event == StackUpdate::Event::AlarmRaised ? QStringLiteral("raised")
@@ -176,19 +179,26 @@ void LoggerService::onUpdate(const StackUpdate& update)
                      update.alarm.what, update.alarm.value));
 }
 
-void LoggerService::beginPublishing(const QString& fromInfo, const QStringList& infoLines)
+void LoggerService::identify(const QString& fromInfo, const QStringList& infoLines)
 {
+    if (m_link.stack().isEmpty()) {
+        QString problem;
+        const QString id = StackIdentity(m_options.stateDir)
+                               .choose(fromInfo, m_options.port, &problem)
+                               .left(StackName::MaxLength);
+        if (!problem.isEmpty())
+            say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
+        if (fromInfo.isEmpty())
+            say(QStringLiteral(
+                    "\"info\" named no barcode or serial number; the stack is stored and published as %1")
+                    .arg(id));
+        m_link.setStack(id);
+        say(QStringLiteral("The readings are stored under the stack %1").arg(id));
+    }
     if (!m_publisher.enabled() || m_publisher.begun())
         return;
-    QString problem;
-    const QString id = StackIdentity(m_options.stateDir).choose(fromInfo, m_options.port, &problem);
-    if (!problem.isEmpty())
-        say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
-    if (fromInfo.isEmpty())
-        say(QStringLiteral("\"info\" named no barcode or serial number; the stack is published as %1").arg(id));
-    m_link.setStack(id);
     try {
-        m_publisher.begin(id, StackIdentity::device(infoLines));
+        m_publisher.begin(m_link.stack(), StackIdentity::device(infoLines));
     } catch (const AppError& error) {
         say(QStringLiteral("Cannot publish: %1").arg(error.text()));
     }

@@ -56,7 +56,8 @@ private:
     void onOpened();
     void onDeviceLost(const QString& reason);
     void onUpdate(const StackUpdate& update);
-    void beginPublishing(const QString& fromInfo, const QStringList& infoLines);
+    // The stack's id from "info" unless the options name it; publishing begins.
+    void identify(const QString& fromInfo, const QStringList& infoLines);
     void say(const QString& line);
 
     const LoggerOptions m_options;

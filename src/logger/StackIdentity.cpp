@@ -1,5 +1,6 @@
 #include "StackIdentity.h"
 
+#include "core/monitor/StackName.h"
 #include "core/mqtt/StackTopics.h"
 #include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"
@@ -9,39 +10,15 @@
 #include <QList>
 #include <QPair>
 
-namespace {
-// The "Key: value" lines of an info reply, keys in lower case.
-QList<QPair<QString, QString>> keyValues(const QStringList& lines)
-{
-    QList<QPair<QString, QString>> pairs;
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            pairs.append({line.left(colon).simplified().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    return pairs;
-}
-} // namespace
-
 QString StackIdentity::fromInfo(const QStringList& lines)
 {
-    QString serial;
-    for (const auto& [key, value] : keyValues(lines)) {
-        if (value.isEmpty() || value == QLatin1String("-"))
-            continue;
-        if (key == QLatin1String("barcode"))
-            return value; // the module's label: the one an owner can read off the case
-        if ((key == QLatin1String("serial number") || key == QLatin1String("serial") ||
-             key == QLatin1String("sn")) && serial.isEmpty())
-            serial = value;
-    }
-    return serial;
+    return StackName::fromInfo(lines);
 }
 
 StackDevice StackIdentity::device(const QStringList& lines)
 {
     StackDevice device;
-    for (const auto& [key, value] : keyValues(lines)) {
+    for (const auto& [key, value] : StackName::infoValues(lines)) {
         if (key == QLatin1String("manufacturer"))
             device.manufacturer = value;
         else if (key == QLatin1String("device name"))

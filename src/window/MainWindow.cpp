@@ -205,12 +205,20 @@ void MainWindow::onDeviceLost(const QString& reason)
         showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
 }
 
+void MainWindow::updateStack()
+{
+    m_stackNaming.setConfigured(m_settings->stack());
+    m_stackNaming.setPort(comPort().settings().port);
+    m_link.setStack(m_stackNaming.id());
+}
+
 void MainWindow::connectPort()
 {
     // What the device did before this connection is no longer news.
     m_ui.statusLine->clear(StatusLine::Source::Device);
     if (comPort().connected())
         comPort().close();
+    updateStack();
     m_link.opening().open();
     if (m_link.opening().waiting())
         m_ui.statusLine->say(StatusLine::Source::Connection,
@@ -257,8 +265,10 @@ void MainWindow::askStatistics()
 void MainWindow::choosePort()
 {
     PortSetupDialog dialog(comPort().settings(), this);
-    if (m_dialogs.exec(dialog) == QDialog::Accepted)
+    if (m_dialogs.exec(dialog) == QDialog::Accepted) {
         comPort().setSettings(dialog.settings());
+        updateStack();
+    }
 }
 
 void MainWindow::closeProgram()
@@ -301,6 +311,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onUpdate(const StackUpdate& update)
 {
+    if (const auto* info = update.content<DeviceInfo>()) {
+        m_stackNaming.infoRead(info->lines);
+        updateStack();
+    }
     if (!update.content<ModuleTableReading>())
         return;
     // A module table read and stored whole takes back the device's last problem.
@@ -323,5 +337,6 @@ void MainWindow::afterUnitReply()
 void MainWindow::loadSettings()
 {
     m_settings->load();
+    updateStack();
     updateStoreChoice();
 }

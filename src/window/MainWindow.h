@@ -6,6 +6,7 @@
 #include "core/console/PortOpening.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
+#include "core/monitor/StackNaming.h"
 #include "core/storage/DatabaseModule.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
@@ -122,6 +123,8 @@ private:
     void onDeviceLost(const QString& reason);
     void afterUnitReply();
     void onUpdate(const StackUpdate& update);
+    // The link's stack id after a change of settings, port or what "info" named.
+    void updateStack();
     void setCommandLine(const QString& text);
     void showDeviceProblem(const QString& text);
     // Runs an operator's action; an error goes to the error report.
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<CellViews> m_cellViews;
     std::unique_ptr<CellsExport> m_cellsExport;
 
+    StackNaming m_stackNaming;
     QStringList m_unitNumbers;
     // The monitor said a problem while handing on the update now heard.
     bool m_updateHadProblem = false;

@@ -18,6 +18,8 @@ public:
     std::string reply(const std::string& command, bool terminated = true);
     std::string prompt() const { return "pylon>"; }
     void setFirmware(ModuleTables::Firmware firmware);
+    // What "info" names as the barcode, which tells one stack from another.
+    void setBarcode(const std::string& barcode) { m_barcode = barcode; }
     CellTables& cells() { return m_cells; }
     // Whether the real console pages this command's listing by itself.
     bool pagesByItself(const std::string& command) const;
@@ -34,4 +36,5 @@ private:
     ModuleTables m_tables;
     CellTables m_cells;
     int m_cycles = 245;
+    std::string m_barcode = "SIM0000000000001";
 };

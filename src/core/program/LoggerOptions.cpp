@@ -1,6 +1,7 @@
 #include "LoggerOptions.h"
 
 #include "CommandLine.h"
+#include "core/monitor/StackName.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -16,9 +17,12 @@ struct Key
 };
 
 const Key Keys[] = {
-    {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
+    {"port", "PORT",
+     "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, "
+     "rfc2217://host:port)."},
     {"interval", "SECONDS", "Seconds between polls (default 10)."},
-    {"database", "URL", "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
+    {"database", "URL",
+     "sqlite:FILE (relative to the state folder; default sqlite:readings.db) or postgresql://host:port/db."},
     {"mqtt", "URL", "Broker to publish to: mqtt://host:port or mqtts://host:port (none: no publishing)."},
     {"mqtt-user", "USER", "User name at the broker."},
     {"mqtt-password-file", "FILE", "File holding the broker password (never give it on the command line)."},
@@ -27,6 +31,7 @@ const Key Keys[] = {
     {"discovery-prefix", "PREFIX", "Home Assistant discovery prefix (default homeassistant)."},
     {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
     {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
+    {"stack", "NAME", "The stack's id in the database and at the broker (default: the console's barcode)."},
 };
 
 QString env(const QMap<QString, QString>& environment, const char* name)
@@ -194,6 +199,11 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     options.topic = values.value(QStringLiteral("topic"));
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
+    options.stack = values.value(QStringLiteral("stack"));
+    if (values.contains(QStringLiteral("stack")) && !StackName::isValid(options.stack))
+        return failed(QStringLiteral("stack must be 1 to %1 letters, digits, '_' or '-', not \"%2\"")
+                          .arg(StackName::MaxLength)
+                          .arg(options.stack));
     const QString onceText = values.value(QStringLiteral("once"));
     options.once = onceText == QLatin1String("1") || onceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
                    onceText.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;

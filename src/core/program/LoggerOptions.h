@@ -30,6 +30,7 @@ struct LoggerOptions
     QString topic;           // empty: "qvl/<stack id>"
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
+    QString stack;           // empty: the console's barcode
     bool once = false;
 
     // `arguments` with the program's path first; `environment` as in

@@ -8,7 +8,7 @@
 
 // The columns of the table VAVAVURIR_ALARMS: one row per alarm, its cleared
 // time filled in when it clears.
-enum class AlarmColumn { Id, Raised, Cleared, Kind, Module, Cell, Subject, What, Value, Key };
+enum class AlarmColumn { Id, Raised, Cleared, Kind, Module, Cell, Subject, What, Value, Key, Stack };
 
 // One column of a stored alarm and what each place calls it.
 struct AlarmColumnDef

@@ -22,7 +22,9 @@ AlarmWriter::AlarmWriter(QSqlDatabase db, const QString& what)
         if (def.type != AlarmColumnDef::Type::Identifier)
             columns << def.sqlName;
     }
-    const QString where = QStringLiteral(" WHERE %1 = ? AND %2 = ?").arg(name(AlarmColumn::Key), name(AlarmColumn::Raised));
+    const QString where =
+        QStringLiteral(" WHERE %1 = ? AND %2 = ? AND %3 = ?")
+            .arg(name(AlarmColumn::Stack), name(AlarmColumn::Key), name(AlarmColumn::Raised));
     if (!m_insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(AlarmSchema::Table, columns.join(QStringLiteral(", ")),
                                    QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))) ||
@@ -40,6 +42,7 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
 {
     const QVariant raised = ReadingWriter::boundTime(m_driver, alarm.raised);
     if (skipStored) {
+        m_seen.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Stack));
         m_seen.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
         m_seen.addBindValue(raised);
         if (!m_seen.exec())
@@ -74,6 +77,7 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
 void AlarmWriter::clear(const Alarm& alarm)
 {
     m_clear.addBindValue(ReadingWriter::boundTime(m_driver, alarm.cleared));
+    m_clear.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Stack));
     m_clear.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
     m_clear.addBindValue(ReadingWriter::boundTime(m_driver, alarm.raised));
     if (!m_clear.exec())

@@ -46,6 +46,7 @@ ReadingPageQuery DatabaseReadingStore::pageQuery() const
     query.dialect = ReadingPageQuery::Dialect::forDriver(m_session.driverName());
     query.order = m_order;
     query.sortHasNulls = m_sortHasNulls;
+    query.stack = m_stack;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         const QVariant value = it.key() == ReadingColumn::Created ? boundCreated(it.value()) : it.value();
         query.filters.append({it.key(), value});
@@ -80,6 +81,7 @@ QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, 
                 break;
             }
         }
+        row.reading.stack = query.value(ReadingSchema::ColumnCount).toString();
         m_lastSortValue = query.value(sortPosition);
         m_lastId = row.id;
         rows.append(std::move(row));
@@ -111,6 +113,36 @@ QList<StoredReading> DatabaseReadingStore::readFirstPage()
     return readPage(pq, false);
 }
 
+void DatabaseReadingStore::readStacks()
+{
+    QSqlQuery query(m_session.database());
+    exec(query, pageQuery().stacks(StackLimit), QStringLiteral("Cannot read the stacks of VAVAVURIR"));
+    QStringList found;
+    while (query.next())
+        found << query.value(0).toString();
+    if (found == m_stacks)
+        return;
+    m_stacks = found;
+    emit stacksChanged();
+}
+
+void DatabaseReadingStore::setStack(const std::optional<QString>& stack)
+{
+    if (stack == m_stack)
+        return;
+    const std::optional<QString> before = m_stack;
+    m_stack = stack;
+    if (!isOpen())
+        return;
+    try {
+        openWith(readFirstPage());
+        m_refreshWhenStored = m_archive.hasWaiting();
+    } catch (...) {
+        m_stack = before;
+        throw;
+    }
+}
+
 void DatabaseReadingStore::open()
 {
     if (isOpen())
@@ -120,10 +152,12 @@ void DatabaseReadingStore::open()
     QList<StoredReading> rows;
     try {
         try {
+            readStacks();
             rows = readFirstPage();
         } catch (const DatabaseError&) {
             // The server may have restarted since the last statement: one new connection, then give up.
             m_archive.reconnect();
+            readStacks();
             rows = readFirstPage();
         }
     } catch (...) {
@@ -206,6 +240,8 @@ QVariant DatabaseReadingStore::boundCreated(const QVariant& created) const
 
 bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
 {
+    if (m_stack && reading.reading.stack != *m_stack)
+        return false;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         const QVariant v = valueOf(reading, it.key());
         if (it.key() == ReadingColumn::Created ? v.toDateTime() != it.value().toDateTime()
@@ -228,6 +264,13 @@ void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
 {
     if (!isOpen())
         return;
+    bool newStack = false;
+    for (const StoredReading& stored : readings) {
+        if (!m_stacks.contains(stored.reading.stack)) {
+            m_stacks.append(stored.reading.stack);
+            newStack = true;
+        }
+    }
     QList<StoredReading> shown;
     for (auto it = readings.crbegin(); it != readings.crend(); ++it) {
         if (matchesFilters(*it))
@@ -236,6 +279,11 @@ void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
     prependRows(shown);
     for (qsizetype i = 0; i < readings.size(); ++i)
         emit readingAdded();
+    // Last: a listener may read the table again, these readings with it.
+    if (newStack) {
+        m_stacks.sort();
+        emit stacksChanged();
+    }
 }
 
 void DatabaseReadingStore::onIndexesBuilt()

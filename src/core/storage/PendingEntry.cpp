@@ -35,6 +35,9 @@ QJsonArray encodeReadings(const QList<UnitRecord>& reply)
             else if (def.text)
                 o.insert(def.waitingKey, r.*def.text);
         }
+        // Lines of older versions have none: their readings keep an empty stack.
+        if (!r.stack.isEmpty())
+            o.insert(ReadingSchema::StackKey, r.stack);
         readings.append(o);
     }
     return readings;
@@ -52,6 +55,7 @@ bool decodeReadings(const QJsonArray& array, QList<UnitRecord>* reply)
             else if (def.text)
                 r.*def.text = o.value(def.waitingKey).toString();
         }
+        r.stack = o.value(ReadingSchema::StackKey).toString();
         if (!r.created.isValid())
             return false;
         reply->append(r);
@@ -73,12 +77,17 @@ QJsonObject encodeCells(const CellTableRecord& table)
         }
         cells.append(o);
     }
-    return {{CellSchema::column(CellColumn::Created).waitingKey, timeText(table.readAt)}, {"cells", cells}};
+    QJsonObject o{{CellSchema::column(CellColumn::Created).waitingKey, timeText(table.readAt)},
+                  {"cells", cells}};
+    if (!table.stack.isEmpty())
+        o.insert(CellSchema::column(CellColumn::Stack).waitingKey, table.stack);
+    return o;
 }
 
 bool decodeCells(const QJsonObject& o, CellTableRecord* table)
 {
     table->readAt = timeOf(o.value(CellSchema::column(CellColumn::Created).waitingKey));
+    table->stack = o.value(CellSchema::column(CellColumn::Stack).waitingKey).toString();
     table->cells.clear();
     // What storing needs: which cell, and its voltage.
     const QString needed[] = {CellSchema::column(CellColumn::Module).waitingKey,

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The columns of a reading, in the order every store, the grid, the CSV file
 // and the table VAVAVURIR keep them.
@@ -47,6 +48,10 @@ class ReadingSchema
 public:
     static inline const QString Table = QStringLiteral("VAVAVURIR");
     static constexpr int ColumnCount = 8;
+    // Beside the columns above, which the stores, grid and CSV file keep: whose
+    // reading it is. Empty in rows of older versions.
+    static inline const QString StackColumn = QStringLiteral("STACK");
+    static inline const QString StackKey = QStringLiteral("stack"); // in the waiting file
     static constexpr int MemoryTextWidth = 20;
     static constexpr int DatabaseTextWidth = 41;
 
@@ -55,6 +60,10 @@ public:
     static ReadingColumn at(int position) { return ReadingColumn(position); }
     static int position(ReadingColumn column) { return int(column); }
     static QString sqlName(ReadingColumn column) { return ReadingSchema::column(column).sqlName; }
+    // Every column of the table VAVAVURIR, in its order.
+    static QStringList tableColumns();
+    // A stack as the tables keep it: no stack is the empty text, never NULL.
+    static QString stackValue(const QString& stack) { return stack.isNull() ? QStringLiteral("") : stack; }
     // The reading with its texts cut to what the store keeps.
     static UnitRecord cut(const UnitRecord& reading, StoreKind store);
 };

@@ -19,7 +19,7 @@ public:
 
     // One reply; the identifiers the database gave, one per reading (null
     // where the driver does not tell, or where the reading was there already).
-    // With `skipStored`, readings the table holds (same time and unit) are
+    // With `skipStored`, readings the table holds (same stack, unit and time) are
     // left out; `written` tells whether any was not.
     QList<QVariant> write(const QList<UnitRecord>& reply, bool skipStored = false, bool* written = nullptr);
 

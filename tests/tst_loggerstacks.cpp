@@ -1,0 +1,169 @@
+#include "LoggerProcess.h"
+#include "SimulatorProcess.h"
+#include "TestPostgres.h"
+#include "core/storage/CredentialCipher.h"
+#include "core/storage/CredentialFile.h"
+
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <csignal>
+#include <memory>
+
+// Loggers of two stacks whose modules have the same numbers, writing into one
+// database: each reading is stored once, under its own stack.
+namespace {
+const QString PassPhrase = "stacks test pass phrase";
+constexpr int Units = 3;
+
+QProcessEnvironment loggerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QVL_CIPHER_PASSPHRASE", PassPhrase);
+    return environment;
+}
+
+// What one logger needs to log on to the test server, as the viewer leaves it.
+void keepServerCredentials(const QString& stateDir)
+{
+    const CredentialCipher cipher(PassPhrase);
+    CredentialFile(QDir(stateDir).filePath(CredentialFile::FileName), cipher)
+        .write({TestPostgres::databaseValue(), TestPostgres::user(), CredentialCipher::DefaultPrefix,
+                TestPostgres::password()});
+}
+
+// Ends the logger as systemd does; the readings it said it read, -1 when it
+// did not end well or readings still wait.
+int readingsReadAtExit(LoggerProcess& logger)
+{
+    logger.signal(SIGTERM);
+    if (!logger.waitForExit(15000) || logger.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch m = QRegularExpression("(\\d+) reading\\(s\\) read, (\\d+) waiting")
+                                          .match(logger.lines().filter("Counts:").value(0));
+    return m.hasMatch() && m.captured(2) == "0" ? m.captured(1).toInt() : -1;
+}
+
+// The rows of the readings table a query of `sql` gives, as texts joined by '|'.
+QStringList rowsOf(const QString& database, const QString& sql)
+{
+    QStringList rows;
+    const QString name = "tst-stacks-check";
+    {
+        QSqlDatabase db;
+        if (database.startsWith("sqlite:")) {
+            db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(database.mid(7));
+            db.open();
+        } else {
+            db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
+            db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
+            db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
+            db.open(TestPostgres::user(), TestPostgres::password());
+        }
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            rows << "error: " + query.lastError().text();
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << query.value(i).toString();
+            rows << values.join('|');
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+} // namespace
+
+class TestLoggerStacks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void twoStacksIntoOneDatabase_data();
+    void twoStacksIntoOneDatabase();
+};
+
+void TestLoggerStacks::twoStacksIntoOneDatabase_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgresql";
+}
+
+void TestLoggerStacks::twoStacksIntoOneDatabase()
+{
+    QFETCH(QString, backend);
+    QTemporaryDir shared;
+    QString database = "sqlite:" + shared.filePath("stacks.db");
+    if (backend == "postgresql") {
+        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+        database = TestPostgres::databaseValue();
+    }
+    // The first names its stack by the barcode "info" gives, the second by its options.
+    SimulatorProcess towerA({"--units", QString::number(Units), "--barcode", "SIM-TOWER-A", "--seed", "1"});
+    SimulatorProcess towerB({"--units", QString::number(Units), "--barcode", "SIM-TOWER-B", "--seed", "2"});
+    const QMap<QString, QString> expected = {{"SIM-TOWER-A", towerA.devicePath()},
+                                             {"tower-b", towerB.devicePath()}};
+    QTemporaryDir stateA;
+    QTemporaryDir stateB;
+    if (backend == "postgresql") {
+        keepServerCredentials(stateA.path());
+        keepServerCredentials(stateB.path());
+    }
+    const QStringList common{"--interval", "1", "--database", database};
+    LoggerProcess loggerA(QStringList{"--port", towerA.devicePath(), "--state-dir", stateA.path()} + common,
+                          loggerEnvironment());
+    LoggerProcess loggerB(
+        QStringList{"--port", towerB.devicePath(), "--state-dir", stateB.path(), "--stack", "tower-b"} +
+            common,
+        loggerEnvironment());
+    QVERIFY2(loggerA.waitForLine("stored under the stack SIM-TOWER-A") >= 0, qPrintable(loggerA.journal()));
+    QVERIFY2(loggerB.waitForLine("logged on") >= 0, qPrintable(loggerB.journal()));
+    const QString perStack = "SELECT STACK, COUNT(*) FROM VAVAVURIR GROUP BY STACK ORDER BY STACK";
+    const auto fewestOfAStack = [&] {
+        const QStringList rows = rowsOf(database, perStack);
+        int fewest = rows.size() == 2 ? INT_MAX : 0;
+        for (const QString& row : rows)
+            fewest = std::min(fewest, row.section('|', 1).toInt());
+        return fewest;
+    };
+    // Some polls of each, written at the same time.
+    QTRY_VERIFY_WITH_TIMEOUT(fewestOfAStack() >= 4 * Units, 30000);
+
+    const int readA = readingsReadAtExit(loggerA);
+    const int readB = readingsReadAtExit(loggerB);
+    QVERIFY2(readA > 0, qPrintable(loggerA.journal()));
+    QVERIFY2(readB > 0, qPrintable(loggerB.journal()));
+    // Every reading read is stored once, under the stack that read it.
+    QCOMPARE(rowsOf(database, perStack),
+             QStringList({"SIM-TOWER-A|" + QString::number(readA), "tower-b|" + QString::number(readB)}));
+    QCOMPARE(rowsOf(database, "SELECT STACK, UNIT, CREATED FROM VAVAVURIR GROUP BY STACK, UNIT, CREATED "
+                              "HAVING COUNT(*) > 1"),
+             QStringList());
+    // Both stacks have units 1 to 3, each polled as often as the others of its stack.
+    for (const QString& stack : expected.keys()) {
+        const QStringList units =
+            rowsOf(database, QString("SELECT UNIT, COUNT(*) FROM VAVAVURIR WHERE STACK = '%1' GROUP BY UNIT "
+                                     "ORDER BY UNIT")
+                                 .arg(stack));
+        QCOMPARE(units.size(), Units);
+        for (int i = 0; i < Units; ++i) {
+            QCOMPARE(units[i].section('|', 0, 0), QString::number(i + 1));
+            QCOMPARE(units[i].section('|', 1).toInt() * Units, stack == "tower-b" ? readB : readA);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLoggerStacks)
+#include "tst_loggerstacks.moc"
