@@ -1,3 +1,5 @@
+-- Times are the local time of the site that read them; UTC_OFFSET (minutes
+-- east of UTC) beside them gives the true time: CREATED less the offset.
 CREATE TABLE VAVAVURIR (
     VAVAVURIR_ID NUMBER GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     CREATED      DATE,
@@ -7,7 +9,8 @@ CREATE TABLE VAVAVURIR (
     TEMP_STATE   VARCHAR2(41 CHAR),
     COULOMB      VARCHAR2(41 CHAR),
     COULOMB_WH   VARCHAR2(41 CHAR),
-    STACK        VARCHAR2(41 CHAR)
+    STACK        VARCHAR2(41 CHAR),
+    UTC_OFFSET   NUMBER(5)
 );
 -- Each index begins with the stack, so one stack's rows are read without the
 -- others'. One per sortable column, ending in the identifier: the grid reads a
@@ -34,7 +37,8 @@ CREATE TABLE VAVAVURIR_CELLS (
     TEMPERATURE_STATE VARCHAR2(41 CHAR),
     CHARGE_PERCENT    NUMBER(5),
     BALANCING         NUMBER(1),
-    STACK             VARCHAR2(41 CHAR)
+    STACK             VARCHAR2(41 CHAR),
+    UTC_OFFSET        NUMBER(5)
 );
 -- Both cell histories (one cell over time; a module's cells at each time) and
 -- the check for rows already stored walk this one index without the table.
@@ -53,7 +57,9 @@ CREATE TABLE VAVAVURIR_ALARMS (
     WHAT        VARCHAR2(200 CHAR),
     ALARM_VALUE VARCHAR2(200 CHAR),
     ALARM_KEY   VARCHAR2(400 CHAR),
-    STACK       VARCHAR2(41 CHAR)
+    STACK       VARCHAR2(41 CHAR),
+    RAISED_UTC_OFFSET  NUMBER(5),
+    CLEARED_UTC_OFFSET NUMBER(5)
 );
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);

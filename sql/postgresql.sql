@@ -1,3 +1,5 @@
+-- Times are the local time of the site that read them; UTC_OFFSET (minutes
+-- east of UTC) beside them gives the true time: CREATED less the offset.
 CREATE TABLE IF NOT EXISTS VAVAVURIR (
     VAVAVURIR_ID BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     CREATED      TIMESTAMP,
@@ -7,10 +9,13 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR (
     TEMP_STATE   VARCHAR(41),
     COULOMB      VARCHAR(41),
     COULOMB_WH   VARCHAR(41),
-    STACK        VARCHAR(41) NOT NULL DEFAULT ''
+    STACK        VARCHAR(41) NOT NULL DEFAULT '',
+    UTC_OFFSET   INTEGER
 );
--- A table made by an earlier version gets the column; its rows keep an empty one.
+-- A table made by an earlier version gets the columns; its rows keep an empty
+-- stack and no offset.
 ALTER TABLE VAVAVURIR ADD COLUMN IF NOT EXISTS STACK VARCHAR(41) NOT NULL DEFAULT '';
+ALTER TABLE VAVAVURIR ADD COLUMN IF NOT EXISTS UTC_OFFSET INTEGER;
 -- Each index begins with the stack, so one stack's rows are read without the
 -- others'. One per sortable column, ending in the identifier: the grid reads a
 -- page at a time in (column, identifier) order and the filter lists walk them.
@@ -36,9 +41,11 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_CELLS (
     TEMPERATURE_STATE VARCHAR(41),
     CHARGE_PERCENT    INTEGER,
     BALANCING         SMALLINT,
-    STACK             VARCHAR(41) NOT NULL DEFAULT ''
+    STACK             VARCHAR(41) NOT NULL DEFAULT '',
+    UTC_OFFSET        INTEGER
 );
 ALTER TABLE VAVAVURIR_CELLS ADD COLUMN IF NOT EXISTS STACK VARCHAR(41) NOT NULL DEFAULT '';
+ALTER TABLE VAVAVURIR_CELLS ADD COLUMN IF NOT EXISTS UTC_OFFSET INTEGER;
 -- Both cell histories (one cell over time; a module's cells at each time) and
 -- the check for rows already stored walk this one index without the table.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_CELLS_STACK_CELL_IX ON VAVAVURIR_CELLS (STACK, MODULE, CELL, CREATED) INCLUDE (VOLTAGE_MV);
@@ -56,9 +63,13 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_ALARMS (
     WHAT        VARCHAR(200),
     ALARM_VALUE VARCHAR(200),
     ALARM_KEY   VARCHAR(400),
-    STACK       VARCHAR(41) NOT NULL DEFAULT ''
+    STACK       VARCHAR(41) NOT NULL DEFAULT '',
+    RAISED_UTC_OFFSET  INTEGER,
+    CLEARED_UTC_OFFSET INTEGER
 );
 ALTER TABLE VAVAVURIR_ALARMS ADD COLUMN IF NOT EXISTS STACK VARCHAR(41) NOT NULL DEFAULT '';
+ALTER TABLE VAVAVURIR_ALARMS ADD COLUMN IF NOT EXISTS RAISED_UTC_OFFSET INTEGER;
+ALTER TABLE VAVAVURIR_ALARMS ADD COLUMN IF NOT EXISTS CLEARED_UTC_OFFSET INTEGER;
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_RAISED_IX ON VAVAVURIR_ALARMS (STACK, RAISED, ALARM_ID);

@@ -1,3 +1,5 @@
+-- Times are the local time of the site that read them; UTC_OFFSET (minutes
+-- east of UTC) beside them gives the true time: CREATED less the offset.
 CREATE TABLE IF NOT EXISTS VAVAVURIR (
     VAVAVURIR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
     CREATED      TEXT,
@@ -7,7 +9,8 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR (
     TEMP_STATE   VARCHAR(41),
     COULOMB      VARCHAR(41),
     COULOMB_WH   VARCHAR(41),
-    STACK        VARCHAR(41) NOT NULL DEFAULT ''
+    STACK        VARCHAR(41) NOT NULL DEFAULT '',
+    UTC_OFFSET   INTEGER
 );
 -- Each index begins with the stack, so one stack's rows are read without the
 -- others'. One per sortable column, ending in the identifier: the grid reads a
@@ -34,7 +37,8 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_CELLS (
     TEMPERATURE_STATE VARCHAR(41),
     CHARGE_PERCENT    INTEGER,
     BALANCING         INTEGER,
-    STACK             VARCHAR(41) NOT NULL DEFAULT ''
+    STACK             VARCHAR(41) NOT NULL DEFAULT '',
+    UTC_OFFSET        INTEGER
 );
 -- Both cell histories (one cell over time; a module's cells at each time) and
 -- the check for rows already stored walk this one index without the table.
@@ -53,7 +57,9 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_ALARMS (
     WHAT        VARCHAR(200),
     ALARM_VALUE VARCHAR(200),
     ALARM_KEY   VARCHAR(400),
-    STACK       VARCHAR(41) NOT NULL DEFAULT ''
+    STACK       VARCHAR(41) NOT NULL DEFAULT '',
+    RAISED_UTC_OFFSET  INTEGER,
+    CLEARED_UTC_OFFSET INTEGER
 );
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <climits>
 #include <csignal>
@@ -24,10 +25,12 @@ namespace {
 const QString PassPhrase = "stacks test pass phrase";
 constexpr int Units = 3;
 
-QProcessEnvironment loggerEnvironment()
+// A logger at a site in the zone `zone`.
+QProcessEnvironment loggerEnvironment(const QString& zone)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QVL_CIPHER_PASSPHRASE", PassPhrase);
+    environment.insert("TZ", zone);
     return environment;
 }
 
@@ -122,12 +125,14 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
         keepServerCredentials(stateB.path());
     }
     const QStringList common{"--interval", "1", "--database", database};
+    // At sites in different zones.
+    const QMap<QString, QString> zones = {{"SIM-TOWER-A", "Europe/Berlin"}, {"tower-b", "America/New_York"}};
     LoggerProcess loggerA(QStringList{"--port", towerA.devicePath(), "--state-dir", stateA.path()} + common,
-                          loggerEnvironment());
+                          loggerEnvironment(zones["SIM-TOWER-A"]));
     LoggerProcess loggerB(
         QStringList{"--port", towerB.devicePath(), "--state-dir", stateB.path(), "--stack", "tower-b"} +
             common,
-        loggerEnvironment());
+        loggerEnvironment(zones["tower-b"]));
     QVERIFY2(loggerA.waitForLine("stored under the stack SIM-TOWER-A") >= 0, qPrintable(loggerA.journal()));
     QVERIFY2(loggerB.waitForLine("logged on") >= 0, qPrintable(loggerB.journal()));
     const QString perStack = "SELECT STACK, COUNT(*) FROM VAVAVURIR GROUP BY STACK ORDER BY STACK";
@@ -153,6 +158,19 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
              QStringList());
     // Both stacks have units 1 to 3, each polled as often as the others of its stack.
     for (const QString& stack : expected.keys()) {
+        // Each at its site's local time, with the offset that makes it true time.
+        const QStringList newest = rowsOf(
+            database,
+            QString("SELECT CREATED, UTC_OFFSET FROM VAVAVURIR WHERE STACK = '%1' ORDER BY VAVAVURIR_ID DESC")
+                .arg(stack));
+        const QString created = newest.value(0).section('|', 0, 0);
+        const int offset = newest.value(0).section('|', 1).toInt();
+        const QDateTime wall = QDateTime::fromString(created.left(19), Qt::ISODate);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QCOMPARE(offset * 60, QTimeZone(zones[stack].toLatin1()).offsetFromUtc(now));
+        const qint64 trueMs =
+            QDateTime(wall.date(), wall.time(), Qt::UTC).addSecs(-offset * 60).toMSecsSinceEpoch();
+        QVERIFY2(std::abs(now.toMSecsSinceEpoch() - trueMs) < 120000, qPrintable(created));
         const QStringList units =
             rowsOf(database, QString("SELECT UNIT, COUNT(*) FROM VAVAVURIR WHERE STACK = '%1' GROUP BY UNIT "
                                      "ORDER BY UNIT")

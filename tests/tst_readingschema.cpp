@@ -32,8 +32,8 @@ QStringList schemaColumns(const QString& table = ReadingSchema::Table)
 
 const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
 
-// The script as it was before the tables kept a stack: no STACK column, the
-// indexes without it under their old names.
+// The script as it was before the tables kept a stack: no STACK column nor
+// offsets from UTC, the indexes without the stack under their old names.
 QStringList earlierScript(const QString& kind)
 {
     QStringList result;
@@ -41,7 +41,7 @@ QStringList earlierScript(const QString& kind)
         if (statement.startsWith("ALTER") || statement.contains("_STACK_ID_IX") ||
             statement.contains("_CELLS_STACK_CREATED_IX"))
             continue;
-        statement.remove(QRegularExpression(",\\s*STACK [^\n]*"));
+        statement.remove(QRegularExpression(",\\s*(STACK|\\w*UTC_OFFSET)\\s[^,\n]*"));
         statement.replace("_STACK_", "_").replace("(STACK, ", "(");
         result << statement;
     }
@@ -133,8 +133,8 @@ void TestReadingSchema::columnsStandInTheirPlaces()
         described << def.sqlName;
     QCOMPARE(described, QStringList({"VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE", "TEMP_STATE",
                                      "COULOMB", "COULOMB_WH"}));
-    // Beside them the table keeps whose reading it is.
-    QCOMPARE(schemaColumns(), described + QStringList({"STACK"}));
+    // Beside them the table keeps whose reading it is and its time's offset from UTC.
+    QCOMPARE(schemaColumns(), described + QStringList({"STACK", "UTC_OFFSET"}));
 }
 
 void TestReadingSchema::storesNameTheSameColumnsApartFromLetterCase()
@@ -297,8 +297,10 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
     archive.open(); // on first use
     for (const QString& table : Tables) {
         QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
-        // Rows of the earlier version keep an empty stack.
-        QVERIFY(q.exec(QString("SELECT COUNT(*) FROM %1 WHERE STACK = ''").arg(table)));
+        // Rows of the earlier version keep an empty stack and no offset.
+        const QString offset = table == AlarmSchema::Table ? "RAISED_UTC_OFFSET" : "UTC_OFFSET";
+        QVERIFY(
+            q.exec(QString("SELECT COUNT(*) FROM %1 WHERE STACK = '' AND %2 IS NULL").arg(table, offset)));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
     }

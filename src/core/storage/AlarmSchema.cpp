@@ -34,6 +34,18 @@ const QList<AlarmColumnDef>& AlarmSchema::columns()
         {C::Stack, T::Text, "STACK", "stack", Alarm::NameWidth,
          [](const Alarm& a) { return QVariant(ReadingSchema::stackValue(a.stack)); },
          [](Alarm& a, const QVariant& v) { a.stack = v.toString(); }},
+        {C::RaisedOffset,
+         T::Offset,
+         "RAISED_UTC_OFFSET",
+         {},
+         0,
+         [](const Alarm& a) { return ReadingSchema::offsetOf(a.raised); }},
+        {C::ClearedOffset,
+         T::Offset,
+         "CLEARED_UTC_OFFSET",
+         {},
+         0,
+         [](const Alarm& a) { return ReadingSchema::offsetOf(a.cleared); }},
     };
     return list;
 }

@@ -52,6 +52,7 @@ const QList<CellColumnDef>& CellSchema::columns()
          }},
         // Of the whole table, as its time is.
         {C::Stack, T::Stack, "STACK", "stack"},
+        {C::UtcOffset, T::Offset, "UTC_OFFSET", {}},
     };
     return list;
 }

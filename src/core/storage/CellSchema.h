@@ -19,15 +19,16 @@ enum class CellColumn {
     TemperatureState,
     ChargePercent,
     Balancing,
-    Stack
+    Stack,
+    UtcOffset
 };
 
 // One column of a cell reading and what each place calls it.
 struct CellColumnDef
 {
     // Number: a whole number, NULL where the table had no value; Flag: 1 or 0;
-    // Stack: the stack whose table it is.
-    enum class Type { DateTime, Number, Text, Flag, Stack };
+    // Stack: the stack whose table it is; Offset: its time's offset from UTC in minutes.
+    enum class Type { DateTime, Number, Text, Flag, Stack, Offset };
 
     CellColumn column;
     Type type;

@@ -78,6 +78,8 @@ bool CellWriter::write(const CellTableRecord& table, bool skipStored)
                     query.addBindValue(time);
                 else if (def.type == CellColumnDef::Type::Stack)
                     query.addBindValue(ReadingSchema::stackValue(table.stack));
+                else if (def.type == CellColumnDef::Type::Offset)
+                    query.addBindValue(ReadingSchema::offsetOf(table.readAt));
                 else
                     query.addBindValue(def.value(cell));
             }

@@ -14,9 +14,13 @@ const QString EventKey = QStringLiteral("event");
 const QString RaisedEvent = QStringLiteral("raised");
 const QString ClearedEvent = QStringLiteral("cleared");
 
+// With the offset from UTC it was read at ("+01:00"), so the true time
+// survives a change of zone or daylight saving while it waits. Lines of older
+// versions have none: their times are taken as local.
 QString timeText(const QDateTime& time)
 {
-    return time.toString(Qt::ISODateWithMs);
+    return time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs)
+                          : QString();
 }
 
 QDateTime timeOf(const QJsonValue& value)

@@ -99,7 +99,12 @@ QStringList ReadingSchema::tableColumns()
     QStringList names;
     for (const ReadingColumnDef& def : columns())
         names << def.sqlName;
-    return names << StackColumn;
+    return names << StackColumn << OffsetColumn;
+}
+
+QVariant ReadingSchema::offsetOf(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time.offsetFromUtc() / 60) : QVariant(QMetaType(QMetaType::Int));
 }
 
 UnitRecord ReadingSchema::cut(const UnitRecord& reading, StoreKind store)

@@ -23,7 +23,7 @@ QString ReadingWriter::insertText(int rows) const
         if (def.type != ReadingColumnDef::Type::Identifier)
             columns << def.sqlName;
     }
-    columns << ReadingSchema::StackColumn;
+    columns << ReadingSchema::StackColumn << ReadingSchema::OffsetColumn;
     const QString row = QLatin1Char('(') +
                         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
                         QLatin1Char(')');
@@ -41,6 +41,7 @@ void ReadingWriter::bind(QSqlQuery& query, const UnitRecord& reading)
             query.addBindValue(reading.*def.text);
     }
     query.addBindValue(ReadingSchema::stackValue(reading.stack));
+    query.addBindValue(ReadingSchema::offsetOf(reading.created));
 }
 
 QSqlQuery& ReadingWriter::insertOf(int rows)
@@ -72,8 +73,11 @@ void ReadingWriter::writeAll(const QList<UnitRecord>& readings)
 
 QVariant ReadingWriter::boundTime(const QString& driverName, const QVariant& time)
 {
-    if (driverName == QLatin1String("QSQLITE") && !time.isNull())
-        return time.toDateTime().toString(Qt::ISODateWithMs);
+    // The time as the site's clock showed it, whatever zone the server or the
+    // driver would convert a time to; its offset is kept beside it.
+    const bool asText = driverName == QLatin1String("QSQLITE") || driverName == QLatin1String("QPSQL");
+    if (asText && !time.isNull())
+        return time.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     return time;
 }
 
