@@ -106,6 +106,50 @@ QList<int> CellHistory::cells(int module)
         onStack({module}) + onStack({module}));
 }
 
+QList<CellReading> CellHistory::latestCells(int module, QDateTime* readAt)
+{
+    const QList<int> moduleCells = cells(module);
+    if (moduleCells.isEmpty())
+        return {};
+    // The time of its first cell's latest reading, one seek; then the cells of that table.
+    const HistorySql& d = HistorySql::of(m_dialect);
+    QSqlQuery last(m_session.database());
+    run(last,
+        withNames("SELECT %1 FROM {table} WHERE {onStack}{module} = ? AND {cell} = ?")
+            .arg(HistorySql::sql(d.msOf, names("MAX({created})"))),
+        onStack({module, moduleCells.first()}));
+    if (!last.next() || last.value(0).isNull())
+        return {};
+    *readAt = HistoryWindow::fromWallMs(last.value(0).toLongLong());
+    QStringList columns;
+    for (const CellColumnDef& def : CellSchema::columns()) {
+        if (def.setValue)
+            columns << def.sqlName;
+    }
+    QSqlQuery query(m_session.database());
+    run(query,
+        withNames("SELECT %1 FROM {table} WHERE {onStack}{module} = ? AND {cell} IN (%2) AND {created} = ? "
+                  "ORDER BY {cell}")
+            .arg(columns.join(QStringLiteral(", ")), placeholders(moduleCells.size())),
+        onStack(QVariantList{module} + [&] {
+            QVariantList values;
+            for (const int cell : moduleCells)
+                values << cell;
+            return values << ReadingWriter::boundTime(m_session.driverName(), *readAt);
+        }()));
+    QList<CellReading> result;
+    while (query.next()) {
+        CellReading cell;
+        int i = 0;
+        for (const CellColumnDef& def : CellSchema::columns()) {
+            if (def.setValue)
+                def.setValue(cell, query.value(i++));
+        }
+        result << cell;
+    }
+    return result;
+}
+
 HistoryWindow CellHistory::windowOf(int module, const QList<int>& cells, HistoryRange range,
                                     const QDateTime& now, int columns)
 {

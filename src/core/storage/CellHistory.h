@@ -3,6 +3,9 @@
 #include "DatabaseSession.h"
 #include "HistorySql.h"
 #include "ReadingHistory.h"
+#include "core/records/CellReading.h"
+
+#include <QDateTime>
 
 #include <optional>
 
@@ -27,6 +30,9 @@ public:
     // The modules the table holds, and the cells of one, in ascending order.
     QList<int> modules();
     QList<int> cells(int module);
+    // The cells of the module's latest table and when it was read; none
+    // while the table holds none of the module.
+    QList<CellReading> latestCells(int module, QDateTime* readAt);
     // Per column the largest spread, in mV: the series SpreadSeries.
     HistoryResult spread(int module, HistoryRange range, const QDateTime& now, int columns);
     // Per column the cell's lowest and highest voltage, in V: the series

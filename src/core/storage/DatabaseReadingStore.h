@@ -31,6 +31,7 @@ public:
 
     void open() override;
     void close() override;
+    DatabaseSession& session() const { return m_session; }
 
     // The order of the next open.
     void setOrder(const ReadingOrder& order) { m_order = order; }
