@@ -35,6 +35,7 @@ void TestLoggerOptions::commandLineAndDefaults()
     QVERIFY(o.mqttUrl.isEmpty());
     QVERIFY(o.topic.isEmpty());
     QVERIFY(o.stack.isEmpty()); // the console's barcode
+    QCOMPARE(o.keepDays, 0);    // everything is kept
     QVERIFY(!o.once);
     QCOMPARE(o.stateDir, dir.path() + "/.local/state/qvl-battery-logger");
     QVERIFY(o.configFile.isEmpty());
@@ -47,7 +48,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nstack = garage_2\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nstack = garage_2\nkeep-days = 400\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -62,6 +63,7 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.discoveryPrefix, QString("ha"));
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
     QCOMPARE(o.stack, QString("garage_2"));
+    QCOMPARE(o.keepDays, 400);
     QVERIFY(o.once);
 }
 
@@ -85,6 +87,8 @@ void TestLoggerOptions::refusals_data()
                                             << "give the password in a file of its own";
     QTest::newRow("stack with a blank") << QStringList{"--port", "p", "--stack", "tower 2"} << QByteArray()
                                         << "stack must be 1 to 41 letters";
+    QTest::newRow("keep-days text") << QStringList{"--port", "p", "--keep-days", "a year"} << QByteArray()
+                                    << "keep-days must be 0 (keep all) to 36500";
     QTest::newRow("stack too long") << QStringList{}
                                     << QByteArray("port=p\nstack = " + QByteArray(42, 'x') + "\n")
                                     << "stack must be 1 to 41 letters";

@@ -3,6 +3,7 @@
 #include "TestPostgres.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
+#include "core/storage/ReadingArchive.h"
 
 #include <QDir>
 #include <QMap>
@@ -95,6 +96,7 @@ class TestLoggerStacks : public QObject
 private slots:
     void twoStacksIntoOneDatabase_data();
     void twoStacksIntoOneDatabase();
+    void keepDaysPrunesOnlyItsOwnStack();
 };
 
 void TestLoggerStacks::twoStacksIntoOneDatabase_data()
@@ -181,6 +183,37 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
             QCOMPARE(units[i].section('|', 1).toInt() * Units, stack == "tower-b" ? readB : readA);
         }
     }
+}
+
+void TestLoggerStacks::keepDaysPrunesOnlyItsOwnStack()
+{
+    QTemporaryDir shared;
+    const QString file = shared.filePath("stacks.db");
+    {
+        // Readings of 40 days ago, of its stack and of another.
+        DatabaseSession session(shared.path());
+        session.LogonDatabase = "sqlite:" + file;
+        session.connect();
+        ReadingArchive archive(session);
+        archive.open();
+        for (const QString stack : {"tower-b", "tower-c"}) {
+            UnitRecord old{
+                "1", "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime().addDays(-40)};
+            old.stack = stack;
+            archive.appendReadings({old});
+        }
+    }
+    SimulatorProcess tower({"--units", "2"});
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", tower.devicePath(), "--state-dir", state.path(), "--stack", "tower-b",
+                          "--keep-days", "30", "--interval", "1", "--database", "sqlite:" + file},
+                         loggerEnvironment("UTC"));
+    QVERIFY2(logger.waitForLine("Pruned 1 row(s) of the stack tower-b older than 30 days") >= 0,
+             qPrintable(logger.journal()));
+    QVERIFY(readingsReadAtExit(logger) >= 0);
+    const QString old = "SELECT STACK FROM VAVAVURIR WHERE CREATED < '" +
+                        QDateTime::currentDateTime().addDays(-30).toString(Qt::ISODate) + "'";
+    QCOMPARE(rowsOf("sqlite:" + file, old), QStringList({"tower-c"}));
 }
 
 QTEST_GUILESS_MAIN(TestLoggerStacks)

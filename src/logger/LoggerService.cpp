@@ -67,6 +67,19 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     connect(&m_monitor, &StackMonitor::problem, this, &LoggerService::say);
     connect(&m_monitor, &StackMonitor::updated, this, &LoggerService::onUpdate);
     connect(&m_database, &ReadingDatabase::event, this, &LoggerService::say);
+    if (options.keepDays > 0) {
+        m_pruner = std::make_unique<ReadingPruner>(
+            options.keepDays, [this] { return m_link.stack(); }, options.stateDir);
+        connect(&m_database, &ReadingDatabase::loggedOnWith, m_pruner.get(), &ReadingPruner::start);
+        connect(m_pruner.get(), &ReadingPruner::failed, this, &LoggerService::say);
+        connect(m_pruner.get(), &ReadingPruner::pruned, this, [this](int rows, int days) {
+            if (rows > 0)
+                say(QStringLiteral("Pruned %1 row(s) of the stack %2 older than %3 days")
+                        .arg(rows)
+                        .arg(m_link.stack())
+                        .arg(days));
+        });
+    }
     connect(&m_publisher, &LoggerPublisher::event, this, &LoggerService::say);
     connect(&m_publisher, &LoggerPublisher::stopped, this, &LoggerService::finished);
 }
@@ -194,6 +207,8 @@ void LoggerService::identify(const QString& fromInfo, const QStringList& infoLin
                     .arg(id));
         m_link.setStack(id);
         say(QStringLiteral("The readings are stored under the stack %1").arg(id));
+        if (m_pruner)
+            m_pruner->pruneNow();
     }
     if (!m_publisher.enabled() || m_publisher.begun())
         return;

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "LoggerEnvironment.h"
+#include "LoggerPublisher.h"
+#include "PollCounter.h"
+#include "ReadingDatabase.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/cells/LastCellSweep.h"
+#include "core/console/NetworkProbe.h"
 #include "core/console/PortReconnect.h"
 #include "core/export/CsvDayFile.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
 #include "core/program/LoggerOptions.h"
 #include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingPruner.h"
 #include "core/storage/ReadingStoreOutput.h"
-#include "LoggerEnvironment.h"
-#include "LoggerPublisher.h"
-#include "core/console/NetworkProbe.h"
-#include "PollCounter.h"
-#include "ReadingDatabase.h"
 
 #include <QObject>
 #include <QTimer>
@@ -71,6 +72,7 @@ private:
     ReadingStoreOutput m_latest;
     PollCounter m_counts;
     ReadingDatabase m_database;
+    std::unique_ptr<ReadingPruner> m_pruner; // with keep-days
     std::unique_ptr<CsvDayFile> m_dayFile;
     LoggerPublisher m_publisher;
     AlarmTracker m_alarms;

@@ -90,6 +90,7 @@ void ReadingDatabase::logOn()
     m_lastFailure.clear();
     m_logonRetry.reset();
     emit event(QStringLiteral("Database %1 logged on").arg(m_name));
+    emit loggedOnWith(m_session);
     // What waited before the logon is in the archive's file; it stores it from there.
     m_early.reset();
 }

@@ -50,6 +50,8 @@ public:
 signals:
     // One line for the journal.
     void event(const QString& line);
+    // The database serves; `session` holds the values it logged on with.
+    void loggedOnWith(const DatabaseSession& session);
 
 private:
     void logOn();

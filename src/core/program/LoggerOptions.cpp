@@ -32,6 +32,8 @@ const Key Keys[] = {
     {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
     {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
     {"stack", "NAME", "The stack's id in the database and at the broker (default: the console's barcode)."},
+    {"keep-days", "DAYS",
+     "Delete the stack's readings, cells and alarms older than this (default: keep all)."},
 };
 
 QString env(const QMap<QString, QString>& environment, const char* name)
@@ -200,6 +202,14 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     options.discoveryPrefix = values.value(QStringLiteral("discovery-prefix"), options.discoveryPrefix);
     options.exportDir = values.value(QStringLiteral("export"));
     options.stack = values.value(QStringLiteral("stack"));
+    if (values.contains(QStringLiteral("keep-days"))) {
+        bool ok = false;
+        options.keepDays = values.value(QStringLiteral("keep-days")).toInt(&ok);
+        if (!ok || options.keepDays < 0 || options.keepDays > MaxKeepDays)
+            return failed(QStringLiteral("keep-days must be 0 (keep all) to %1, not \"%2\"")
+                              .arg(MaxKeepDays)
+                              .arg(values.value(QStringLiteral("keep-days"))));
+    }
     if (values.contains(QStringLiteral("stack")) && !StackName::isValid(options.stack))
         return failed(QStringLiteral("stack must be 1 to %1 letters, digits, '_' or '-', not \"%2\"")
                           .arg(StackName::MaxLength)

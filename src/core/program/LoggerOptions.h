@@ -31,6 +31,8 @@ struct LoggerOptions
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QString exportDir;       // empty: no CSV day files
     QString stack;           // empty: the console's barcode
+    int keepDays = 0;        // 0: every reading is kept
+    static constexpr int MaxKeepDays = 36500;
     bool once = false;
 
     // `arguments` with the program's path first; `environment` as in
