@@ -64,3 +64,22 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_ALARMS (
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_RAISED_IX ON VAVAVURIR_ALARMS (STACK, RAISED, ALARM_ID);
+-- The readings with numbers and units, for tools that chart or sum them
+-- (Grafana, a spreadsheet, a script): the unit's number, volts and percent,
+-- NULL where the console wrote no number; CREATED_UTC is the true time.
+CREATE VIEW IF NOT EXISTS VAVAVURIR_READINGS AS
+SELECT VAVAVURIR_ID, STACK, CREATED, UTC_OFFSET,
+       CASE WHEN UTC_OFFSET IS NOT NULL
+            THEN strftime('%Y-%m-%dT%H:%M:%f', CREATED, (-UTC_OFFSET) || ' minutes') END AS CREATED_UTC,
+       CASE WHEN TRIM(UNIT) GLOB '[0-9]*' AND TRIM(UNIT) NOT GLOB '*[^0-9]*'
+            THEN CAST(TRIM(UNIT) AS INTEGER) END AS UNIT,
+       CASE WHEN TRIM(VOLT) GLOB '[0-9]*' AND TRIM(VOLT) NOT GLOB '*[^0-9]*'
+            THEN CAST(TRIM(VOLT) AS INTEGER) / 1000.0 END AS VOLTS,
+       VOLT_STATE, TEMP_STATE,
+       CASE WHEN TRIM(COULOMB) GLOB '[0-9]*' AND TRIM(COULOMB) NOT GLOB '*[^0-9.,]*'
+                 AND TRIM(COULOMB) NOT GLOB '*[.,]*[.,]*'
+            THEN CAST(REPLACE(TRIM(COULOMB), ',', '.') AS REAL) END AS AH_PERCENT,
+       CASE WHEN TRIM(COULOMB_WH) GLOB '[0-9]*' AND TRIM(COULOMB_WH) NOT GLOB '*[^0-9.,]*'
+                 AND TRIM(COULOMB_WH) NOT GLOB '*[.,]*[.,]*'
+            THEN CAST(REPLACE(TRIM(COULOMB_WH), ',', '.') AS REAL) END AS WH_PERCENT
+FROM VAVAVURIR;

@@ -217,7 +217,7 @@ void TestReadingArchive::aServerWithoutTheTableIsNotOpened()
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
-    exec(session, "DROP TABLE VAVAVURIR");
+    exec(session, "DROP TABLE VAVAVURIR CASCADE"); // with the view over it
     ReadingArchive archive(session);
     try {
         archive.open();

@@ -38,8 +38,8 @@ QStringList earlierScript(const QString& kind)
 {
     QStringList result;
     for (QString statement : ReadingTableScripts::statements(kind)) {
-        if (statement.startsWith("ALTER") || statement.contains("_STACK_ID_IX") ||
-            statement.contains("_CELLS_STACK_CREATED_IX"))
+        if (statement.startsWith("ALTER") || statement.contains(" VIEW ") ||
+            statement.contains("_STACK_ID_IX") || statement.contains("_CELLS_STACK_CREATED_IX"))
             continue;
         statement.remove(QRegularExpression(",\\s*(STACK|\\w*UTC_OFFSET)\\s[^,\n]*"));
         statement.replace("_STACK_", "_").replace("(STACK, ", "(");
@@ -115,6 +115,8 @@ private slots:
     void postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables();
     void tablesOfAnEarlierVersionGetTheStack_data();
     void tablesOfAnEarlierVersionGetTheStack();
+    void theViewGivesNumbersAndUnits_data() { tablesOfAnEarlierVersionGetTheStack_data(); }
+    void theViewGivesNumbersAndUnits();
 };
 
 void TestReadingSchema::columnsStandInTheirPlaces()
@@ -207,7 +209,11 @@ void TestReadingSchema::scriptsMakeNothingButTheTables()
     QStringList ofTables;
     for (const QString& table : Tables)
         ofTables += ReadingTableScripts::statementsFor(kind, table);
-    QCOMPARE(ofTables.size(), statements.size());
+    // And the view of the readings, last.
+    const QStringList views = ReadingTableScripts::viewStatements(kind);
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(statements.last(), views.first());
+    QCOMPARE(ofTables.size() + views.size(), statements.size());
     // VAVAVURIR comes first: a tool that runs the first statement makes the readings table.
     QCOMPARE(statements.first(), ReadingTableScripts::statementsFor(kind, ReadingSchema::Table).first());
 }
@@ -280,8 +286,8 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
     } else {
         SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
         TestPostgres::logOn(session);
-        QVERIFY(
-            QSqlQuery(session.database()).exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS"));
+        QVERIFY(QSqlQuery(session.database())
+                    .exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE"));
     }
     QSqlQuery q(session.database());
     for (const QString& statement : earlierScript(kind))
@@ -326,6 +332,61 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
     while (q.next())
         stacks << q.value(0).toString();
     QCOMPARE(stacks, QStringList({"", "tower-2"}));
+    // With the view of the readings, made on first use too.
+    QVERIFY2(q.exec("SELECT COUNT(*) FROM VAVAVURIR_READINGS") && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestReadingSchema::theViewGivesNumbersAndUnits()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (kind == "sqlite") {
+        session.LogonDatabase = "sqlite:readings.db";
+        session.connect();
+    } else {
+        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+        TestPostgres::logOn(session);
+    }
+    ReadingArchive archive(session);
+    archive.open();
+    const QDateTime at(QDate(2025, 3, 16), QTime(14, 5, 33, 250), Qt::OffsetFromUTC, 3600);
+    QList<UnitRecord> reply = {{"3", "49871", "Normal", "Normal", "87", "85.5", at},
+                               {" 12 ", "n/a", "Low", "Normal", "87,5", "", at.addMSecs(1)},
+                               {"x", "", "", "", "-", "1.2.3", at.addMSecs(2)}};
+    for (UnitRecord& reading : reply)
+        reading.stack = "tower-a";
+    archive.appendReadings(reply);
+    QSqlQuery q(session.database());
+    QVERIFY2(q.exec("SELECT STACK, UNIT, VOLTS, VOLT_STATE, AH_PERCENT, WH_PERCENT, CREATED_UTC "
+                    "FROM VAVAVURIR_READINGS ORDER BY VAVAVURIR_ID"),
+             qPrintable(q.lastError().text()));
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i) {
+            const QVariant v = q.value(i);
+            // Numbers are numbers, not texts to cast.
+            if (i == 1 || i == 2 || i >= 4)
+                QVERIFY2(v.isNull() || v.typeId() != QMetaType::QString, qPrintable(v.toString()));
+            values << (v.isNull() ? "NULL" : v.toString());
+        }
+        const QVariant utc = q.value(6);
+        const QDateTime trueTime = utc.typeId() == QMetaType::QString
+                                       ? QDateTime::fromString(utc.toString(), Qt::ISODateWithMs)
+                                       : utc.toDateTime().toUTC();
+        values << trueTime.toString("HH:mm:ss.zzz");
+        rows << values.join(' ');
+    }
+    QCOMPARE(rows, QStringList({"tower-a 3 49.871 Normal 87 85.5 13:05:33.250",
+                                "tower-a 12 NULL Low 87.5 NULL 13:05:33.251",
+                                "tower-a NULL NULL  NULL NULL 13:05:33.252"}));
+    // Summed by the database without a cast.
+    QVERIFY(q.exec("SELECT SUM(VOLTS), MAX(AH_PERCENT) FROM VAVAVURIR_READINGS WHERE STACK = 'tower-a'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 49.871);
+    QCOMPARE(q.value(1).toDouble(), 87.5);
 }
 
 QTEST_GUILESS_MAIN(TestReadingSchema)

@@ -1,6 +1,7 @@
 #include "ReadingTableScripts.h"
 
 #include "DatabaseSession.h"
+#include "ReadingSchema.h"
 #include "SqliteIndexBuild.h"
 
 #include <QFile>
@@ -143,6 +144,9 @@ void runSqlite(QSqlDatabase db, bool withIndexes)
             run(db, statement, what);
     }
     addMissingColumns(db, QStringLiteral("sqlite"));
+    // Over the columns, once they are all there.
+    for (const QString& statement : ReadingTableScripts::viewStatements(QStringLiteral("sqlite")))
+        run(db, statement, what);
     if (!withIndexes)
         return;
     for (const QString& statement : statements) {
@@ -174,6 +178,17 @@ QStringList ReadingTableScripts::statementsFor(const QString& kind, const QStrin
     QStringList result;
     for (const QString& statement : statements(kind)) {
         if (names.match(statement).hasMatch())
+            result << statement;
+    }
+    return result;
+}
+
+QStringList ReadingTableScripts::viewStatements(const QString& kind)
+{
+    static const QRegularExpression view(QStringLiteral("^CREATE (OR REPLACE )?VIEW "));
+    QStringList result;
+    for (const QString& statement : statements(kind)) {
+        if (view.match(statement).hasMatch())
             result << statement;
     }
     return result;
@@ -222,6 +237,15 @@ void ReadingTableScripts::upgradeServer(QSqlDatabase db)
                 dropRetiredIndexes(db);
                 break;
             }
+        }
+        QSqlQuery views(db);
+        if (!views.exec(QStringLiteral("SELECT 1 FROM pg_views WHERE schemaname = current_schema() AND "
+                                       "viewname = LOWER('%1')")
+                            .arg(ReadingsView)))
+            throw DatabaseError::of(what, views.lastError());
+        if (!views.next() && !tableIn(tables, ReadingSchema::Table).isEmpty()) {
+            for (const QString& statement : viewStatements(kind))
+                run(db, statement, QStringLiteral("Cannot make the view ") + ReadingsView);
         }
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(UpgradeLock));

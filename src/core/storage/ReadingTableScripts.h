@@ -13,6 +13,9 @@ public:
     static QStringList statements(const QString& kind);
     // Those that make one table and its indexes, or add a column to it.
     static QStringList statementsFor(const QString& kind, const QString& table);
+    // Those that make the views of the tables.
+    static QStringList viewStatements(const QString& kind);
+    static inline const QString ReadingsView = QStringLiteral("VAVAVURIR_READINGS");
     // The script's kind for a driver; empty for a database set up by hand.
     static QString kindOf(const QString& driverName);
     // Indexes of earlier versions that the ones beginning with the stack replace.
