@@ -152,6 +152,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, qin
                                        'f', 2));
 
     CellHistory history(session);
+    history.setStack(QString()); // as the viewer reads it: one stack, here the rows' empty one
     constexpr int Columns = 1000;
     const qint64 monthMs = 30LL * 24 * 3600 * 1000;
     const HistoryWindow month{HistoryWindow::wallMs(now) - monthMs, HistoryWindow::wallMs(now), Columns};

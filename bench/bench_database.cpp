@@ -33,7 +33,10 @@ bool fill(DatabaseSession& session, const QString& kind, int rows)
 {
     QSqlDatabase db = session.database();
     const QStringList statements = DatabaseReadingStore::tableStatements(kind);
-    if (!exec(db, "DROP TABLE IF EXISTS VAVAVURIR") || !exec(db, statements.first()))
+    // The view of the readings hangs on the table on PostgreSQL.
+    const QString drop =
+        kind == "sqlite" ? "DROP TABLE IF EXISTS VAVAVURIR" : "DROP TABLE IF EXISTS VAVAVURIR CASCADE";
+    if (!exec(db, drop) || !exec(db, statements.first()))
         return false;
     const QString fillSql =
         kind == "sqlite"
@@ -72,6 +75,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
         return;
     }
     DatabaseReadingStore store(session);
+    store.setStack(QString()); // as the viewer reads it: one stack, here the rows' empty one
     BatteryGrid grid;
     CapacityChart chart;
     grid.resize(900, 600);

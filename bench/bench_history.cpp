@@ -43,7 +43,7 @@ private:
 bool fill(QSqlDatabase db, const QString& kind, const QDateTime& first)
 {
     QSqlQuery q(db);
-    q.exec("DROP TABLE IF EXISTS VAVAVURIR");
+    q.exec(kind == "sqlite" ? "DROP TABLE IF EXISTS VAVAVURIR" : "DROP TABLE IF EXISTS VAVAVURIR CASCADE");
     if (!q.exec(DatabaseReadingStore::tableStatements(kind).first()))
         return false;
     const QString values = QString("CAST(1 + i %% %1 AS VARCHAR(41)), '49871', 'Normal', 'Normal', "
@@ -121,10 +121,11 @@ void run(const QString& name, DatabaseSession& session, const QString& kind)
     std::printf("%-10s %d readings written in %.1f s\n", qPrintable(name), Readings,
                 fillTimer.elapsed() / 1e3);
     DatabaseHistory history(session);
+    history.setStack(QString()); // as the viewer reads it: one stack, here the rows' empty one
     QElapsedTimer indexTimer;
     indexTimer.start();
     history.query(HistoryRange::LastHour, now, 1000); // a table without the index gets it now
-    std::printf("%-10s first query, making the index on (UNIT, CREATED): %.1f s\n", qPrintable(name),
+    std::printf("%-10s first query, making the index on (STACK, UNIT, CREATED): %.1f s\n", qPrintable(name),
                 indexTimer.elapsed() / 1e3);
     const std::pair<const char*, HistoryRange> ranges[] = {{"last hour", HistoryRange::LastHour},
                                                            {"last day", HistoryRange::LastDay},

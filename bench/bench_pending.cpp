@@ -41,7 +41,8 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
 {
     {
         QSqlQuery q(session.database());
-        q.exec("DROP TABLE IF EXISTS VAVAVURIR");
+        q.exec(kind == "sqlite" ? "DROP TABLE IF EXISTS VAVAVURIR"
+                                : "DROP TABLE IF EXISTS VAVAVURIR CASCADE");
         for (const QString& statement : DatabaseReadingStore::tableStatements(kind)) {
             if (!q.exec(statement)) {
                 std::printf("%s: cannot make the table: %s\n", qPrintable(name),

@@ -19,7 +19,9 @@ dpkg-deb -x "$deb" "$root"
 
 for f in usr/bin/qvl-battery-viewer usr/bin/qvl-battery-logger usr/bin/bms-simulator \
     usr/lib/systemd/system/qvl-battery-logger.service \
+    usr/lib/systemd/system/qvl-battery-logger@.service \
     usr/share/doc/qvl-battery-viewer/examples/qvl-battery-logger.conf \
+    usr/share/doc/qvl-battery-viewer/sql/postgresql.sql \
     usr/share/applications/$id.desktop \
     usr/share/icons/hicolor/scalable/apps/$id.svg \
     usr/share/metainfo/$id.metainfo.xml; do
@@ -41,8 +43,22 @@ for line in "Restart=on-failure" "SupplementaryGroups=dialout" "StateDirectory=q
     "ExecStart=/usr/bin/qvl-battery-logger --config /etc/qvl-battery-logger.conf"; do
     grep -qx "$line" "$unit" || fail "the logger's unit lacks $line"
 done
+# One instance per stack: its own settings and state folder.
+template=$root/usr/lib/systemd/system/qvl-battery-logger@.service
+for line in "Restart=on-failure" "SupplementaryGroups=dialout" "StateDirectory=qvl-battery-logger-%i" \
+    "ExecStart=/usr/bin/qvl-battery-logger --config /etc/qvl-battery-logger/%i.conf"; do
+    grep -qx "$line" "$template" || fail "the logger's template unit lacks $line"
+done
+# Apart from those lines, the template is the single unit: the same protection.
+diff <(grep -vE "^(Description|ExecStart|StateDirectory)=|^#" "$unit") \
+    <(grep -vE "^(Description|ExecStart|StateDirectory)=|^#" "$template") >/dev/null ||
+    fail "the template unit differs from the single one beyond its instance lines"
 if command -v systemd-analyze >/dev/null && [ -d /run/systemd/system ]; then
     systemd-analyze verify "$unit" || fail "the logger's unit does not verify"
+    instance=$(mktemp -d /tmp/qvl-unit.XXXXXX)
+    cp "$template" "$instance/qvl-battery-logger@tower1.service"
+    systemd-analyze verify "$instance/qvl-battery-logger@tower1.service" || fail "the template unit does not verify"
+    rm -rf "$instance"
 fi
 # Installed, never enabled by the package itself.
 if dpkg-deb -e "$deb" "$root/DEBIAN" && grep -qs "systemctl enable" "$root"/DEBIAN/*; then

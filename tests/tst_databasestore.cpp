@@ -1,6 +1,9 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
+#include "core/records/CellTable.h"
+#include "core/storage/CellHistory.h"
+#include "core/storage/DatabaseHistory.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/PendingReadings.h"
 #include "ground/AppError.h"
@@ -119,6 +122,8 @@ private slots:
     void aReplyIsStoredWholeOrWaits();
     void showsWhatItsArchiveTakesAndReadsAgainOnceStored_data() { backends_data(); }
     void showsWhatItsArchiveTakesAndReadsAgainOnceStored();
+    void readsOneStackAlongItsIndexes_data() { backends_data(); }
+    void readsOneStackAlongItsIndexes();
     void existingSqliteFileGetsItsIndexes();
     void aLargeOldFileGetsItsIndexesWhileItsRowsShow();
     void readingsCommittedBeforeAStopAreNotStoredTwice();
@@ -381,6 +386,100 @@ void TestDatabaseStore::showsWhatItsArchiveTakesAndReadsAgainOnceStored()
     QVERIFY(!store.value(0, ReadingColumn::Id).isNull());
 }
 
+void TestDatabaseStore::readsOneStackAlongItsIndexes()
+{
+    QFETCH(QString, backend);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
+    DatabaseReadingStore store(session);
+    store.open();
+    // Two stacks with the same unit numbers, their readings and cells interleaved.
+    const auto ofStack = [](QList<UnitRecord> readings, const QString& stack, const QString& coulomb) {
+        for (UnitRecord& r : readings) {
+            r.stack = stack;
+            r.coulomb = coulomb;
+            r.created = QDateTime::currentDateTime().addSecs(-60);
+        }
+        return readings;
+    };
+    QSignalSpy stacksChanged(&store, &DatabaseReadingStore::stacksChanged);
+    store.appendReadings(ofStack(reply({"1", "2"}, 1), "tower-a", "40"));
+    store.appendReadings(ofStack(reply({"1", "2", "3"}, 2), "tower-b", "90"));
+    store.appendReadings(ofStack(reply({"1", "2"}, 3), "tower-a", "41"));
+    QCOMPARE(store.stacks(), QStringList({"tower-a", "tower-b"}));
+    QVERIFY(stacksChanged.count() >= 1);
+    for (const QString stack : {"tower-a", "tower-b"}) {
+        CellTable cells;
+        cells.stack = stack;
+        cells.module = 1;
+        for (int cell = 0; cell < (stack == "tower-a" ? 2 : 3); ++cell) {
+            CellReading reading;
+            reading.module = 1;
+            reading.cell = cell;
+            reading.voltageMv = 3300 + cell;
+            cells.readings.append(reading);
+        }
+        store.appendCells(cells, QDateTime::currentDateTime().addSecs(-30));
+    }
+    QCOMPARE(store.waitingReadings(), 0);
+
+    store.setStack(QString("tower-a"));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"2", "1", "2", "1"}));
+    QCOMPARE(columnOf(store, ReadingColumn::Coulomb), QStringList({"41", "41", "40", "40"}));
+    QCOMPARE(store.distinctValues(ReadingColumn::Unit, 10).size(), 2);
+    store.close();
+    store.setOrder({ReadingColumn::Coulomb, ReadingOrder::Direction::Descending});
+    store.open();
+    QCOMPARE(columnOf(store, ReadingColumn::Coulomb), QStringList({"41", "41", "40", "40"}));
+    QCOMPARE(store.stacks(), QStringList({"tower-a", "tower-b"})); // read again at the open
+    store.setStack(QString("tower-b"));
+    QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"3", "2", "1"}));
+    QCOMPARE(store.at(0).reading.stack, QString("tower-b"));
+    store.setStack(std::nullopt);
+    QCOMPARE(store.rowCount(), 7);
+
+    // The history and the cells of one stack.
+    DatabaseHistory history(session);
+    CellHistory cellHistory(session);
+    for (const auto& [stack, units, cells] :
+         {std::tuple{"tower-a", QStringList({"1", "2"}), QList<int>({0, 1})},
+          std::tuple{"tower-b", QStringList({"1", "2", "3"}), QList<int>({0, 1, 2})}}) {
+        history.setStack(QString(stack));
+        const HistoryResult result = history.query(HistoryRange::LastHour, QDateTime::currentDateTime(), 10);
+        QStringList shown;
+        for (const UnitHistory& unit : result.units)
+            shown << unit.unit;
+        QCOMPARE(shown, units);
+        QCOMPARE(result.units[0].points.last().y(), stack == QString("tower-a") ? 41.0 : 90.0);
+        cellHistory.setStack(QString(stack));
+        QCOMPARE(cellHistory.modules(), QList<int>({1}));
+        QCOMPARE(cellHistory.cells(1), cells);
+    }
+
+    if (backend != "sqlite")
+        return;
+    // One stack's page, sorted or not, reads along an index that begins with the stack.
+    for (const ReadingColumn column : {ReadingColumn::Id, ReadingColumn::Volt}) {
+        ReadingPageQuery pq;
+        pq.stack = "tower-a";
+        pq.order = {column, ReadingOrder::Direction::Descending};
+        const ReadingPageQuery::Sql sql = pq.page(DatabaseReadingStore::PageSize);
+        QSqlQuery q(session.database());
+        QVERIFY(q.prepare("EXPLAIN QUERY PLAN " + sql.text));
+        for (const QVariant& v : sql.values)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + "\n";
+        QVERIFY2(plan.contains("USING INDEX VAVAVURIR_STACK_") ||
+                     plan.contains("USING COVERING INDEX VAVAVURIR_STACK_"),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains("TEMP B-TREE"), qPrintable(plan));
+    }
+}
+
 void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
 {
     TestEnvironment env;
@@ -399,16 +498,18 @@ void TestDatabaseStore::existingSqliteFileGetsItsIndexes()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes.size(), 8);
-    QVERIFY(indexes.contains("VAVAVURIR_VOLT_STATE_IX"));
-    QVERIFY(indexes.contains("VAVAVURIR_UNIT_CREATED_IX"));
-    // Sorting by a title reads along its index, not through the table.
-    QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY VOLT_STATE DESC, "
-                   "VAVAVURIR_ID DESC LIMIT 10"));
+    QCOMPARE(indexes.size(), 9);
+    QVERIFY(indexes.contains("VAVAVURIR_STACK_VOLT_STATE_IX"));
+    QVERIFY(indexes.contains("VAVAVURIR_STACK_UNIT_CREATED_IX"));
+    // Sorting one stack's rows by a title reads along its index, not through the table.
+    QVERIFY(q.exec(
+        "EXPLAIN QUERY PLAN SELECT VAVAVURIR_ID FROM VAVAVURIR WHERE STACK = '' ORDER BY VOLT_STATE DESC, "
+        "VAVAVURIR_ID DESC LIMIT 10"));
     QString plan;
     while (q.next())
         plan += q.value(3).toString() + "\n";
-    QVERIFY2(plan.contains("VAVAVURIR_VOLT_STATE_IX") && !plan.contains("TEMP B-TREE"), qPrintable(plan));
+    QVERIFY2(plan.contains("VAVAVURIR_STACK_VOLT_STATE_IX") && !plan.contains("TEMP B-TREE"),
+             qPrintable(plan));
 }
 
 void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
@@ -457,7 +558,7 @@ void TestDatabaseStore::aLargeOldFileGetsItsIndexesWhileItsRowsShow()
     QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
                    "AND name LIKE 'VAVAVURIR_%_IX'"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 8);
+    QCOMPARE(q.value(0).toInt(), 9);
 }
 
 void TestDatabaseStore::readingsCommittedBeforeAStopAreNotStoredTwice()

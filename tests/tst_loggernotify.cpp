@@ -118,8 +118,9 @@ void TestLoggerNotify::aSilentConsoleRaisesAndClearsOnEveryChannel()
         QVERIFY(!record.value("data").toString().contains("s3cret"));
         subjects << record.value("data").toString().section("\r\nSubject: ", 1).section("\r\n", 0, 0);
     }
-    QCOMPARE(subjects, QStringList({"Alarm raised: No complete reply to 3 polls in a row",
-                                    "Alarm cleared: No complete reply to 3 polls in a row"}));
+    // The stack is named by "info" without a broker too: the readings are stored under it.
+    QCOMPARE(subjects, QStringList({"Alarm raised on stack SIM0000000000001: No complete reply to 3 polls in a row",
+                                    "Alarm cleared on stack SIM0000000000001: No complete reply to 3 polls in a row"}));
     logger.signal(SIGTERM);
     QVERIFY(logger.waitForExit(15000));
     QCOMPARE(logger.exitCode(), 0);

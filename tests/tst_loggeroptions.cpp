@@ -39,6 +39,8 @@ void TestLoggerOptions::commandLineAndDefaults()
     QCOMPARE(o.discoveryPrefix, QString("homeassistant"));
     QVERIFY(o.mqttUrl.isEmpty());
     QVERIFY(o.topic.isEmpty());
+    QVERIFY(o.stack.isEmpty()); // the console's barcode
+    QCOMPARE(o.keepDays, 0);    // everything is kept
     QVERIFY(!o.once);
     QVERIFY(!o.wake);
     QCOMPARE(o.healthMin, 0);
@@ -53,7 +55,8 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     writeFile(conf, "# the stack in the garage\nport = tcp://bridge.local:4001\ninterval=30\n"
                     "database = postgresql://db.local:5432/batteries\n; broker\nmqtt = mqtts://broker:8883\n"
                     "mqtt-user = logger\nmqtt-password-file = /etc/qvl/mqtt.pw\ntopic = home/battery\n"
-                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\ncell-interval = 0\nhealth = 30\n");
+                    "discovery-prefix = ha\nexport = /var/lib/qvl/csv\nwake = yes\ncell-interval = 0\nhealth = 30\n"
+                    "stack = garage_2\nkeep-days = 400\n");
     const LoggerOptions o =
         LoggerOptions::parse({"qvl-battery-logger", "--config", conf, "--interval", "5", "--once"}, home(dir.path()));
     QCOMPARE(o.outcome, LoggerOptions::Outcome::Run);
@@ -68,6 +71,8 @@ void TestLoggerOptions::configFileKeysAndCommandLineWins()
     QCOMPARE(o.topic, QString("home/battery"));
     QCOMPARE(o.discoveryPrefix, QString("ha"));
     QCOMPARE(o.exportDir, QString("/var/lib/qvl/csv"));
+    QCOMPARE(o.stack, QString("garage_2"));
+    QCOMPARE(o.keepDays, 400);
     QVERIFY(o.once);
     QVERIFY(o.wake);
     QCOMPARE(o.healthMin, 30);
@@ -196,6 +201,13 @@ void TestLoggerOptions::refusals_data()
     QTest::newRow("a spread with two hystereses")
         << QStringList{"--port", "p", "--limit-cell-spread", "80,5,5"} << QByteArray()
         << "limit-cell-spread must be 1 to 2000 mV";
+    QTest::newRow("stack with a blank") << QStringList{"--port", "p", "--stack", "tower 2"} << QByteArray()
+                                        << "stack must be 1 to 41 letters";
+    QTest::newRow("keep-days text") << QStringList{"--port", "p", "--keep-days", "a year"} << QByteArray()
+                                    << "keep-days must be 0 (keep all) to 36500";
+    QTest::newRow("stack too long") << QStringList{}
+                                    << QByteArray("port=p\nstack = " + QByteArray(42, 'x') + "\n")
+                                    << "stack must be 1 to 41 letters";
     QTest::newRow("unknown key") << QStringList{} << QByteArray("port=p\ncolour = blue\n")
                                  << "line 2: not a setting of the logger";
     QTest::newRow("missing named config") << QStringList{"--config", "/nonexistent/logger.conf"} << QByteArray()

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(PendingEntry)
+
 namespace {
 PendingReadings::Reply reply(const QStringList& units, int msec)
 {
@@ -82,6 +84,10 @@ private slots:
     void repliesComeBackInOrderAndLeaveOnceStored();
     void cellTablesAndAlarmsWaitInOrderBesideReplies();
     void aLargeFileIsCountedInSteps();
+    void everyLineKeepsItsStack_data();
+    void everyLineKeepsItsStack();
+    void linesOfAnOlderVersionLoadWithoutAStack_data();
+    void linesOfAnOlderVersionLoadWithoutAStack();
     void damagedLinesAreMovedAsideNeverDeleted_data();
     void damagedLinesAreMovedAsideNeverDeleted();
     void aCutLastLineDoesNotSwallowTheNextReply();
@@ -162,6 +168,97 @@ void TestPendingReadings::cellTablesAndAlarmsWaitInOrderBesideReplies()
     }
     pending.forgetRead();
     QCOMPARE(pending.readingCount(), 0);
+}
+
+namespace {
+// The stack an entry of each kind carries.
+QString stackOf(const PendingEntry& entry)
+{
+    switch (entry.kind) {
+    case PendingEntry::Kind::Readings:
+        return entry.readings.value(0).stack;
+    case PendingEntry::Kind::Cells:
+        return entry.cells.stack;
+    case PendingEntry::Kind::AlarmRaised:
+    case PendingEntry::Kind::AlarmCleared:
+        break;
+    }
+    return entry.alarm.stack;
+}
+} // namespace
+
+void TestPendingReadings::everyLineKeepsItsStack_data()
+{
+    QTest::addColumn<PendingEntry>("entry");
+    PendingEntry readings = reply({"3"}, 5);
+    readings.readings[0].stack = "tower-2";
+    PendingEntry cells = cellTable(6);
+    cells.cells.stack = "tower-2";
+    PendingEntry raised = alarmChange(PendingEntry::Kind::AlarmRaised, 7);
+    raised.alarm.stack = "tower-2";
+    PendingEntry cleared = alarmChange(PendingEntry::Kind::AlarmCleared, 8);
+    cleared.alarm.stack = "tower-2";
+    QTest::newRow("readings") << readings;
+    QTest::newRow("cell table") << cells;
+    QTest::newRow("alarm raised") << raised;
+    QTest::newRow("alarm cleared") << cleared;
+}
+
+void TestPendingReadings::everyLineKeepsItsStack()
+{
+    QFETCH(PendingEntry, entry);
+    const QByteArray line = entry.encode();
+    QVERIFY2(line.contains("\"stack\":\"tower-2\""), line.constData());
+    PendingEntry back;
+    QVERIFY(PendingEntry::decode(line, &back));
+    QCOMPARE(back.kind, entry.kind);
+    QCOMPARE(stackOf(back), QString("tower-2"));
+    // Through the file as well, beside an entry of another stack.
+    QTemporaryDir dir;
+    {
+        PendingReadings pending(dir.path());
+        pending.append(entry);
+        PendingEntry other = entry;
+        other.readings = reply({"3"}, 9);
+        other.cells.stack = other.alarm.stack = QString();
+        pending.append(other);
+    }
+    PendingReadings again(dir.path());
+    QVERIFY(countAll(again));
+    const QList<PendingEntry> read = again.read(10);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(stackOf(read[0]), QString("tower-2"));
+    QCOMPARE(stackOf(read[1]), QString());
+}
+
+void TestPendingReadings::linesOfAnOlderVersionLoadWithoutAStack_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("readings")
+        << QByteArray(R"([{"coulomb":"87","coulomb_wh":"85","created":"2025-03-16T14:05:33.005",)"
+                      R"("temp_state":"Normal","unit":"3","volt":"49871","volt_state":"Normal"}])")
+        << int(PendingEntry::Kind::Readings);
+    QTest::newRow("cell table") << QByteArray(
+                                       R"({"cell_table":{"cells":[{"cell":0,"module":2,"voltage_mv":3300}],)"
+                                       R"("read_at":"2025-03-16T14:05:33.006"}})")
+                                << int(PendingEntry::Kind::Cells);
+    QTest::newRow("alarm")
+        << QByteArray(R"({"alarm":{"alarm_cell":"","cleared":"","event":"raised","kind":"Module state",)"
+                      R"("module":"2","raised":"2025-03-16T14:05:33.007","subject":"Volt.St",)"
+                      R"("value":"Low","what":"Low"}})")
+        << int(PendingEntry::Kind::AlarmRaised);
+}
+
+void TestPendingReadings::linesOfAnOlderVersionLoadWithoutAStack()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, kind);
+    PendingEntry entry;
+    QVERIFY(PendingEntry::decode(line, &entry));
+    QCOMPARE(int(entry.kind), kind);
+    QVERIFY(stackOf(entry).isEmpty());
+    QCOMPARE(entry.size(), 1);
 }
 
 void TestPendingReadings::aLargeFileIsCountedInSteps()

@@ -97,6 +97,8 @@ private slots:
     void openMakesTheTablesOfANewSqliteFile();
     void aLargeOldFileGetsItsIndexesWhileEntriesWait();
     void aReaderFailureIsSaidUntilTheRetryServes();
+    void sitesInDifferentZonesSortByTrueTime_data() { backends_data(); }
+    void sitesInDifferentZonesSortByTrueTime();
 };
 
 void TestReadingArchive::initTestCase()
@@ -215,7 +217,7 @@ void TestReadingArchive::aServerWithoutTheTableIsNotOpened()
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh("postgresql", session));
-    exec(session, "DROP TABLE VAVAVURIR");
+    exec(session, "DROP TABLE VAVAVURIR CASCADE"); // with the view over it
     ReadingArchive archive(session);
     try {
         archive.open();
@@ -241,7 +243,7 @@ void TestReadingArchive::openMakesTheTablesOfANewSqliteFile()
     QCOMPARE(tables, QStringList({"VAVAVURIR", "VAVAVURIR_ALARMS", "VAVAVURIR_CELLS"}));
     QCOMPARE(number(session,
                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR_%_IX'"),
-             11);
+             13);
     QVERIFY(!archive.indexBuild().running()); // a new file is small: built at once
 }
 
@@ -293,7 +295,7 @@ void TestReadingArchive::aLargeOldFileGetsItsIndexesWhileEntriesWait()
     QCOMPARE(number(session,
                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VAVAVURIR' "
                     "AND name LIKE 'VAVAVURIR_%_IX'"),
-             8);
+             9);
 }
 
 void TestReadingArchive::aReaderFailureIsSaidUntilTheRetryServes()
@@ -317,6 +319,65 @@ void TestReadingArchive::aReaderFailureIsSaidUntilTheRetryServes()
     QVERIFY(archive.statusText().isEmpty());
     archive.appendReadings(reply({"1"}, 1)); // over the new connection
     QCOMPARE(storedUnits(session), QStringList({"1"}));
+}
+
+void TestReadingArchive::sitesInDifferentZonesSortByTrueTime()
+{
+    QFETCH(QString, backend);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
+    // Read a minute apart: 13:05 UTC in Berlin (UTC+1), 13:06 UTC in New York (UTC-4).
+    const auto at = [](int hour, int minute, int offsetMinutes) {
+        return QDateTime(QDate(2025, 3, 16), QTime(hour, minute), Qt::OffsetFromUTC, offsetMinutes * 60);
+    };
+    QList<UnitRecord> berlin = reply({"1"}, 0);
+    berlin[0].stack = "berlin";
+    berlin[0].created = at(14, 5, 60);
+    QList<UnitRecord> newYork = reply({"1"}, 0);
+    newYork[0].stack = "new-york";
+    newYork[0].created = at(9, 6, -240);
+    // New York's reply waited in the file: its true time is kept there too.
+    QFile waiting(env.programDir() + "/" + PendingReadings::FileName);
+    QVERIFY(waiting.open(QIODevice::WriteOnly));
+    waiting.write(PendingReadings::encode(newYork) + "\n");
+    waiting.close();
+    ReadingArchive archive(session);
+    archive.open();
+    archive.appendReadings(berlin);
+    CellTable berlinCells = cells(1, 2);
+    berlinCells.stack = "berlin";
+    archive.appendCells(berlinCells, at(14, 5, 60));
+    Alarm alarm = lowAlarm();
+    alarm.stack = "new-york";
+    alarm.raised = at(9, 6, -240);
+    archive.alarmRaised(alarm);
+    alarm.cleared = at(9, 7, -240);
+    archive.alarmCleared(alarm);
+    QCOMPARE(archive.waitingReadings(), 0);
+
+    // CREATED is each site's own clock, as the grid, the export and the history show it.
+    const QString trueTime = backend == "sqlite" ? "datetime(CREATED, -UTC_OFFSET || ' minutes')"
+                                                 : "CREATED - UTC_OFFSET * INTERVAL '1 minute'";
+    QSqlQuery q(session.database());
+    QVERIFY(q.exec("SELECT STACK, CREATED, UTC_OFFSET FROM VAVAVURIR ORDER BY " + trueTime));
+    QStringList rows;
+    while (q.next()) {
+        const QVariant t = q.value(1);
+        const QTime wall = t.typeId() == QMetaType::QString
+                               ? QDateTime::fromString(t.toString(), Qt::ISODateWithMs).time()
+                               : t.toDateTime().time();
+        rows << QString("%1 %2 %3").arg(q.value(0).toString(), wall.toString("HH:mm"), q.value(2).toString());
+    }
+    QCOMPARE(rows, QStringList({"berlin 14:05 60", "new-york 09:06 -240"}));
+    QVERIFY(q.exec("SELECT STACK FROM VAVAVURIR ORDER BY CREATED"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("new-york")); // the local times alone sort wrongly
+    QCOMPARE(number(session, "SELECT MIN(UTC_OFFSET) FROM VAVAVURIR_CELLS WHERE STACK = 'berlin'"), 60);
+    QVERIFY(q.exec("SELECT STACK, RAISED_UTC_OFFSET, CLEARED_UTC_OFFSET FROM VAVAVURIR_ALARMS"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString() + " " + q.value(1).toString() + " " + q.value(2).toString(),
+             QString("new-york -240 -240"));
 }
 
 QTEST_GUILESS_MAIN(TestReadingArchive)

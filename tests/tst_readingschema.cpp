@@ -4,8 +4,10 @@
 #include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
+#include "core/storage/ReadingArchive.h"
 #include "core/storage/ReadingSchema.h"
 #include "core/storage/ReadingTableScripts.h"
+#include "core/storage/SqliteIndexBuild.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -23,13 +25,41 @@ QStringList schemaColumns(const QString& table = ReadingSchema::Table)
         for (const AlarmColumnDef& def : AlarmSchema::columns())
             names << def.sqlName;
     } else {
-        for (const ReadingColumnDef& def : ReadingSchema::columns())
-            names << def.sqlName;
+        names = ReadingSchema::tableColumns();
     }
     return names;
 }
 
 const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
+
+// The script as it was before the tables kept a stack: no STACK column nor
+// offsets from UTC, the indexes without the stack under their old names.
+QStringList earlierScript(const QString& kind)
+{
+    QStringList result;
+    for (QString statement : ReadingTableScripts::statements(kind)) {
+        if (statement.startsWith("ALTER") || statement.contains(" VIEW ") ||
+            statement.contains("_STACK_ID_IX") || statement.contains("_CELLS_STACK_CREATED_IX"))
+            continue;
+        statement.remove(QRegularExpression(",\\s*(STACK|\\w*UTC_OFFSET)\\s[^,\n]*"));
+        statement.replace("_STACK_", "_").replace("(STACK, ", "(");
+        result << statement;
+    }
+    return result;
+}
+
+QStringList indexesOf(QSqlDatabase db, const QString& kind)
+{
+    QSqlQuery q(db);
+    q.exec(kind == "sqlite"
+               ? "SELECT UPPER(name) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR%'"
+               : "SELECT UPPER(indexname) FROM pg_indexes WHERE indexname LIKE 'vavavurir%_ix'");
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    names.sort();
+    return names;
+}
 
 // The column names of a CREATE TABLE statement, in their order.
 QStringList createdColumns(const QString& statement)
@@ -83,6 +113,10 @@ private slots:
     void postgresqlTableHasTheSchemasColumns_data() { tables_data(); }
     void postgresqlTableHasTheSchemasColumns();
     void postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables();
+    void tablesOfAnEarlierVersionGetTheStack_data();
+    void tablesOfAnEarlierVersionGetTheStack();
+    void theViewGivesNumbersAndUnits_data() { tablesOfAnEarlierVersionGetTheStack_data(); }
+    void theViewGivesNumbersAndUnits();
 };
 
 void TestReadingSchema::columnsStandInTheirPlaces()
@@ -96,8 +130,13 @@ void TestReadingSchema::columnsStandInTheirPlaces()
         QCOMPARE(def.type == ReadingColumnDef::Type::Text, def.text != nullptr);
         QVERIFY(def.gridWidth > 0);
     }
-    QCOMPARE(schemaColumns(), QStringList({"VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE",
-                                           "TEMP_STATE", "COULOMB", "COULOMB_WH"}));
+    QStringList described;
+    for (const ReadingColumnDef& def : ReadingSchema::columns())
+        described << def.sqlName;
+    QCOMPARE(described, QStringList({"VAVAVURIR_ID", "CREATED", "UNIT", "VOLT", "VOLT_STATE", "TEMP_STATE",
+                                     "COULOMB", "COULOMB_WH"}));
+    // Beside them the table keeps whose reading it is and its time's offset from UTC.
+    QCOMPARE(schemaColumns(), described + QStringList({"STACK", "UTC_OFFSET"}));
 }
 
 void TestReadingSchema::storesNameTheSameColumnsApartFromLetterCase()
@@ -133,9 +172,18 @@ void TestReadingSchema::scriptsMakeTheSchemasColumns()
     QVERIFY(statements.size() > 1);
     QVERIFY2(statements.first().startsWith("CREATE TABLE"), qPrintable(statements.first()));
     QCOMPARE(createdColumns(statements.first()), schemaColumns(table));
-    // The indexes cover columns of the table and nothing else.
+    // The indexes cover columns of the table and nothing else; a table of an
+    // earlier version is given columns of the table.
     const QRegularExpression indexed("ON " + table + " \\(([^)]*)\\)( INCLUDE \\(([^)]*)\\))?$");
+    const QRegularExpression added("^ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS (\\w+) ");
     for (const QString& statement : statements.mid(1)) {
+        if (const QRegularExpressionMatch column = added.match(statement); column.hasMatch()) {
+            QVERIFY2(schemaColumns(table).contains(column.captured(1)), qPrintable(statement));
+            QVERIFY2(ReadingTableScripts::columnDefinitions(statements.first())
+                         .contains(statement.mid(column.capturedStart(1))),
+                     qPrintable(statement));
+            continue;
+        }
         const QRegularExpressionMatch match = indexed.match(statement);
         QVERIFY2(match.hasMatch(), qPrintable(statement));
         QStringList columns = match.captured(1).split(',');
@@ -161,7 +209,11 @@ void TestReadingSchema::scriptsMakeNothingButTheTables()
     QStringList ofTables;
     for (const QString& table : Tables)
         ofTables += ReadingTableScripts::statementsFor(kind, table);
-    QCOMPARE(ofTables.size(), statements.size());
+    // And the view of the readings, last.
+    const QStringList views = ReadingTableScripts::viewStatements(kind);
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(statements.last(), views.first());
+    QCOMPARE(ofTables.size() + views.size(), statements.size());
     // VAVAVURIR comes first: a tool that runs the first statement makes the readings table.
     QCOMPARE(statements.first(), ReadingTableScripts::statementsFor(kind, ReadingSchema::Table).first());
 }
@@ -212,8 +264,129 @@ void TestReadingSchema::postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables()
     }
     // With its index, which the cell history walks.
     QSqlQuery index(session.database());
-    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_cell_ix'"));
+    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_stack_cell_ix'"));
     QVERIFY(index.next());
+}
+
+void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgresql";
+}
+
+void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (kind == "sqlite") {
+        session.LogonDatabase = "sqlite:readings.db";
+        session.connect();
+    } else {
+        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+        TestPostgres::logOn(session);
+        QVERIFY(QSqlQuery(session.database())
+                    .exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE"));
+    }
+    QSqlQuery q(session.database());
+    for (const QString& statement : earlierScript(kind))
+        QVERIFY2(q.exec(statement), qPrintable(statement + ": " + q.lastError().text()));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR (CREATED, UNIT) VALUES ('2025-03-16 14:05:33', '3')"));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR_CELLS (CREATED, MODULE, CELL, VOLTAGE_MV) VALUES ('2025-03-16 "
+                   "14:05:33', 3, 0, 3300)"));
+    QVERIFY(q.exec("INSERT INTO VAVAVURIR_ALARMS (RAISED, KIND, ALARM_KEY) VALUES ('2025-03-16 14:05:33', "
+                   "'Module state', 'k')"));
+    QVERIFY(!tableColumns(session.database()).contains("STACK"));
+
+    ReadingArchive archive(session);
+    archive.open(); // on first use
+    for (const QString& table : Tables) {
+        QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
+        // Rows of the earlier version keep an empty stack and no offset.
+        const QString offset = table == AlarmSchema::Table ? "RAISED_UTC_OFFSET" : "UTC_OFFSET";
+        QVERIFY(
+            q.exec(QString("SELECT COUNT(*) FROM %1 WHERE STACK = '' AND %2 IS NULL").arg(table, offset)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    // The indexes now begin with the stack; those they replace are gone.
+    QStringList wanted;
+    for (const QString& statement : ReadingTableScripts::statements(kind)) {
+        if (!SqliteIndexBuild::indexName(statement).isEmpty())
+            wanted << SqliteIndexBuild::indexName(statement).toUpper();
+    }
+    wanted.sort();
+    QCOMPARE(indexesOf(session.database(), kind), wanted);
+    for (const QString& retired : ReadingTableScripts::retiredIndexes())
+        QVERIFY2(!wanted.contains(retired), qPrintable(retired));
+
+    // And they take readings of a stack.
+    UnitRecord reading{
+        "3", "49871", "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 6))};
+    reading.stack = "tower-2";
+    archive.appendReadings({reading});
+    QCOMPARE(archive.waitingReadings(), 0);
+    QVERIFY(q.exec("SELECT STACK FROM VAVAVURIR ORDER BY VAVAVURIR_ID"));
+    QStringList stacks;
+    while (q.next())
+        stacks << q.value(0).toString();
+    QCOMPARE(stacks, QStringList({"", "tower-2"}));
+    // With the view of the readings, made on first use too.
+    QVERIFY2(q.exec("SELECT COUNT(*) FROM VAVAVURIR_READINGS") && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestReadingSchema::theViewGivesNumbersAndUnits()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    if (kind == "sqlite") {
+        session.LogonDatabase = "sqlite:readings.db";
+        session.connect();
+    } else {
+        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
+        TestPostgres::logOn(session);
+    }
+    ReadingArchive archive(session);
+    archive.open();
+    const QDateTime at(QDate(2025, 3, 16), QTime(14, 5, 33, 250), Qt::OffsetFromUTC, 3600);
+    QList<UnitRecord> reply = {{"3", "49871", "Normal", "Normal", "87", "85.5", at},
+                               {" 12 ", "n/a", "Low", "Normal", "87,5", "", at.addMSecs(1)},
+                               {"x", "", "", "", "-", "1.2.3", at.addMSecs(2)}};
+    for (UnitRecord& reading : reply)
+        reading.stack = "tower-a";
+    archive.appendReadings(reply);
+    QSqlQuery q(session.database());
+    QVERIFY2(q.exec("SELECT STACK, UNIT, VOLTS, VOLT_STATE, AH_PERCENT, WH_PERCENT, CREATED_UTC "
+                    "FROM VAVAVURIR_READINGS ORDER BY VAVAVURIR_ID"),
+             qPrintable(q.lastError().text()));
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i) {
+            const QVariant v = q.value(i);
+            // Numbers are numbers, not texts to cast.
+            if (i == 1 || i == 2 || i >= 4)
+                QVERIFY2(v.isNull() || v.typeId() != QMetaType::QString, qPrintable(v.toString()));
+            values << (v.isNull() ? "NULL" : v.toString());
+        }
+        const QVariant utc = q.value(6);
+        const QDateTime trueTime = utc.typeId() == QMetaType::QString
+                                       ? QDateTime::fromString(utc.toString(), Qt::ISODateWithMs)
+                                       : utc.toDateTime().toUTC();
+        values << trueTime.toString("HH:mm:ss.zzz");
+        rows << values.join(' ');
+    }
+    QCOMPARE(rows, QStringList({"tower-a 3 49.871 Normal 87 85.5 13:05:33.250",
+                                "tower-a 12 NULL Low 87.5 NULL 13:05:33.251",
+                                "tower-a NULL NULL  NULL NULL 13:05:33.252"}));
+    // Summed by the database without a cast.
+    QVERIFY(q.exec("SELECT SUM(VOLTS), MAX(AH_PERCENT) FROM VAVAVURIR_READINGS WHERE STACK = 'tower-a'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 49.871);
+    QCOMPARE(q.value(1).toDouble(), 87.5);
 }
 
 QTEST_GUILESS_MAIN(TestReadingSchema)

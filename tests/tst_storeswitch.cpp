@@ -140,6 +140,7 @@ private slots:
     void tickingWithoutALogonLogsOnOrDisablesTheOption();
     void readingsWaitOnTheStatusLineWhileTheServerIsAway();
     void cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive();
+    void whatIsStoredCarriesTheConnectedStack();
     void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
     void aHangingDatabaseHoldsNeitherTheWindowNorItsPolls();
 };
@@ -401,6 +402,53 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     run();
     QTRY_VERIFY_WITH_TIMEOUT(polls > read && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 20000);
     QCOMPARE(onServer(doubles), 0);
+}
+
+void TestStoreSwitch::whatIsStoredCarriesTheConnectedStack()
+{
+    Fixture f(true);
+    QVERIFY(f.window->startupLogon());
+    const auto stacksOf = [&f](const QString& table) {
+        QSqlQuery q(f.session->session.database());
+        q.exec("SELECT DISTINCT STACK FROM " + table + " ORDER BY STACK");
+        QStringList stacks;
+        while (q.next())
+            stacks << q.value(0).toString();
+        return stacks;
+    };
+    // Before "info" has named the barcode: the port's name, as the logger makes it.
+    const QString byPort = "port-" + QString(f.device.slavePath()).remove("/dev/").replace('/', '_');
+    f.unitReply(row(1, "Low") + row(2));
+    QCOMPARE(f.window->link().stack(), byPort);
+    QTRY_COMPARE(stacksOf("VAVAVURIR"), QStringList({byPort}));
+    QTRY_COMPARE(stacksOf("VAVAVURIR_ALARMS"), QStringList({byPort}));
+    // Once the operator has asked "info", its barcode.
+    answerCommand(*f.window, f.device, "info",
+                  "Device address      : 1\r\nBarcode             : SIM-GARAGE\r\n");
+    answerCommand(*f.window, f.device, "bat 1", CellTableBody);
+    f.unitReply(row(1) + row(2));
+    QTRY_COMPARE(stacksOf("VAVAVURIR"), QStringList({"SIM-GARAGE", byPort}));
+    QTRY_COMPARE(stacksOf("VAVAVURIR_CELLS"), QStringList({"SIM-GARAGE"}));
+
+    // A stack the settings name wins, from the next run on.
+    QFile ini(f.environment.programDir() + "/QVLVAVAvurir.INI");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Monitor]\nstack=garage_2\n");
+    ini.close();
+    f.restart();
+    QVERIFY(f.window->startupLogon());
+    f.unitReply(row(1));
+    answerCommand(*f.window, f.device, "info", "Barcode             : SIM-GARAGE\r\n");
+    f.unitReply(row(2));
+    const auto newest = [&f] {
+        QSqlQuery q(f.session->session.database());
+        q.exec("SELECT UNIT, STACK FROM VAVAVURIR ORDER BY VAVAVURIR_ID DESC LIMIT 2");
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + "@" + q.value(1).toString();
+        return rows;
+    };
+    QTRY_COMPARE(newest(), QStringList({"2@garage_2", "1@garage_2"}));
 }
 
 QTEST_MAIN(TestStoreSwitch)

@@ -1,14 +1,15 @@
 #include "LoggerService.h"
 
+#include "EventLog.h"
+#include "StackIdentity.h"
 #include "core/console/ConsoleCommands.h"
-#include "core/console/Poller.h"
 #include "core/console/NetworkPortAddress.h"
+#include "core/console/Poller.h"
+#include "core/monitor/StackName.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"
 #include "core/program/CommandLine.h"
-#include "EventLog.h"
-#include "StackIdentity.h"
 
 #include <QDir>
 
@@ -83,6 +84,13 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     connect(&m_monitor, &StackMonitor::problem, this, &LoggerService::say);
     connect(&m_monitor, &StackMonitor::updated, this, &LoggerService::onUpdate);
     connect(&m_database, &ReadingDatabase::event, this, &LoggerService::say);
+    connect(&m_database, &ReadingDatabase::pruned, this, [this](int rows, int days) {
+        if (rows > 0)
+            say(QStringLiteral("Pruned %1 row(s) of the stack %2 older than %3 days")
+                    .arg(rows)
+                    .arg(m_link.stack())
+                    .arg(days));
+    });
     connect(&m_publisher, &LoggerPublisher::event, this, &LoggerService::say);
     connect(&m_publisher, &LoggerPublisher::stopped, this, &LoggerService::finished);
 }
@@ -116,6 +124,9 @@ void LoggerService::start()
     m_link.poller().setCellInterval(m_options.cellIntervalMin);
     m_link.poller().setHealthInterval(m_options.healthMin);
     m_database.start();
+    // Every reading carries its stack; a stack named by the options needs no "info".
+    if (!m_options.stack.isEmpty())
+        nameStack(m_options.stack);
     m_publisher.start();
     tryOpen();
 }
@@ -168,13 +179,14 @@ void LoggerService::onOpened()
             say(error.text());
         }
     }
-    if (!m_publisher.enabled()) {
+    if (!m_publisher.enabled() && !m_link.stack().isEmpty()) {
         m_link.poller().startFirstPoll();
         return;
     }
-    // The stack's id comes first: the broker's topics are named by it. Its
-    // reply (or silence) starts the first poll. Asked at every opening: the
-    // console behind the port may have changed, or answer now.
+    // The stack's id comes first: the readings are stored under it and the
+    // broker's topics are named by it. Its reply (or silence) starts the
+    // first poll. Asked at every opening while publishing: the console behind
+    // the port may have changed, or answer now.
     askInfo();
 }
 
@@ -204,9 +216,9 @@ void LoggerService::onUpdate(const StackUpdate& update)
     // does not answer it.
     if (const auto* info = update.content<DeviceInfo>()) {
         m_infoRead = true;
-        beginPublishing(StackIdentity::fromInfo(info->lines));
+        identify(StackIdentity::fromInfo(info->lines));
     } else if (update.event == StackUpdate::Event::ConsoleSilent && update.command == ConsoleCommands::Info) {
-        beginPublishing(QString());
+        identify(QString());
     } else if (update.content<StatValues>() && m_publisher.enabled() && !m_infoRead &&
                ++m_pollsSinceInfo >= InfoRetryPolls) {
         // A console that did not answer "info" is asked again between polls:
@@ -222,25 +234,41 @@ void LoggerService::onUpdate(const StackUpdate& update)
     }
 }
 
-void LoggerService::beginPublishing(const QString& fromInfo)
+void LoggerService::identify(const QString& fromInfo)
 {
-    // Once publishing, only a barcode read later names the stack anew.
-    if (!m_publisher.enabled() || (m_publisher.begun() && fromInfo.trimmed().isEmpty()))
+    QString id = m_options.stack;
+    if (id.isEmpty()) {
+        // Once named, only a barcode read later names the stack anew.
+        if (fromInfo.trimmed().isEmpty() && !m_link.stack().isEmpty())
+            id = m_link.stack();
+        else {
+            QString problem;
+            id = StackIdentity(m_options.stateDir).choose(fromInfo, m_options.port, &problem).left(StackName::MaxLength);
+            if (!problem.isEmpty())
+                say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
+            if (fromInfo.isEmpty())
+                say(QStringLiteral("\"info\" named no barcode or serial number; the stack is %1 as %2")
+                        .arg(m_publisher.enabled() ? QStringLiteral("published") : QStringLiteral("stored"), id));
+        }
+    }
+    if (id != m_link.stack())
+        nameStack(id);
+    if (!m_publisher.enabled() || (m_publisher.begun() && id == m_publisher.stackId()))
         return;
-    QString problem;
-    const QString id = StackIdentity(m_options.stateDir).choose(fromInfo, m_options.port, &problem);
-    if (!problem.isEmpty())
-        say(QStringLiteral("The stack id %1 is not kept: %2").arg(id, problem));
-    if (id == m_publisher.stackId())
-        return;
-    if (fromInfo.isEmpty())
-        say(QStringLiteral("\"info\" named no barcode or serial number; the stack is published as %1").arg(id));
-    m_link.setStack(id);
     try {
         m_publisher.begin(id);
     } catch (const AppError& error) {
         say(QStringLiteral("Cannot publish: %1").arg(error.text()));
     }
+}
+
+void LoggerService::nameStack(const QString& id)
+{
+    m_link.setStack(id);
+    say(QStringLiteral("The readings are stored under the stack %1").arg(id));
+    // Pruned on the archive's thread, never here.
+    if (m_options.keepDays > 0)
+        m_database.prune(m_options.keepDays, id);
 }
 
 QString LoggerService::countsLine() const

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "LoggerEnvironment.h"
+#include "LoggerPublisher.h"
+#include "PollCounter.h"
+#include "ReadingDatabase.h"
 #include "core/alarms/AlarmTracker.h"
 #include "core/cells/LastCellSweep.h"
+#include "core/console/NetworkProbe.h"
 #include "core/console/PortReconnect.h"
 #include "core/export/CsvDayFile.h"
 #include "core/monitor/StackLink.h"
@@ -10,12 +15,7 @@
 #include "core/program/LoggerOptions.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreOutput.h"
-#include "LoggerEnvironment.h"
 #include "ground/RetryBackoff.h"
-#include "LoggerPublisher.h"
-#include "core/console/NetworkProbe.h"
-#include "PollCounter.h"
-#include "ReadingDatabase.h"
 
 #include <QObject>
 #include <QTimer>
@@ -65,7 +65,11 @@ private:
     void onDeviceLost(const QString& reason);
     void onUpdate(const StackUpdate& update);
     void askInfo();
-    void beginPublishing(const QString& fromInfo);
+    // The stack's id: the configured one, else the one "info" names (or the
+    // one kept, or the port's); the link stores under it, the broker is told
+    // of it, and a later barcode names the stack anew.
+    void identify(const QString& fromInfo);
+    void nameStack(const QString& id);
     void say(const QString& line);
 
     const LoggerOptions m_options;

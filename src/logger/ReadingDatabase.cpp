@@ -34,6 +34,10 @@ ReadingDatabase::ReadingDatabase(const QString& database, const Environment& env
     connect(&m_credentialRetry, &RetryBackoff::due, this, &ReadingDatabase::logOn);
     connect(&m_archive, &ArchiveHost::statusChanged, this, &ReadingDatabase::onStatus);
     connect(&m_archive, &ArchiveHost::logonFailed, this, &ReadingDatabase::onLogonFailed);
+    connect(&m_archive, &ArchiveHost::pruned, this, &ReadingDatabase::pruned);
+    connect(&m_archive, &ArchiveHost::pruneFailed, this, [this](const QString& text) {
+        emit event(QStringLiteral("Database %1: %2").arg(m_name, text));
+    });
     connect(&m_archive, &ArchiveHost::loggedOnNow, this, [this] {
         m_lastFailure.clear();
         emit event(QStringLiteral("Database %1 logged on").arg(m_name));

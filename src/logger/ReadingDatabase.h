@@ -41,6 +41,10 @@ public:
     // Every module table, cell table and alarm of the monitored stack.
     void take(const StackUpdate& update) override;
 
+    // `stack`'s rows older than `keepDays` days are pruned on the archive's
+    // thread, from the logon on and then hourly; pruned and event say how it went.
+    void prune(int keepDays, const QString& stack) { m_archive.prune(keepDays, stack); }
+
     int waitingReadings() const;
     // The --database value with nothing secret in it, for the journal.
     const QString& name() const { return m_name; }
@@ -53,6 +57,8 @@ public:
 signals:
     // One line for the journal.
     void event(const QString& line);
+    // A run of pruning has ended: rows deleted.
+    void pruned(int rows, int keepDays);
 
 private:
     // Reads the credentials and hands the logon to the archive's thread.

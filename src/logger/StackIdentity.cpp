@@ -1,6 +1,6 @@
 #include "StackIdentity.h"
 
-#include "core/mqtt/InfoLines.h"
+#include "core/monitor/StackName.h"
 #include "core/mqtt/StackTopics.h"
 #include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"
@@ -10,17 +10,7 @@
 
 QString StackIdentity::fromInfo(const QStringList& lines)
 {
-    QString serial;
-    for (const auto& [key, value] : InfoLines::keyValues(lines)) {
-        if (value.isEmpty() || value == QLatin1String("-"))
-            continue;
-        if (key == QLatin1String("barcode"))
-            return value; // the module's label: the one an owner can read off the case
-        if ((key == QLatin1String("serial number") || key == QLatin1String("serial") ||
-             key == QLatin1String("sn")) && serial.isEmpty())
-            serial = value;
-    }
-    return serial;
+    return StackName::fromInfo(lines);
 }
 
 QString StackIdentity::path() const

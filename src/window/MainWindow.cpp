@@ -3,6 +3,9 @@
 #include "SessionViews.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
+#include "core/records/CellTable.h"
+#include "core/storage/StoredAlarms.h"
+#include "ground/AppError.h"
 #include "ground/Environment.h"
 #include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
@@ -64,6 +67,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
         m_cellSweep);
     m_alarmViews = std::make_unique<AlarmViews>(m_alarms, m_alarmLog, m_notifier, *m_settings,
                                                 AlarmViews::Places{m_ui.readingPages, statusBar(), this});
+    m_stackView =
+        std::make_unique<StackChoiceView>(m_ui.stackCaption, m_ui.stackBox, m_stackChoice, m_stores);
     wireAlarms();
     wireCells();
     wire();
@@ -103,6 +108,11 @@ void MainWindow::wire()
         showDeviceProblem(text);
     });
     connect(&m_monitor, &StackMonitor::updated, this, &MainWindow::onUpdate);
+    // Also once the table is read: the pages are filled from it only then.
+    connect(&m_stackChoice, &StackChoice::changed, this, &MainWindow::followShownStack);
+    connect(&m_databaseStore, &QAbstractItemModel::modelReset, this, &MainWindow::followShownStack);
+    connect(m_stackView.get(), &StackChoiceView::chosen, this,
+            [this](const QString& stack) { guarded([this, stack] { chooseStack(stack); }); });
     connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&poller(), &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
     connect(&comPort(), &ComPort::opened, this, &MainWindow::onPortOpened);
@@ -215,12 +225,77 @@ void MainWindow::onDeviceLost(const QString& reason)
         showDeviceProblem(QStringLiteral("Connection lost: %1. The port was closed").arg(reason));
 }
 
+void MainWindow::updateStack()
+{
+    m_stackNaming.setConfigured(m_settings->stack());
+    m_stackNaming.setPort(comPort().settings().port);
+    m_link.setStack(m_stackNaming.id());
+    try {
+        m_stackChoice.setConnected(m_link.stack());
+    } catch (const AppError& error) {
+        m_ui.statusLine->say(StatusLine::Source::Database, error.text(), StatusLine::Kind::Problem);
+    }
+}
+
+void MainWindow::updateStoreChoice()
+{
+    m_storeViews->updateStoreChoice();
+    m_stackView->refresh();
+}
+
+void MainWindow::chooseStack(const QString& stack)
+{
+    m_stackChoice.choose(stack);
+    // The chart shows the chosen stack's readings now, not at the next one stored.
+    m_storeViews->updateGraphData();
+}
+
+void MainWindow::followShownStack()
+{
+    try {
+        showStack();
+    } catch (const AppError& error) {
+        m_ui.statusLine->say(StatusLine::Source::Database, error.text(), StatusLine::Kind::Problem);
+    }
+}
+
+void MainWindow::showStack()
+{
+    m_stackView->refresh();
+    const QString& shown = m_stackChoice.shown();
+    m_historyFeed->setStack(shown);
+    // The Cells and Alarms pages show the connected stack as it comes; another
+    // stack, or the connected one again after it, as the database keeps it.
+    const bool another = shown != m_link.stack() && m_databaseStore.isOpen();
+    if (!another && !m_pagesFollow)
+        return;
+    if (another && m_pagesFollow == shown)
+        return;
+    m_pagesFollow = another ? std::optional<QString>(shown) : std::nullopt;
+    m_cellSweep.follow(m_pagesFollow);
+    m_alarmLog.follow(m_pagesFollow, {});
+    if (!m_databaseStore.isOpen())
+        return;
+    CellHistory& cells = m_historyFeed->cells();
+    for (const int module : cells.modules()) {
+        QDateTime readAt;
+        CellTable table;
+        table.module = module;
+        table.stack = shown;
+        table.readings = cells.latestCells(module, &readAt);
+        m_cellSweep.take(table, readAt);
+    }
+    m_alarmLog.follow(m_pagesFollow,
+                      StoredAlarms::latest(m_databaseStore.session(), shown, AlarmLog::MaxEntries));
+}
+
 void MainWindow::connectPort()
 {
     // What the device did before this connection is no longer news.
     m_ui.statusLine->clear(StatusLine::Source::Device);
     if (comPort().connected())
         comPort().close();
+    updateStack();
     m_link.opening().open();
     if (m_link.opening().waiting())
         m_ui.statusLine->say(StatusLine::Source::Connection,
@@ -267,8 +342,10 @@ void MainWindow::askStatistics()
 void MainWindow::choosePort()
 {
     PortSetupDialog dialog(comPort().settings(), this);
-    if (m_dialogs.exec(dialog) == QDialog::Accepted)
+    if (m_dialogs.exec(dialog) == QDialog::Accepted) {
         comPort().setSettings(dialog.settings());
+        updateStack();
+    }
 }
 
 void MainWindow::closeProgram()
@@ -311,6 +388,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onUpdate(const StackUpdate& update)
 {
+    if (const auto* info = update.content<DeviceInfo>()) {
+        m_stackNaming.infoRead(info->lines);
+        updateStack();
+    }
     if (!update.content<ModuleTableReading>())
         return;
     // A module table read and stored whole takes back the device's last problem.
@@ -333,5 +414,6 @@ void MainWindow::afterUnitReply()
 void MainWindow::loadSettings()
 {
     m_settings->load();
+    updateStack();
     updateStoreChoice();
 }

@@ -6,16 +6,19 @@
 #include "core/console/PortOpening.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
+#include "core/monitor/StackNaming.h"
 #include "core/storage/DatabaseModule.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingStoreOutput.h"
 #include "core/storage/ReadingStoreSwitch.h"
+#include "core/storage/StackChoice.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/export/ReadingsExport.h"
 #include "ui/replies/HistoryPageFeed.h"
 #include "ui/settings/WindowSettings.h"
 #include "ui/storage/ReadingStoreViews.h"
+#include "ui/storage/StackChoiceView.h"
 
 #include "core/cells/LastCellSweep.h"
 #include "ui/cells/CellViews.h"
@@ -71,6 +74,7 @@ public:
     ReadingStore* activeStore() const { return m_stores.active(); }
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
     LastCellSweep& cellSweep() { return m_cellSweep; }
+    const AlarmLog& alarmLog() const { return m_alarmLog; }
     CellPage* cellPage() const { return m_cellViews->page(); }
     LastHealth& health() { return m_health; }
     HealthPage* healthPage() const { return m_healthViews->page(); }
@@ -86,7 +90,10 @@ public:
     // Handlers, public so the start-up sequence and tests can drive them.
     void updateConnectionButtons();
     void sendCommand();
-    void updateStoreChoice() { m_storeViews->updateStoreChoice(); }
+    void updateStoreChoice();
+    StackChoice& stackChoice() { return m_stackChoice; }
+    // Whose readings the views show, as the operator picks it in the box "Stack".
+    void chooseStack(const QString& stack);
     void useDatabaseClicked(bool checked) { m_storeViews->useDatabaseClicked(checked); }
     // Start-up with "Use ORACLE DB" on: false when the program must end.
     bool startupLogon() { return m_storeViews->startupLogon(); }
@@ -128,6 +135,13 @@ private:
     void onDeviceLost(const QString& reason);
     void afterUnitReply();
     void onUpdate(const StackUpdate& update);
+    // The link's stack id after a change of settings, port or what "info" named.
+    void updateStack();
+    // The views follow the stack shown: the store and the history already
+    // read it; the Cells and Alarms pages are filled with its rows.
+    void showStack();
+    // The same, its failure on the status line: it follows events, not a click.
+    void followShownStack();
     void setCommandLine(const QString& text);
     void showDeviceProblem(const QString& text);
     // Runs an operator's action; an error goes to the error report.
@@ -150,9 +164,13 @@ private:
     DatabaseReadingStore m_databaseStore;
     ReadingStoreSwitch m_stores;
     ReadingStoreOutput m_storeOutput;
+    StackChoice m_stackChoice{m_databaseStore};
+    // The stack the Cells and Alarms pages follow; none: the connected one, live.
+    std::optional<QString> m_pagesFollow;
     // Made once the controls exist; they go before the controls do.
     std::unique_ptr<HistoryPageFeed> m_historyFeed;
     std::unique_ptr<ReadingStoreViews> m_storeViews;
+    std::unique_ptr<StackChoiceView> m_stackView;
     std::unique_ptr<ReadingsExport> m_export;
     std::unique_ptr<WindowSettings> m_settings;
     AlarmTracker m_alarms;
@@ -165,6 +183,7 @@ private:
     std::unique_ptr<HealthViews> m_healthViews;
     std::unique_ptr<CellsExport> m_cellsExport;
 
+    StackNaming m_stackNaming;
     QStringList m_unitNumbers;
     // The monitor said a problem while handing on the update now heard.
     bool m_updateHadProblem = false;

@@ -227,6 +227,14 @@ void MainWindowUi::setup(QMainWindow* window)
     useDatabaseBox = new QCheckBox(QStringLiteral("Use ORACLE DB"), commandPanel);
     useDatabaseBox->setObjectName(QStringLiteral("useDatabaseBox"));
     useDatabaseBox->setAccessibleName(QStringLiteral("Use ORACLE DB"));
+    stackCaption = new QLabel(QStringLiteral("Stack"), commandPanel);
+    stackBox = new QComboBox(commandPanel);
+    stackBox->setObjectName(QStringLiteral("stackBox"));
+    stackBox->setToolTip(
+        QStringLiteral("whose readings the grid, the chart, History, Cells and Alarms show"));
+    stackCaption->setBuddy(stackBox);
+    stackCaption->hide();
+    stackBox->hide();
     commandLayout->addWidget(commandCaption);
     commandLayout->addWidget(promptMark);
     commandLayout->addWidget(commandEdit, 2);
@@ -241,6 +249,8 @@ void MainWindowUi::setup(QMainWindow* window)
     commandLayout->addWidget(reconnectBox);
     commandLayout->addSpacing(12);
     commandLayout->addWidget(useDatabaseBox);
+    commandLayout->addWidget(stackCaption);
+    commandLayout->addWidget(stackBox);
     commandLayout->addStretch(1);
     centralLayout->addWidget(commandPanel);
 

@@ -56,6 +56,9 @@ struct MainWindowUi
     QSpinBox* cellIntervalBox = nullptr;
     QCheckBox* reconnectBox = nullptr;
     QCheckBox* useDatabaseBox = nullptr;
+    // Whose readings the views show, while the database holds several stacks.
+    QLabel* stackCaption = nullptr;
+    QComboBox* stackBox = nullptr;
 
     ValueLabel* hintLabel = nullptr;
 

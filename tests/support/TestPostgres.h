@@ -46,7 +46,7 @@ struct TestPostgres
             db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
             if (db.open(user(), password())) {
                 QSqlQuery q(db);
-                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS");
+                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE");
                 for (const QString& statement : statements)
                     ok = ok && q.exec(statement);
             }

@@ -204,7 +204,7 @@ std::string DeviceConsole::information()
       << "Boot  version       : V2.0\r\n"
       << "Comm version        : V2.0\r\n"
       << "Release Date        : 24-06-13\r\n"
-      << "Barcode             : SIM0000000000001\r\n"
+      << "Barcode             : " << m_barcode << "\r\n"
       << "\r\n"
       << "Rated               : 48V/100AH\r\n"
       << "Cell Number         : 15\r\n"

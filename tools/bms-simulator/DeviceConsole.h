@@ -18,6 +18,8 @@ public:
     std::string reply(const std::string& command, bool terminated = true);
     std::string prompt() const { return "pylon>"; }
     void setFirmware(ModuleTables::Firmware firmware);
+    // What "info" names as the barcode, which tells one stack from another.
+    void setBarcode(const std::string& barcode) { m_barcode = barcode; }
     CellTables& cells() { return m_cells; }
     ModuleTables& tables() { return m_tables; }
     // Whether the real console pages this command's listing by itself.
@@ -39,4 +41,5 @@ private:
     ModuleTables m_tables;
     CellTables m_cells;
     int m_cycles = 245;
+    std::string m_barcode = "SIM0000000000001";
 };

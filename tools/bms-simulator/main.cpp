@@ -50,6 +50,7 @@ void usage(FILE* out)
              "  --firmware NAME  whose console tables it plays (default described)\n"
              "  --scenario NAME  how the device behaves (default normal)\n"
              "  --seed N         seed of the made-up values and pieces\n"
+             "  --barcode TEXT   the barcode \"info\" names (default SIM0000000000001)\n"
              "  --wake-after S   seconds the \"wakes\" console sleeps after the first command (default 5)\n"
              "  --line-ends NAME crlf (default), crcrlf, lfcr, crlfcr, or mixed as captures show\n"
              "  --debug-prompt   the prompt of the console's debug mode, pylon_debug>\n"
@@ -309,6 +310,7 @@ int main(int argc, char** argv)
     std::string recordFile;
     std::optional<CurrentProfile> profile;
     double profileSpeed = 1;
+    std::string barcode;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -347,6 +349,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             firmware = found->firmware;
+        } else if (arg == "--barcode") {
+            barcode = value();
         } else if (arg == "--seed") {
             seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg == "--wake-after") {
@@ -409,6 +413,8 @@ int main(int argc, char** argv)
     sim.scenario = scenario;
     sim.wakeAfter = std::chrono::milliseconds(std::llround(wakeAfterS * 1000));
     sim.console.setFirmware(firmware);
+    if (!barcode.empty())
+        sim.console.setBarcode(barcode);
     sim.console.cells().setCells(cells);
     if (profile) {
         profile->setSpeed(profileSpeed);

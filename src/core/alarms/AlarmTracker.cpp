@@ -88,6 +88,7 @@ void AlarmTracker::setFullChargeFile(const QString& path)
 
 void AlarmTracker::take(const StackUpdate& update)
 {
+    m_stack = update.stack;
     switch (update.event) {
     case StackUpdate::Event::ReplyRead:
         if (const auto* table = update.content<ModuleTableReading>()) {
@@ -234,6 +235,7 @@ void AlarmTracker::raise(Alarm alarm, const QDateTime& now)
 {
     alarm.id = m_nextId++;
     alarm.raised = now;
+    alarm.stack = m_stack;
     // Found again by the whole condition; kept and shown within the widths.
     const QString key = alarm.key();
     alarm.keepWithinWidths();

@@ -74,6 +74,7 @@ private:
     void clear(const QString& key, const QDateTime& now);
 
     QMap<QString, Alarm> m_active; // by key
+    QString m_stack;               // of the update being judged
     qint64 m_nextId = 1;
     int m_unanswered = 0;
     AlarmOptions m_options;

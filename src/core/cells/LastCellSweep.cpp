@@ -57,6 +57,13 @@ QList<CellReading> LastCellSweep::allCells() const
 
 void LastCellSweep::take(const StackUpdate& update)
 {
-    if (const auto* table = update.content<CellTable>())
+    const auto* table = update.content<CellTable>();
+    if (table && (!m_stack || table->stack == *m_stack))
         take(*table, update.reading.readAt);
+}
+
+void LastCellSweep::follow(const std::optional<QString>& stack)
+{
+    m_stack = stack;
+    clear();
 }

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QObject>
 
+#include <optional>
+
 struct CellTable;
 
 // The cells of the last sweep: per module the readings of its latest cell
@@ -30,6 +32,8 @@ public:
     // The cell tables of a monitored stack.
     void take(const StackUpdate& update) override;
     void clear();
+    // From now on only the cell tables of `stack` (none: of every stack), starting with none.
+    void follow(const std::optional<QString>& stack);
 
     bool isEmpty() const { return m_modules.isEmpty(); }
     int cellCount() const { return m_cellCount; }
@@ -55,6 +59,7 @@ private:
     };
 
     QMap<int, ModuleCells> m_modules;
+    std::optional<QString> m_stack;
     int m_cellCount = 0;
     int m_dropped = 0;
 };

@@ -1,16 +1,11 @@
 #include "InfoLines.h"
 
 #include "DeviceText.h"
+#include "core/monitor/StackName.h"
 
 QList<QPair<QString, QString>> InfoLines::keyValues(const QStringList& lines)
 {
-    QList<QPair<QString, QString>> pairs;
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            pairs.append({line.left(colon).simplified().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    return pairs;
+    return StackName::infoValues(lines);
 }
 
 StackDevice InfoLines::device(const QStringList& lines)

@@ -2,9 +2,10 @@
 
 #include "AlarmLimitOptions.h"
 #include "CommandLine.h"
-#include "core/notify/NotifyOptions.h"
 #include "core/console/CellSweepPlan.h"
 #include "core/storage/DatabaseSession.h"
+#include "core/monitor/StackName.h"
+#include "core/notify/NotifyOptions.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -17,7 +18,9 @@ namespace {
 using Key = OptionKey;
 
 const Key Keys[] = {
-    {"port", "PORT", "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, rfc2217://host:port)."},
+    {"port", "PORT",
+     "Serial port (/dev/ttyUSB0, a /dev/serial/by-id name) or network console (tcp://host:port, "
+     "rfc2217://host:port)."},
     {"interval", "SECONDS", "Seconds between polls (default 10)."},
     {"cell-interval", "MINUTES", "Minutes between cell sweeps (default 5, 0: none)."},
     {"health", "MINUTES", "Minutes between health rounds (pwrsys, stat N, soh N, one a poll; default 0: none)."},
@@ -30,6 +33,9 @@ const Key Keys[] = {
     {"discovery-prefix", "PREFIX", "Home Assistant discovery prefix (default homeassistant)."},
     {"export", "FOLDER", "Append the readings of every poll to a CSV day file in this folder."},
     {"state-dir", "FOLDER", "Folder of the database file, the waiting readings and the credential file."},
+    {"stack", "NAME", "The stack's id in the database and at the broker (default: the console's barcode)."},
+    {"keep-days", "DAYS",
+     "Delete the stack's readings, cells and alarms older than this (default: keep all)."},
 };
 
 // The logger's own keys and those of the parts it reads options for.
@@ -269,6 +275,19 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
         return failed(problem);
     if (const QString problem = AlarmLimitOptions::read(values, options.alarms); !problem.isEmpty())
         return failed(problem);
+    options.stack = values.value(QStringLiteral("stack"));
+    if (values.contains(QStringLiteral("keep-days"))) {
+        bool ok = false;
+        options.keepDays = values.value(QStringLiteral("keep-days")).toInt(&ok);
+        if (!ok || options.keepDays < 0 || options.keepDays > MaxKeepDays)
+            return failed(QStringLiteral("keep-days must be 0 (keep all) to %1, not %2")
+                              .arg(MaxKeepDays)
+                              .arg(quoted(values.value(QStringLiteral("keep-days")))));
+    }
+    if (values.contains(QStringLiteral("stack")) && !StackName::isValid(options.stack))
+        return failed(QStringLiteral("stack must be 1 to %1 letters, digits, '_' or '-', not %2")
+                          .arg(StackName::MaxLength)
+                          .arg(quoted(options.stack)));
     for (const auto& [key, flag] : {std::pair{QStringLiteral("once"), &options.once},
                                     std::pair{QStringLiteral("wake"), &options.wake}}) {
         const std::optional<bool> value = yesOrNo(values.value(key));

@@ -39,6 +39,9 @@ struct LoggerOptions
     QString exportDir;       // empty: no CSV day files
     NotifyOptions notify;
     AlarmOptions alarms; // the spread and the owner's limits
+    QString stack;           // empty: the console's barcode
+    int keepDays = 0;        // 0: every reading is kept
+    static constexpr int MaxKeepDays = 36500;
     bool once = false;
     // Wake the console at every opening, before asking it (ConsoleWakeUp);
     // without it a console silent since the opening is woken after its silence.

@@ -35,7 +35,7 @@ QString Alarm::kindName(AlarmKind kind)
 
 void Alarm::keepWithinWidths()
 {
-    for (QString* name : {&module, &cell, &subject})
+    for (QString* name : {&stack, &module, &cell, &subject})
         name->truncate(NameWidth);
     for (QString* text : {&what, &value})
         text->truncate(TextWidth);

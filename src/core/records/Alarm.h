@@ -25,6 +25,7 @@ struct Alarm
     static constexpr int TextWidth = 200;
 
     qint64 id = 0; // order of raising within the run; stored alarms keep theirs
+    QString stack; // the stack it concerns; empty where none is known
     AlarmKind kind = AlarmKind::ModuleState;
     QString module; // empty for the stack or the line
     QString cell;   // empty but for cell alarms

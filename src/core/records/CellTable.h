@@ -11,6 +11,8 @@
 struct CellTable
 {
     int module = CellReading::WholeString;
+    // The stack it came from; empty where none is known.
+    QString stack;
     // The console answered "Unknown command 'bat' ...": it has no cell table.
     bool commandUnknown = false;
     bool hasHeader = false;

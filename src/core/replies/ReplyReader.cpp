@@ -104,6 +104,7 @@ ReplyReading ReplyReader::read(const ConsoleReply& reply, const QString& stack, 
                    [&] { return HealthParser::cellHealth(lines, *sohModule); });
     } else if (const std::optional<int> module = CellTableParser::moduleOf(reply.command)) {
         CellTable table = CellTableParser::parse(lines, *module);
+        table.stack = stack;
         reading.warnings << table.warnings;
         if (table.commandUnknown) {
             reading.content = CommandUnknown{};

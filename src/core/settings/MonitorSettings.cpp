@@ -1,9 +1,10 @@
 #include "MonitorSettings.h"
 
-#include "core/console/CellSweepPlan.h"
-#include "core/console/Poller.h"
 #include "IniFile.h"
 #include "SettingsFormats.h"
+#include "core/console/CellSweepPlan.h"
+#include "core/console/Poller.h"
+#include "core/monitor/StackName.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ namespace {
 const QString PollKey = QStringLiteral("pollInterval");
 const QString ReconnectKey = QStringLiteral("reconnect");
 const QString CellKey = QStringLiteral("cellInterval");
+const QString StackKey = QStringLiteral("stack");
 } // namespace
 
 MonitorOptions MonitorSettings::read(const IniFile& ini)
@@ -24,6 +26,10 @@ MonitorOptions MonitorSettings::read(const IniFile& ini)
         options.reconnect = readOwnFlag(*text).value_or(false);
     if (const auto text = ini.read(Section, CellKey))
         options.cellInterval = std::clamp(readInteger(*text).value_or(0), 0, CellSweepPlan::MaxIntervalMin);
+    if (const auto text = ini.read(Section, StackKey)) {
+        const QString name = text->trimmed();
+        options.stack = StackName::isValid(name) ? name : QString();
+    }
     options.alarms = AlarmSettings::read(ini);
     return options;
 }
@@ -38,4 +44,6 @@ void MonitorSettings::write(IniFile& ini, const MonitorOptions& options)
     }
     if (!options.cellIntervalIsDefault() || ini.read(Section, CellKey))
         ini.write(Section, CellKey, QString::number(options.cellInterval));
+    if (!options.stack.isEmpty() || ini.read(Section, StackKey))
+        ini.write(Section, StackKey, options.stack);
 }

@@ -14,6 +14,9 @@ struct MonitorOptions
     // Minutes between cell sweeps; 0: none. A key of its own, written only
     // once it has been set.
     int cellInterval = 0;
+    // The stack id the readings are stored under; empty: the console's
+    // barcode once "info" has named it. A key of its own, written once set.
+    QString stack;
     // Kept in a section of their own.
     AlarmOptions alarms;
 

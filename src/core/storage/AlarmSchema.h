@@ -8,12 +8,27 @@
 
 // The columns of the table VAVAVURIR_ALARMS: one row per alarm, its cleared
 // time filled in when it clears.
-enum class AlarmColumn { Id, Raised, Cleared, Kind, Module, Cell, Subject, What, Value, Key };
+enum class AlarmColumn {
+    Id,
+    Raised,
+    Cleared,
+    Kind,
+    Module,
+    Cell,
+    Subject,
+    What,
+    Value,
+    Key,
+    Stack,
+    RaisedOffset,
+    ClearedOffset
+};
 
 // One column of a stored alarm and what each place calls it.
 struct AlarmColumnDef
 {
-    enum class Type { Identifier, DateTime, Text };
+    // Offset: a time's offset from UTC in minutes, made from the time.
+    enum class Type { Identifier, DateTime, Text, Offset };
 
     AlarmColumn column;
     Type type;

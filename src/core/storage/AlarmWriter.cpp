@@ -2,6 +2,7 @@
 
 #include "AlarmSchema.h"
 #include "DatabaseSession.h"
+#include "ReadingSchema.h"
 #include "ReadingWriter.h"
 
 #include <QSqlError>
@@ -22,13 +23,18 @@ AlarmWriter::AlarmWriter(QSqlDatabase db, const QString& what)
         if (def.type != AlarmColumnDef::Type::Identifier)
             columns << def.sqlName;
     }
-    const QString where = QStringLiteral(" WHERE %1 = ? AND %2 = ?").arg(name(AlarmColumn::Key), name(AlarmColumn::Raised));
-    if (!m_insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(AlarmSchema::Table, columns.join(QStringLiteral(", ")),
-                                   QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))) ||
+    const QString where =
+        QStringLiteral(" WHERE %1 = ? AND %2 = ? AND %3 = ?")
+            .arg(name(AlarmColumn::Stack), name(AlarmColumn::Key), name(AlarmColumn::Raised));
+    if (!m_insert.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(AlarmSchema::Table, columns.join(QStringLiteral(", ")),
+                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))) ||
         !m_seen.prepare(QStringLiteral("SELECT 1 FROM %1").arg(AlarmSchema::Table) + where) ||
-        !m_clear.prepare(QStringLiteral("UPDATE %1 SET %2 = ?").arg(AlarmSchema::Table, name(AlarmColumn::Cleared)) +
-                         where)) {
+        !m_clear.prepare(
+            QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?")
+                .arg(AlarmSchema::Table, name(AlarmColumn::Cleared), name(AlarmColumn::ClearedOffset)) +
+            where)) {
         const QSqlError error =
             m_insert.lastError().isValid() ? m_insert.lastError()
                                            : (m_seen.lastError().isValid() ? m_seen.lastError() : m_clear.lastError());
@@ -40,6 +46,7 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
 {
     const QVariant raised = ReadingWriter::boundTime(m_driver, alarm.raised);
     if (skipStored) {
+        m_seen.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Stack));
         m_seen.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
         m_seen.addBindValue(raised);
         if (!m_seen.exec())
@@ -63,6 +70,9 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
         case AlarmColumnDef::Type::Text:
             m_insert.addBindValue(AlarmSchema::text(alarm, def.column));
             break;
+        case AlarmColumnDef::Type::Offset:
+            m_insert.addBindValue(def.value(alarm));
+            break;
         }
     }
     if (!m_insert.exec())
@@ -74,6 +84,8 @@ bool AlarmWriter::raise(const Alarm& alarm, bool skipStored)
 void AlarmWriter::clear(const Alarm& alarm)
 {
     m_clear.addBindValue(ReadingWriter::boundTime(m_driver, alarm.cleared));
+    m_clear.addBindValue(ReadingSchema::offsetOf(alarm.cleared));
+    m_clear.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Stack));
     m_clear.addBindValue(AlarmSchema::text(alarm, AlarmColumn::Key));
     m_clear.addBindValue(ReadingWriter::boundTime(m_driver, alarm.raised));
     if (!m_clear.exec())

@@ -7,8 +7,8 @@
 
 // Writes alarms into VAVAVURIR_ALARMS inside a transaction its caller holds: a
 // row when raised, its cleared time when cleared. An alarm is found again by
-// its condition (its key) and the time it was raised, which no other alarm
-// shares.
+// its stack, its condition (its key) and the time it was raised, which no
+// other alarm shares.
 class AlarmWriter
 {
 public:

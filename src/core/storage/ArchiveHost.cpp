@@ -39,6 +39,8 @@ ArchiveHost::ArchiveHost(const QString& programDir, QObject* parent)
         emit loggedOnNow();
     });
     connect(m_worker, &ArchiveWorker::logonFailed, this, &ArchiveHost::logonFailed);
+    connect(m_worker, &ArchiveWorker::pruned, this, &ArchiveHost::pruned);
+    connect(m_worker, &ArchiveWorker::pruneFailed, this, &ArchiveHost::pruneFailed);
     m_state.waitingFile = m_waitingFile;
 }
 
@@ -200,6 +202,16 @@ void ArchiveHost::noteReadFailure(const QString& text)
         return;
     ArchiveWorker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, text] { worker->noteReadFailure(text); }, Qt::QueuedConnection);
+}
+
+void ArchiveHost::prune(int keepDays, const QString& stack)
+{
+    if (!m_worker || m_stopRequested)
+        return;
+    ensureStarted();
+    ArchiveWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, keepDays, stack] { worker->prune(keepDays, stack); }, Qt::QueuedConnection);
 }
 
 void ArchiveHost::requestStop()

@@ -75,6 +75,10 @@ public:
     bool retryNow();
     // A reader of the tables could not read them: said, and tried again.
     void noteReadFailure(const QString& text);
+    // On its own thread: `stack`'s rows older than `keepDays` days are pruned
+    // there, over the archive's connection, once logged on and then hourly
+    // (ReadingPruner). Again with another stack: that one's from now on.
+    void prune(int keepDays, const QString& stack);
 
     // As the archive last said it; readings handed over and not yet taken
     // count as waiting.
@@ -103,6 +107,8 @@ signals:
     void indexesBuilt();
     void loggedOnNow();
     void logonFailed(const QString& text, int retryMs);
+    void pruned(int rows, int keepDays);
+    void pruneFailed(const QString& text);
 
 private:
     void ensureStarted();

@@ -1,6 +1,7 @@
 #include "ArchiveWorker.h"
 
 #include "ReadingArchive.h"
+#include "ReadingPruner.h"
 #include "ground/RetryBackoff.h"
 
 #include <QThread>
@@ -55,6 +56,22 @@ void ArchiveWorker::tryLogOn()
     m_loggedOn = true;
     m_logonRetry->reset();
     emit loggedOn();
+    if (m_pruner)
+        m_pruner->start();
+}
+
+void ArchiveWorker::prune(int keepDays, const QString& stack)
+{
+    if (!m_archive || keepDays <= 0)
+        return;
+    if (!m_pruner) {
+        m_pruner = new ReadingPruner(keepDays, *m_session, this);
+        connect(m_pruner, &ReadingPruner::pruned, this, &ArchiveWorker::pruned);
+        connect(m_pruner, &ReadingPruner::failed, this, &ArchiveWorker::pruneFailed);
+    }
+    m_pruner->setStack(stack);
+    if (m_loggedOn)
+        m_pruner->start();
 }
 
 void ArchiveWorker::take()
@@ -93,6 +110,8 @@ void ArchiveWorker::finish()
             m_inbox.done();
         }
         m_account = m_archive->saveAtExit();
+        delete m_pruner;
+        m_pruner = nullptr;
         delete m_archive;
         m_archive = nullptr;
         // Closed on the thread that opened it.

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ReadingArchive;
+class ReadingPruner;
 class RetryBackoff;
 
 // The side of ArchiveHost on the archive's own thread: the session made and
@@ -37,6 +38,8 @@ public:
     void take();
     void retryNow();
     void noteReadFailure(const QString& text);
+    // Keeps `stack`'s rows `keepDays` days over this session, from the logon on.
+    void prune(int keepDays, const QString& stack);
     // The end: what the inbox holds goes into the waiting file, what waits in
     // memory is saved, the session closes and the thread ends.
     void finish();
@@ -51,6 +54,8 @@ signals:
     void loggedOn();
     // `retryMs`: when the next attempt comes.
     void logonFailed(const QString& text, int retryMs);
+    void pruned(int rows, int keepDays);
+    void pruneFailed(const QString& text);
 
 private:
     void tryLogOn();
@@ -60,6 +65,7 @@ private:
     // Children, so that they move to the thread with this object.
     ReadingArchive* m_archive;
     RetryBackoff* m_logonRetry;
+    ReadingPruner* m_pruner = nullptr;
     LogonValues m_logon;
     QString m_clientInfo;
     bool m_wantLogon = false;

@@ -1,6 +1,7 @@
 #include "CellHistory.h"
 
 #include "CellSchema.h"
+#include "ReadingSchema.h"
 #include "ReadingWriter.h"
 
 #include <QSqlError>
@@ -9,7 +10,7 @@
 namespace {
 // SQL with the names of the cell table in place of {table}, {module}, {cell},
 // {created} and {voltage}.
-QString withNames(const QString& sql)
+QString names(const QString& sql)
 {
     return QString(sql)
         .replace(QLatin1String("{table}"), CellSchema::Table)
@@ -46,6 +47,23 @@ QString placeholders(qsizetype count)
 
 CellHistory::CellHistory(DatabaseSession& session) : m_session(session) {}
 
+QString CellHistory::withNames(const QString& sql) const
+{
+    const QString stack = CellSchema::sqlName(CellColumn::Stack);
+    return names(sql)
+        .replace(QLatin1String("{onStack}"), m_stack ? stack + QStringLiteral(" = ? AND ") : QString())
+        .replace(QLatin1String("{whereStack}"),
+                 m_stack ? QStringLiteral(" WHERE %1 = ?").arg(stack) : QString());
+}
+
+QVariantList CellHistory::onStack(const QVariantList& values, int conditions) const
+{
+    QVariantList result;
+    for (int i = 0; m_stack && i < conditions; ++i)
+        result << ReadingSchema::stackValue(*m_stack);
+    return result + values;
+}
+
 bool CellHistory::ready()
 {
     if (!m_session.connected())
@@ -71,20 +89,65 @@ QList<int> CellHistory::modules()
     if (!ready())
         return {};
     // One index seek per module (a loose index scan).
-    return distinct("WITH RECURSIVE m(v) AS (SELECT MIN({module}) FROM {table} UNION ALL "
-                    "SELECT (SELECT MIN({module}) FROM {table} WHERE {module} > m.v) FROM m WHERE m.v IS NOT NULL) "
-                    "SELECT v FROM m",
-                    {});
+    return distinct("WITH RECURSIVE m(v) AS (SELECT MIN({module}) FROM {table}{whereStack} UNION ALL "
+                    "SELECT (SELECT MIN({module}) FROM {table} WHERE {onStack}{module} > m.v) FROM m "
+                    "WHERE m.v IS NOT NULL) SELECT v FROM m",
+                    onStack({}, 2));
 }
 
 QList<int> CellHistory::cells(int module)
 {
     if (!ready())
         return {};
-    return distinct("WITH RECURSIVE c(v) AS (SELECT MIN({cell}) FROM {table} WHERE {module} = ? UNION ALL "
-                    "SELECT (SELECT MIN({cell}) FROM {table} WHERE {module} = ? AND {cell} > c.v) "
-                    "FROM c WHERE c.v IS NOT NULL) SELECT v FROM c",
-                    {module, module});
+    return distinct(
+        "WITH RECURSIVE c(v) AS (SELECT MIN({cell}) FROM {table} WHERE {onStack}{module} = ? UNION ALL "
+        "SELECT (SELECT MIN({cell}) FROM {table} WHERE {onStack}{module} = ? AND {cell} > c.v) "
+        "FROM c WHERE c.v IS NOT NULL) SELECT v FROM c",
+        onStack({module}) + onStack({module}));
+}
+
+QList<CellReading> CellHistory::latestCells(int module, QDateTime* readAt)
+{
+    const QList<int> moduleCells = cells(module);
+    if (moduleCells.isEmpty())
+        return {};
+    // The time of its first cell's latest reading, one seek; then the cells of that table.
+    const HistorySql& d = HistorySql::of(m_dialect);
+    QSqlQuery last(m_session.database());
+    run(last,
+        withNames("SELECT %1 FROM {table} WHERE {onStack}{module} = ? AND {cell} = ?")
+            .arg(HistorySql::sql(d.msOf, names("MAX({created})"))),
+        onStack({module, moduleCells.first()}));
+    if (!last.next() || last.value(0).isNull())
+        return {};
+    *readAt = HistoryWindow::fromWallMs(last.value(0).toLongLong());
+    QStringList columns;
+    for (const CellColumnDef& def : CellSchema::columns()) {
+        if (def.setValue)
+            columns << def.sqlName;
+    }
+    QSqlQuery query(m_session.database());
+    run(query,
+        withNames("SELECT %1 FROM {table} WHERE {onStack}{module} = ? AND {cell} IN (%2) AND {created} = ? "
+                  "ORDER BY {cell}")
+            .arg(columns.join(QStringLiteral(", ")), placeholders(moduleCells.size())),
+        onStack(QVariantList{module} + [&] {
+            QVariantList values;
+            for (const int cell : moduleCells)
+                values << cell;
+            return values << ReadingWriter::boundTime(m_session.driverName(), *readAt);
+        }()));
+    QList<CellReading> result;
+    while (query.next()) {
+        CellReading cell;
+        int i = 0;
+        for (const CellColumnDef& def : CellSchema::columns()) {
+            if (def.setValue)
+                def.setValue(cell, query.value(i++));
+        }
+        result << cell;
+    }
+    return result;
 }
 
 HistoryWindow CellHistory::windowOf(int module, const QList<int>& cells, HistoryRange range,
@@ -94,7 +157,7 @@ HistoryWindow CellHistory::windowOf(int module, const QList<int>& cells, History
         return HistoryWindow::ending(now, range, columns);
     // Each its own seek: a statement with both, or over several cells, would read them all.
     const HistorySql& d = HistorySql::of(m_dialect);
-    const QString edge = withNames("SELECT %1 FROM {table} WHERE {module} = ? AND {cell} = ?");
+    const QString edge = withNames("SELECT %1 FROM {table} WHERE {onStack}{module} = ? AND {cell} = ?");
     qint64 first = 0;
     qint64 last = 0;
     bool found = false;
@@ -102,8 +165,8 @@ HistoryWindow CellHistory::windowOf(int module, const QList<int>& cells, History
         for (const bool earliest : {true, false}) {
             QSqlQuery query(m_session.database());
             run(query,
-                edge.arg(HistorySql::sql(d.msOf, withNames(earliest ? "MIN({created})" : "MAX({created})"))),
-                {module, cell});
+                edge.arg(HistorySql::sql(d.msOf, names(earliest ? "MIN({created})" : "MAX({created})"))),
+                onStack({module, cell}));
             if (!query.next() || query.value(0).isNull())
                 continue;
             const qint64 ms = query.value(0).toLongLong();
@@ -144,11 +207,11 @@ HistoryResult CellHistory::spread(int module, const HistoryWindow& window)
     const QString sql =
         withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, MAX(s) FROM "
                   "(SELECT {created} AS t, MAX({voltage}) - MIN({voltage}) AS s FROM {table} "
-                  "WHERE {module} = ? AND {cell} IN (%2) AND {created} >= ? AND {created} <= ? "
+                  "WHERE {onStack}{module} = ? AND {cell} IN (%2) AND {created} >= ? AND {created} <= ? "
                   "GROUP BY {created} HAVING COUNT(*) > 1) S GROUP BY col ORDER BY col")
             .arg(HistorySql::sql(d.msOf, QStringLiteral("S.t")), placeholders(moduleCells.size()));
     const QString driver = m_session.driverName();
-    QVariantList values{w.fromMs, w.columnMs(), module};
+    QVariantList values = QVariantList{w.fromMs, w.columnMs()} + onStack({module});
     for (const int cell : moduleCells)
         values << cell;
     values << ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs))
@@ -186,14 +249,15 @@ HistoryResult CellHistory::voltage(int module, int cell, const HistoryWindow& wi
     const QString sql =
         withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, "
                   "MIN({voltage}), MAX({voltage}) FROM {table} "
-                  "WHERE {module} = ? AND {cell} = ? AND {created} >= ? AND {created} <= ? "
+                  "WHERE {onStack}{module} = ? AND {cell} = ? AND {created} >= ? AND {created} <= ? "
                   "GROUP BY col ORDER BY col")
             .arg(HistorySql::sql(d.msOf, withNames("{created}")));
     const QString driver = m_session.driverName();
     QSqlQuery query(m_session.database());
     run(query, sql,
-        {w.fromMs, w.columnMs(), module, cell, ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs)),
-         ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs))});
+        QVariantList{w.fromMs, w.columnMs()} +
+            onStack({module, cell, ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs)),
+                     ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs))}));
     UnitHistory lowest{LowestSeries, {}};
     UnitHistory highest{HighestSeries, {}};
     ColumnTimes times(w);

@@ -26,9 +26,11 @@ const QList<CellColumnDef>& CellSchema::columns()
          [](R& r, const QVariant& v) { r.module = v.toInt(); }},
         {C::Cell, T::Number, "CELL", "cell", [](const R& r) { return QVariant(r.cell); },
          [](R& r, const QVariant& v) { r.cell = v.toInt(); }},
-        {C::VoltageMv, T::Number, "VOLTAGE_MV", "voltage_mv", [](const R& r) { return QVariant(r.voltageMv); },
+        {C::VoltageMv, T::Number, "VOLTAGE_MV", "voltage_mv",
+         [](const R& r) { return QVariant(r.voltageMv); },
          [](R& r, const QVariant& v) { r.voltageMv = v.toInt(); }},
-        {C::CurrentMa, T::Number, "CURRENT_MA", "current_ma", [](const R& r) { return optional(r.currentMa); },
+        {C::CurrentMa, T::Number, "CURRENT_MA", "current_ma",
+         [](const R& r) { return optional(r.currentMa); },
          [](R& r, const QVariant& v) { r.currentMa = intOf(v); }},
         {C::TemperatureMilliC, T::Number, "TEMPERATURE_MC", "temperature_mc",
          [](const R& r) { return optional(r.temperatureMilliC); },
@@ -48,6 +50,9 @@ const QList<CellColumnDef>& CellSchema::columns()
              const std::optional<int> flag = intOf(v);
              r.balancing = flag ? std::optional<bool>(*flag != 0) : std::nullopt;
          }},
+        // Of the whole table, as its time is.
+        {C::Stack, T::Stack, "STACK", "stack"},
+        {C::UtcOffset, T::Offset, "UTC_OFFSET", {}},
     };
     return list;
 }

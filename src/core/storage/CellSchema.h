@@ -18,14 +18,17 @@ enum class CellColumn {
     VoltageState,
     TemperatureState,
     ChargePercent,
-    Balancing
+    Balancing,
+    Stack,
+    UtcOffset
 };
 
 // One column of a cell reading and what each place calls it.
 struct CellColumnDef
 {
-    // Number: a whole number, NULL where the table had no value; Flag: 1 or 0.
-    enum class Type { DateTime, Number, Text, Flag };
+    // Number: a whole number, NULL where the table had no value; Flag: 1 or 0;
+    // Stack: the stack whose table it is; Offset: its time's offset from UTC in minutes.
+    enum class Type { DateTime, Number, Text, Flag, Stack, Offset };
 
     CellColumn column;
     Type type;
@@ -42,7 +45,7 @@ class CellSchema
 {
 public:
     static inline const QString Table = QStringLiteral("VAVAVURIR_CELLS");
-    static inline const QString HistoryIndex = QStringLiteral("VAVAVURIR_CELLS_CELL_IX");
+    static inline const QString HistoryIndex = QStringLiteral("VAVAVURIR_CELLS_STACK_CELL_IX");
     static constexpr int TextWidth = 41;
 
     static const QList<CellColumnDef>& columns();
@@ -57,4 +60,5 @@ struct CellTableRecord
 {
     QDateTime readAt;
     QList<CellReading> cells;
+    QString stack = {};
 };

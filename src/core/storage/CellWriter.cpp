@@ -1,6 +1,7 @@
 #include "CellWriter.h"
 
 #include "DatabaseSession.h"
+#include "ReadingSchema.h"
 #include "ReadingWriter.h"
 
 #include <QSqlError>
@@ -38,14 +39,16 @@ bool CellWriter::isStored(const CellTableRecord& table, const QVariant& time)
 {
     if (!m_seenPrepared) {
         // Along the history index: module, cell, time.
-        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?")
+        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %5 = ? AND %2 = ? AND %3 = ? AND %4 = ?")
                                 .arg(CellSchema::Table, CellSchema::sqlName(CellColumn::Module),
                                      CellSchema::sqlName(CellColumn::Cell),
-                                     CellSchema::sqlName(CellColumn::Created))))
+                                     CellSchema::sqlName(CellColumn::Created),
+                                     CellSchema::sqlName(CellColumn::Stack))))
             throw DatabaseError::of(m_what, m_seen.lastError());
         m_seenPrepared = true;
     }
     // A table goes in whole or not at all: its first cell tells.
+    m_seen.addBindValue(ReadingSchema::stackValue(table.stack));
     m_seen.addBindValue(table.cells.first().module);
     m_seen.addBindValue(table.cells.first().cell);
     m_seen.addBindValue(time);
@@ -70,8 +73,16 @@ bool CellWriter::write(const CellTableRecord& table, bool skipStored)
         QSqlQuery& query = insertOf(rows);
         for (qsizetype i = first; i < first + rows; ++i) {
             const CellReading cell = CellSchema::cut(table.cells[i]);
-            for (const CellColumnDef& def : CellSchema::columns())
-                query.addBindValue(def.value ? def.value(cell) : time);
+            for (const CellColumnDef& def : CellSchema::columns()) {
+                if (def.type == CellColumnDef::Type::DateTime)
+                    query.addBindValue(time);
+                else if (def.type == CellColumnDef::Type::Stack)
+                    query.addBindValue(ReadingSchema::stackValue(table.stack));
+                else if (def.type == CellColumnDef::Type::Offset)
+                    query.addBindValue(ReadingSchema::offsetOf(table.readAt));
+                else
+                    query.addBindValue(def.value(cell));
+            }
         }
         if (!query.exec())
             throw DatabaseError::of(m_what, query.lastError());

@@ -7,20 +7,11 @@
 #include <QSqlQuery>
 
 namespace {
-// SQL with the names of the readings table in place of {table}, {unit},
-// {created} and {coulomb}.
-QString withNames(const char* sql)
-{
-    return QString::fromLatin1(sql)
-        .replace(QLatin1String("{table}"), ReadingSchema::Table)
-        .replace(QLatin1String("{unit}"), ReadingSchema::sqlName(ReadingColumn::Unit))
-        .replace(QLatin1String("{created}"), ReadingSchema::sqlName(ReadingColumn::Created))
-        .replace(QLatin1String("{coulomb}"), ReadingSchema::sqlName(ReadingColumn::Coulomb));
-}
+const QLatin1String OnStack("{onStack}");
 
-// The units of the table, one index seek each (a loose index scan).
-const char* const UnitsCte = "units(unit) AS (SELECT MIN({unit}) FROM {table} UNION ALL "
-                             "SELECT (SELECT MIN({unit}) FROM {table} WHERE {unit} > units.unit) "
+// The units of the stack, one index seek each (a loose index scan).
+const char* const UnitsCte = "units(unit) AS (SELECT MIN({unit}) FROM {table} WHERE {onStack}1 = 1 UNION ALL "
+                             "SELECT (SELECT MIN({unit}) FROM {table} WHERE {onStack}{unit} > units.unit) "
                              "FROM units WHERE units.unit IS NOT NULL)";
 
 DatabaseError historyError(const QSqlError& error)
@@ -38,6 +29,34 @@ QString sql(const char* pattern, const QString& argument)
 } // namespace
 
 DatabaseHistory::DatabaseHistory(DatabaseSession& session) : m_session(session) {}
+
+QString DatabaseHistory::withNames(const char* sql) const
+{
+    return QString::fromLatin1(sql)
+        .replace(QLatin1String("{table}"), ReadingSchema::Table)
+        .replace(QLatin1String("{stack}"), ReadingSchema::StackColumn)
+        .replace(QLatin1String("{unit}"), ReadingSchema::sqlName(ReadingColumn::Unit))
+        .replace(QLatin1String("{created}"), ReadingSchema::sqlName(ReadingColumn::Created))
+        .replace(QLatin1String("{coulomb}"), ReadingSchema::sqlName(ReadingColumn::Coulomb));
+}
+
+QVariantList DatabaseHistory::values(const QString& sql, const QVariantList& given) const
+{
+    QVariantList result = given;
+    if (m_stack) {
+        for (qsizetype n = sql.count(OnStack); n > 0; --n)
+            result << ReadingSchema::stackValue(*m_stack);
+    }
+    return result;
+}
+
+namespace {
+QString conditions(QString sql, bool onStack)
+{
+    return sql.replace(OnStack,
+                       onStack ? ReadingSchema::StackColumn + QStringLiteral(" = ? AND ") : QString());
+}
+} // namespace
 
 DatabaseHistory::Dialect DatabaseHistory::dialect() const
 {
@@ -59,7 +78,7 @@ void DatabaseHistory::ensureIndex(Dialect kind) const
     if (query.next())
         return;
     // A table made by an earlier version of the scripts in sql/.
-    const QString indexed = withNames("{table} ({unit}, {created})");
+    const QString indexed = withNames("{table} ({stack}, {unit}, {created})");
     if (!query.exec(QStringLiteral("CREATE INDEX %1 ON %2").arg(IndexName, indexed)))
         throw DatabaseError(
             QStringLiteral("The history needs the index %1 on %2, which could not be made: %3")
@@ -100,13 +119,17 @@ bool DatabaseHistory::firstAndLast(Dialect kind, qint64* first, qint64* last) co
     const HistorySql& d = HistorySql::of(kind);
     QSqlQuery query(m_session.database());
     query.setForwardOnly(true);
-    const QString text = withNames("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
-                                   "(SELECT MIN({created}) FROM {table} WHERE {unit} = units.unit) AS F, "
-                                   "(SELECT MAX({created}) FROM {table} WHERE {unit} = units.unit) AS L "
-                                   "FROM units WHERE units.unit IS NOT NULL) S")
-                             .arg(withNames(UnitsCte), sql(d.msOf, QStringLiteral("MIN(F)")),
-                                  sql(d.msOf, QStringLiteral("MAX(L)")));
-    if (!query.exec(text))
+    const QString text =
+        withNames("WITH RECURSIVE %1 SELECT %2, %3 FROM (SELECT "
+                  "(SELECT MIN({created}) FROM {table} WHERE {onStack}{unit} = units.unit) AS F, "
+                  "(SELECT MAX({created}) FROM {table} WHERE {onStack}{unit} = units.unit) AS L "
+                  "FROM units WHERE units.unit IS NOT NULL) S")
+            .arg(withNames(UnitsCte), sql(d.msOf, QStringLiteral("MIN(F)")),
+                 sql(d.msOf, QStringLiteral("MAX(L)")));
+    query.prepare(conditions(text, m_stack.has_value()));
+    for (const QVariant& value : values(text))
+        query.addBindValue(value);
+    if (!query.exec())
         throw historyError(query.lastError());
     if (!query.next() || query.value(0).isNull() || query.value(1).isNull())
         return false;
@@ -129,7 +152,7 @@ QList<UnitHistory> DatabaseHistory::reduce(Dialect kind, const HistoryWindow& wi
             "cols(i) AS (SELECT 0 UNION ALL SELECT cols.i + 1 FROM cols, p WHERE cols.i + 1 < p.n), "
             "edges(i, lo, hi) AS (SELECT cols.i, %2, %3 FROM cols, p) "
             "SELECT units.unit, edges.i, "
-            "(SELECT %4 FROM {table} R WHERE R.{unit} = units.unit AND R.{created} >= edges.lo "
+            "(SELECT %4 FROM {table} R WHERE {onStack}R.{unit} = units.unit AND R.{created} >= edges.lo "
             "AND R.{created} < edges.hi AND %5 ORDER BY R.{created} DESC LIMIT 1) "
             "FROM units, edges WHERE units.unit IS NOT NULL ORDER BY units.unit, edges.i")
             .arg(withNames(UnitsCte), sql(d.timeOf, QStringLiteral("p.f + cols.i * p.w")),
@@ -155,10 +178,9 @@ QList<UnitHistory> DatabaseHistory::reduce(Dialect kind, const HistoryWindow& wi
     } end{db, local};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(text);
-    query.addBindValue(window.fromMs);
-    query.addBindValue(window.columnMs());
-    query.addBindValue(window.columns);
+    query.prepare(conditions(text, m_stack.has_value()));
+    for (const QVariant& value : values(text, {window.fromMs, window.columnMs(), window.columns}))
+        query.addBindValue(value);
     if (!query.exec())
         throw historyError(query.lastError());
     QList<UnitHistory> units;

@@ -4,6 +4,7 @@
 #include "ReadingWriter.h"
 #include "ground/DateTimeText.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -67,6 +68,7 @@ ReadingPageQuery DatabaseReadingStore::pageQuery() const
     query.dialect = ReadingPageQuery::Dialect::forDriver(m_session.driverName());
     query.order = m_order;
     query.sortHasNulls = m_sortHasNulls;
+    query.stack = m_stack;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         const QVariant value = it.key() == ReadingColumn::Created ? boundCreated(it.value()) : it.value();
         query.filters.append({it.key(), value});
@@ -102,6 +104,7 @@ QList<StoredReading> DatabaseReadingStore::readPage(const ReadingPageQuery& pq, 
                 break;
             }
         }
+        row.reading.stack = query.value(ReadingSchema::ColumnCount).toString();
         m_lastSortValue = query.value(sortPosition);
         m_lastId = row.id;
         rows.append(std::move(row));
@@ -145,6 +148,37 @@ void DatabaseReadingStore::forgetShownHanded()
         handed.shown = 0;
 }
 
+void DatabaseReadingStore::readStacks()
+{
+    const auto watched = m_session.watch(ReadLimitMs);
+    QSqlQuery query(m_session.database());
+    exec(query, pageQuery().stacks(StackLimit), QStringLiteral("Cannot read the stacks of VAVAVURIR"));
+    QStringList found;
+    while (query.next())
+        found << query.value(0).toString();
+    if (found == m_stacks)
+        return;
+    m_stacks = found;
+    emit stacksChanged();
+}
+
+void DatabaseReadingStore::setStack(const std::optional<QString>& stack)
+{
+    if (stack == m_stack)
+        return;
+    const std::optional<QString> before = m_stack;
+    m_stack = stack;
+    if (!isOpen())
+        return;
+    try {
+        openWith(readFirstPage());
+        m_refreshWhenStored = m_archive.state().waiting > 0;
+    } catch (...) {
+        m_stack = before;
+        throw;
+    }
+}
+
 void DatabaseReadingStore::open()
 {
     if (isOpen())
@@ -161,10 +195,12 @@ void DatabaseReadingStore::open()
     QList<StoredReading> rows;
     try {
         try {
+            readStacks();
             rows = readFirstPage();
         } catch (const DatabaseError&) {
             // The server may have restarted since the last statement: one new connection, then give up.
             reconnectReader();
+            readStacks();
             rows = readFirstPage();
         }
     } catch (...) {
@@ -257,6 +293,8 @@ QVariant DatabaseReadingStore::boundCreated(const QVariant& created) const
 
 bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
 {
+    if (m_stack && reading.reading.stack != *m_stack)
+        return false;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
         const QVariant v = valueOf(reading, it.key());
         if (it.key() == ReadingColumn::Created ? v.toDateTime() != it.value().toDateTime()
@@ -309,6 +347,11 @@ void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
         }
         return true;
     };
+    // Last: a listener may read the table again, these readings with it.
+    const auto noteStacks = qScopeGuard([this, newStack = isOpen() && noteStacksOf(readings)] {
+        if (newStack)
+            emit stacksChanged();
+    });
     if (!m_handed.isEmpty() && same(m_handed.first().readings)) {
         const Handed handed = m_handed.takeFirst();
         if (!isOpen() || handed.shown == 0)
@@ -339,6 +382,20 @@ void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
     prependRows(shown);
     for (qsizetype i = 0; i < readings.size(); ++i)
         emit readingAdded();
+}
+
+bool DatabaseReadingStore::noteStacksOf(const QList<StoredReading>& readings)
+{
+    bool grown = false;
+    for (const StoredReading& stored : readings) {
+        if (!m_stacks.contains(stored.reading.stack)) {
+            m_stacks.append(stored.reading.stack);
+            grown = true;
+        }
+    }
+    if (grown)
+        m_stacks.sort();
+    return grown;
 }
 
 void DatabaseReadingStore::onIndexesBuilt()

@@ -42,10 +42,20 @@ public:
 
     void open() override;
     void close() override;
+    DatabaseSession& session() const { return m_session; }
 
     // The order of the next open.
     void setOrder(const ReadingOrder& order) { m_order = order; }
     const ReadingOrder& order() const { return m_order; }
+
+    // Whose readings it reads: one stack's, along the indexes that begin with
+    // the stack, or (none) every stack's. An open store reads its first page again.
+    void setStack(const std::optional<QString>& stack);
+    const std::optional<QString>& stack() const { return m_stack; }
+    // The stacks the table holds, as read at the last open and grown by what
+    // was stored since; stacksChanged follows a change.
+    const QStringList& stacks() const { return m_stacks; }
+    static constexpr int StackLimit = 1000;
 
     static QStringList tableStatements(const QString& kind) { return ReadingArchive::tableStatements(kind); }
 
@@ -82,6 +92,7 @@ public:
 
 signals:
     void statusChanged(const QString& text);
+    void stacksChanged();
     // The indexes an older file lacked are built (or could not be), and the
     // order asked for meanwhile is read.
     void indexesBuilt();
@@ -103,6 +114,9 @@ private:
     // The first page in the current order and filter; throws with the driver's text.
     QList<StoredReading> readFirstPage();
     QList<StoredReading> readPage(const ReadingPageQuery& query, bool afterLast);
+    void readStacks();
+    // Adds the stacks of `readings` the list lacks; true when it grew.
+    bool noteStacksOf(const QList<StoredReading>& readings);
     QVariant boundCreated(const QVariant& created) const;
     bool matchesFilters(const StoredReading& reading) const;
     // What the archive kept: the identifiers of a reply shown before, or at
@@ -122,6 +136,8 @@ private:
     bool m_readerBroken = false;
     ReadingOrder m_order;
     std::optional<ReadingOrder> m_orderAfterIndexes;
+    std::optional<QString> m_stack;
+    QStringList m_stacks;
     QMap<ReadingColumn, QVariant> m_filters;
     // Where the last page ended.
     QVariant m_lastSortValue;

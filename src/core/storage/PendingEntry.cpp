@@ -14,9 +14,13 @@ const QString EventKey = QStringLiteral("event");
 const QString RaisedEvent = QStringLiteral("raised");
 const QString ClearedEvent = QStringLiteral("cleared");
 
+// With the offset from UTC it was read at ("+01:00"), so the true time
+// survives a change of zone or daylight saving while it waits. Lines of older
+// versions have none: their times are taken as local.
 QString timeText(const QDateTime& time)
 {
-    return time.toString(Qt::ISODateWithMs);
+    return time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs)
+                          : QString();
 }
 
 QDateTime timeOf(const QJsonValue& value)
@@ -35,6 +39,9 @@ QJsonArray encodeReadings(const QList<UnitRecord>& reply)
             else if (def.text)
                 o.insert(def.waitingKey, r.*def.text);
         }
+        // Lines of older versions have none: their readings keep an empty stack.
+        if (!r.stack.isEmpty())
+            o.insert(ReadingSchema::StackKey, r.stack);
         readings.append(o);
     }
     return readings;
@@ -52,6 +59,7 @@ bool decodeReadings(const QJsonArray& array, QList<UnitRecord>* reply)
             else if (def.text)
                 r.*def.text = o.value(def.waitingKey).toString();
         }
+        r.stack = o.value(ReadingSchema::StackKey).toString();
         if (!r.created.isValid())
             return false;
         reply->append(r);
@@ -73,12 +81,17 @@ QJsonObject encodeCells(const CellTableRecord& table)
         }
         cells.append(o);
     }
-    return {{CellSchema::column(CellColumn::Created).waitingKey, timeText(table.readAt)}, {"cells", cells}};
+    QJsonObject o{{CellSchema::column(CellColumn::Created).waitingKey, timeText(table.readAt)},
+                  {"cells", cells}};
+    if (!table.stack.isEmpty())
+        o.insert(CellSchema::column(CellColumn::Stack).waitingKey, table.stack);
+    return o;
 }
 
 bool decodeCells(const QJsonObject& o, CellTableRecord* table)
 {
     table->readAt = timeOf(o.value(CellSchema::column(CellColumn::Created).waitingKey));
+    table->stack = o.value(CellSchema::column(CellColumn::Stack).waitingKey).toString();
     table->cells.clear();
     // What storing needs: which cell, and its voltage.
     const QString needed[] = {CellSchema::column(CellColumn::Module).waitingKey,

@@ -67,6 +67,7 @@ void ReadingArchive::prepareTables()
     QSqlDatabase db = m_session.database();
     if (db.driverName() != QLatin1String("QSQLITE")) {
         // A server's tables come from its scripts: it serves once the table can be read.
+        ReadingTableScripts::upgradeServer(db);
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0")
                             .arg(ReadingSchema::sqlName(ReadingColumn::Id), ReadingSchema::Table)))
@@ -96,6 +97,14 @@ void ReadingArchive::prepareTables()
 
 void ReadingArchive::onIndexesBuilt(const QString& error)
 {
+    if (error.isEmpty()) {
+        try {
+            // The indexes they replace go now that they are there.
+            ReadingTableScripts::ensureSqlite(m_session.database());
+        } catch (const AppError& failure) {
+            noteFailure(failure.text());
+        }
+    }
     updateStatus(
         error.isEmpty()
             ? QStringLiteral("The indexes of %1 are built").arg(ReadingSchema::Table)
@@ -128,7 +137,7 @@ void ReadingArchive::appendReadings(const QList<UnitRecord>& readings)
 
 PendingEntry ReadingArchive::entryOf(const CellTable& table, const QDateTime& readAt)
 {
-    CellTableRecord record{readAt, {}};
+    CellTableRecord record{readAt, {}, table.stack.left(CellSchema::TextWidth)};
     for (const CellReading& cell : table.readings)
         record.cells.append(CellSchema::cut(cell));
     return PendingEntry::cellTable(record);
@@ -319,8 +328,10 @@ bool ReadingArchive::retryTurn()
             reconnect();
         if (m_pending.count(deadline) && !m_pending.isEmpty()) {
             if (!m_replayReady) {
-                // Stored before the table is first read: a new SQLite file has none yet.
+                // Stored before the table is first read: a new SQLite file has none yet,
+                // one of an older version lacks columns.
                 ReadingTableScripts::ensureSqliteTables(m_session.database());
+                ReadingTableScripts::upgradeServer(m_session.database());
                 m_replayReady = true;
             }
             const bool progressed = storeSlice(deadline);

@@ -17,6 +17,7 @@ ReadingPageQuery::Dialect ReadingPageQuery::Dialect::forDriver(const QString& dr
     d.rowValues = driverName == QLatin1String("QPSQL");
     d.nullsLargest = driverName == QLatin1String("QPSQL") || driverName == QLatin1String("QOCI");
     d.recursiveKeyword = driverName != QLatin1String("QOCI");
+    d.emptyText = driverName != QLatin1String("QOCI");
     return d;
 }
 
@@ -25,6 +26,9 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
 {
     Sql sql;
     QStringList where;
+    const QString onStack = stackCondition(sql.values);
+    if (!onStack.isEmpty())
+        where << onStack;
     for (const auto& [filtered, value] : filters) {
         const QString column = ReadingSchema::sqlName(filtered);
         if (value.isNull()) {
@@ -71,6 +75,7 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
     QStringList columns;
     for (const ReadingColumnDef& def : ReadingSchema::columns())
         columns << def.sqlName;
+    columns << ReadingSchema::StackColumn;
     sql.text = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                ReadingSchema::Table;
     if (!where.isEmpty())
@@ -81,27 +86,58 @@ ReadingPageQuery::Sql ReadingPageQuery::page(int limit, const QVariant& afterVal
     return sql;
 }
 
+QString ReadingPageQuery::stackCondition(QList<QVariant>& values) const
+{
+    if (!stack)
+        return QString();
+    // Oracle keeps an empty text as NULL.
+    if (stack->isEmpty() && !dialect.emptyText)
+        return ReadingSchema::StackColumn + QStringLiteral(" IS NULL");
+    values << ReadingSchema::stackValue(*stack);
+    return ReadingSchema::StackColumn + QStringLiteral(" = ?");
+}
+
 ReadingPageQuery::Sql ReadingPageQuery::nullProbe() const
 {
-    return {QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL")
-                    .arg(ReadingSchema::Table, ReadingSchema::sqlName(order.column)) +
-                limitText(dialect, 1),
-            {}};
+    Sql sql;
+    QString where = ReadingSchema::sqlName(order.column) + QStringLiteral(" IS NULL");
+    const QString onStack = stackCondition(sql.values);
+    if (!onStack.isEmpty())
+        where = onStack + QStringLiteral(" AND ") + where;
+    sql.text =
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ReadingSchema::Table, where) + limitText(dialect, 1);
+    return sql;
 }
 
 ReadingPageQuery::Sql ReadingPageQuery::distinctValues(ReadingColumn column, int limit,
                                                        bool newestFirst) const
 {
+    QList<QVariant> values;
+    const QString onStack = stackCondition(values);
+    return loose(ReadingSchema::sqlName(column), onStack, values, limit, newestFirst);
+}
+
+ReadingPageQuery::Sql ReadingPageQuery::stacks(int limit) const
+{
+    return loose(ReadingSchema::StackColumn, QString(), {}, limit, false);
+}
+
+ReadingPageQuery::Sql ReadingPageQuery::loose(const QString& column, const QString& condition,
+                                              const QList<QVariant>& values, int limit,
+                                              bool newestFirst) const
+{
     // One index probe per value (a loose index scan) rather than a walk
     // through every row: a million readings of sixteen units give sixteen probes.
     const QString pick = newestFirst ? QStringLiteral("MAX") : QStringLiteral("MIN");
     const QString beyond = newestFirst ? QStringLiteral("<") : QStringLiteral(">");
-    QString text = QStringLiteral("WITH %1V (X, N) AS (SELECT %2(%3), 1 FROM %6 UNION ALL "
-                                  "SELECT (SELECT %2(%3) FROM %6 WHERE %3 %4 V.X), N + 1 FROM V "
-                                  "WHERE V.X IS NOT NULL AND N < %5) SELECT X FROM V WHERE X IS NOT NULL")
-                       .arg(dialect.recursiveKeyword ? QStringLiteral("RECURSIVE ") : QString(), pick,
-                            ReadingSchema::sqlName(column), beyond)
-                       .arg(limit)
-                       .arg(ReadingSchema::Table);
-    return {text, {}};
+    const QString first = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    const QString next = condition.isEmpty() ? QString() : condition + QStringLiteral(" AND ");
+    QString text =
+        QStringLiteral("WITH %1V (X, N) AS (SELECT %2(%3), 1 FROM %6%7 UNION ALL "
+                       "SELECT (SELECT %2(%3) FROM %6 WHERE %8%3 %4 V.X), N + 1 FROM V "
+                       "WHERE V.X IS NOT NULL AND N < %5) SELECT X FROM V WHERE X IS NOT NULL")
+            .arg(dialect.recursiveKeyword ? QStringLiteral("RECURSIVE ") : QString(), pick, column, beyond)
+            .arg(limit)
+            .arg(ReadingSchema::Table, first, next);
+    return {text, values + values};
 }

@@ -94,6 +94,19 @@ const ReadingColumnDef& ReadingSchema::column(ReadingColumn column)
     return columns()[position(column)];
 }
 
+QStringList ReadingSchema::tableColumns()
+{
+    QStringList names;
+    for (const ReadingColumnDef& def : columns())
+        names << def.sqlName;
+    return names << StackColumn << OffsetColumn;
+}
+
+QVariant ReadingSchema::offsetOf(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time.offsetFromUtc() / 60) : QVariant(QMetaType(QMetaType::Int));
+}
+
 UnitRecord ReadingSchema::cut(const UnitRecord& reading, StoreKind store)
 {
     UnitRecord result = reading;
@@ -101,5 +114,6 @@ UnitRecord ReadingSchema::cut(const UnitRecord& reading, StoreKind store)
         if (def.text)
             (result.*def.text).truncate(def.width(store));
     }
+    result.stack.truncate(DatabaseTextWidth);
     return result;
 }

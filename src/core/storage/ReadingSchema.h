@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 // The columns of a reading, in the order every store, the grid, the CSV file
 // and the table VAVAVURIR keep them.
@@ -47,6 +49,13 @@ class ReadingSchema
 public:
     static inline const QString Table = QStringLiteral("VAVAVURIR");
     static constexpr int ColumnCount = 8;
+    // Beside the columns above, which the stores, grid and CSV file keep: whose
+    // reading it is. Empty in rows of older versions.
+    static inline const QString StackColumn = QStringLiteral("STACK");
+    static inline const QString StackKey = QStringLiteral("stack"); // in the waiting file
+    // The local time's offset from UTC in minutes, beside it; NULL in rows of
+    // older versions. The true time is CREATED less the offset.
+    static inline const QString OffsetColumn = QStringLiteral("UTC_OFFSET");
     static constexpr int MemoryTextWidth = 20;
     static constexpr int DatabaseTextWidth = 41;
 
@@ -55,6 +64,12 @@ public:
     static ReadingColumn at(int position) { return ReadingColumn(position); }
     static int position(ReadingColumn column) { return int(column); }
     static QString sqlName(ReadingColumn column) { return ReadingSchema::column(column).sqlName; }
+    // Every column of the table VAVAVURIR, in its order.
+    static QStringList tableColumns();
+    // A stack as the tables keep it: no stack is the empty text, never NULL.
+    static QString stackValue(const QString& stack) { return stack.isNull() ? QStringLiteral("") : stack; }
+    // A time's offset from UTC in minutes, as the tables keep it beside it; NULL for no time.
+    static QVariant offsetOf(const QDateTime& time);
     // The reading with its texts cut to what the store keeps.
     static UnitRecord cut(const UnitRecord& reading, StoreKind store);
 };

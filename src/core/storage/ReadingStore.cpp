@@ -137,6 +137,15 @@ void ReadingStore::setRowId(int row, const QVariant& id)
     emit dataChanged(at, at);
 }
 
+void ReadingStore::setShowsStack(bool shows)
+{
+    if (shows == m_showsStack)
+        return;
+    beginResetModel();
+    m_showsStack = shows;
+    endResetModel();
+}
+
 int ReadingStore::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -144,13 +153,17 @@ int ReadingStore::rowCount(const QModelIndex& parent) const
 
 int ReadingStore::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ReadingSchema::ColumnCount;
+    return parent.isValid() ? 0 : ReadingSchema::ColumnCount + (m_showsStack ? 1 : 0);
 }
 
 QVariant ReadingStore::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
+    if (index.column() == StackPosition)
+        return role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole
+                   ? QVariant(m_rows[index.row()].reading.stack)
+                   : QVariant();
     const ReadingColumn column = ReadingSchema::at(index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return valueText(index.row(), column);
@@ -165,6 +178,8 @@ QVariant ReadingStore::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
+    if (section == StackPosition && m_showsStack)
+        return StackTitle;
     if (section < 0 || section >= ReadingSchema::ColumnCount)
         return QVariant();
     return ReadingSchema::columns()[section].title(m_kind);

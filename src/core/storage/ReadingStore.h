@@ -43,6 +43,13 @@ public:
     // As the grid and the export show it.
     QString valueText(int row, ReadingColumn column) const;
 
+    // A column of the stack after the reading's columns, shown only while the
+    // table holds several stacks; views see a reset when it comes or goes.
+    void setShowsStack(bool shows);
+    bool showsStack() const { return m_showsStack; }
+    static constexpr int StackPosition = ReadingSchema::ColumnCount;
+    static inline const QString StackTitle = QStringLiteral("Stack");
+
     // Whether the store filters its rows itself (in the database) rather than
     // leaving it to the view.
     virtual bool filtersInStore() const { return false; }
@@ -82,4 +89,5 @@ private:
     QList<StoredReading> m_rows;
     bool m_open = false;
     bool m_resetting = false;
+    bool m_showsStack = false;
 };

@@ -23,6 +23,7 @@ QString ReadingWriter::insertText(int rows) const
         if (def.type != ReadingColumnDef::Type::Identifier)
             columns << def.sqlName;
     }
+    columns << ReadingSchema::StackColumn << ReadingSchema::OffsetColumn;
     const QString row = QLatin1Char('(') +
                         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
                         QLatin1Char(')');
@@ -39,6 +40,8 @@ void ReadingWriter::bind(QSqlQuery& query, const UnitRecord& reading)
         else if (def.type == ReadingColumnDef::Type::Text)
             query.addBindValue(reading.*def.text);
     }
+    query.addBindValue(ReadingSchema::stackValue(reading.stack));
+    query.addBindValue(ReadingSchema::offsetOf(reading.created));
 }
 
 QSqlQuery& ReadingWriter::insertOf(int rows)
@@ -70,22 +73,28 @@ void ReadingWriter::writeAll(const QList<UnitRecord>& readings)
 
 QVariant ReadingWriter::boundTime(const QString& driverName, const QVariant& time)
 {
-    if (driverName == QLatin1String("QSQLITE") && !time.isNull())
-        return time.toDateTime().toString(Qt::ISODateWithMs);
+    // The time as the site's clock showed it, whatever zone the server or the
+    // driver would convert a time to; its offset is kept beside it.
+    const bool asText = driverName == QLatin1String("QSQLITE") || driverName == QLatin1String("QPSQL");
+    if (asText && !time.isNull())
+        return time.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     return time;
 }
 
 bool ReadingWriter::isStored(const UnitRecord& reading, const QVariant& time)
 {
     if (!m_seenPrepared) {
-        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
+        // Along the history index: stack, unit, time.
+        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %4 = ? AND %3 = ? AND %2 = ?")
                                 .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
-                                     ReadingSchema::sqlName(ReadingColumn::Unit))))
+                                     ReadingSchema::sqlName(ReadingColumn::Unit),
+                                     ReadingSchema::StackColumn)))
             throw DatabaseError::of(m_what, m_seen.lastError());
         m_seenPrepared = true;
     }
-    m_seen.addBindValue(time);
+    m_seen.addBindValue(ReadingSchema::stackValue(reading.stack));
     m_seen.addBindValue(reading.unit);
+    m_seen.addBindValue(time);
     if (!m_seen.exec())
         throw DatabaseError::of(m_what, m_seen.lastError());
     const bool there = m_seen.next();

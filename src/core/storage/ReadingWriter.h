@@ -19,7 +19,7 @@ public:
 
     // One reply; the identifiers the database gave, one per reading (null
     // where the driver does not tell, or where the reading was there already).
-    // With `skipStored`, readings the table holds (same time and unit) are
+    // With `skipStored`, readings the table holds (same stack, unit and time) are
     // left out; `written` tells whether any was not.
     QList<QVariant> write(const QList<UnitRecord>& reply, bool skipStored = false, bool* written = nullptr);
 
@@ -27,8 +27,9 @@ public:
     // statement where the database takes that.
     void writeAll(const QList<UnitRecord>& readings);
 
-    // A reading's time as the driver keeps it: SQLite as ISO text, which sorts
-    // and compares as time does.
+    // A reading's time as the driver keeps it: the local time it was read at,
+    // as ISO text, which SQLite sorts and compares as time does and PostgreSQL
+    // takes as a TIMESTAMP without converting it to the server's zone.
     static QVariant boundTime(const QString& driverName, const QVariant& time);
 
 private:

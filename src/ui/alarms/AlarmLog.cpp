@@ -4,6 +4,8 @@
 
 void AlarmLog::add(const Alarm& alarm)
 {
+    if (m_stack && alarm.stack != *m_stack)
+        return;
     beginInsertRows(QModelIndex(), 0, 0);
     m_alarms.prepend(alarm);
     endInsertRows();
@@ -13,12 +15,21 @@ void AlarmLog::add(const Alarm& alarm)
 void AlarmLog::markCleared(const Alarm& alarm)
 {
     for (int row = 0; row < m_alarms.size(); ++row) {
-        if (m_alarms[row].id != alarm.id)
+        // Ids count within a run; alarms read from the database have the database's.
+        if (m_alarms[row].raised != alarm.raised || m_alarms[row].key() != alarm.key())
             continue;
         m_alarms[row].cleared = alarm.cleared;
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
         return;
     }
+}
+
+void AlarmLog::follow(const std::optional<QString>& stack, const QList<Alarm>& alarms)
+{
+    beginResetModel();
+    m_stack = stack;
+    m_alarms = alarms.mid(0, MaxEntries);
+    endResetModel();
 }
 
 void AlarmLog::dropOldest()

@@ -7,6 +7,15 @@
 
 #include <QTabWidget>
 
+void HistoryPageFeed::setStack(const QString& stack)
+{
+    if (m_database.stack() == stack)
+        return;
+    m_database.setStack(stack);
+    m_cells.setStack(stack);
+    m_page->readingsAdded();
+}
+
 HistoryPageFeed::HistoryPageFeed(QTabWidget* pages, const ReadingStoreSwitch& stores,
                                  DatabaseSession& database, const StackMonitor& monitor,
                                  const Environment& environment, QObject* parent)

@@ -26,6 +26,9 @@ public:
                     QObject* parent = nullptr);
 
     HistoryPage* page() const { return m_page; }
+    // Whose readings and cells the database's history shows.
+    void setStack(const QString& stack);
+    CellHistory& cells() { return m_cells; }
 
 private:
     RunHistory m_run;

@@ -64,6 +64,7 @@ void WindowSettings::readProgram()
     m_ui.pollIntervalBox->setValue(monitor.pollInterval);
     m_ui.reconnectBox->setChecked(monitor.reconnect);
     m_ui.cellIntervalBox->setValue(monitor.cellInterval);
+    m_stack = monitor.stack;
     setAlarmOptions(monitor.alarms);
 }
 
@@ -86,6 +87,7 @@ void WindowSettings::writeProgram()
     monitor.pollInterval = m_ui.pollIntervalBox->value();
     monitor.reconnect = m_ui.reconnectBox->isChecked();
     monitor.cellInterval = m_ui.cellIntervalBox->value();
+    monitor.stack = m_stack;
     monitor.alarms = m_alarms;
     SettingsStorage(m_environment.programDir()).saveProgram(options, monitor);
 }

@@ -56,6 +56,8 @@ public:
     void writeProgram();
     // Kept by Save with the program's options; the alarm page changes them.
     const AlarmOptions& alarmOptions() const { return m_alarms; }
+    // The stack id the settings name; empty when they name none.
+    const QString& stack() const { return m_stack; }
     void setAlarmOptions(const AlarmOptions& options);
     // Told of every change of the alarm options, those read by Load too.
     void onAlarmOptions(std::function<void(const AlarmOptions&)> handler) { m_onAlarmOptions = std::move(handler); }
@@ -76,5 +78,6 @@ private:
     SplitterPosition* m_bottom;
     QString Terminator;
     AlarmOptions m_alarms;
+    QString m_stack;
     std::function<void(const AlarmOptions&)> m_onAlarmOptions;
 };

@@ -223,19 +223,25 @@ QString BatteryGrid::defaultTitle(int column) const
 
 QString BatteryGrid::columnTitle(int column) const
 {
-    if (column < 0 || column >= ColumnCount)
-        return QString();
+    if (!isReadingColumn(column))
+        return m_store && column < m_store->columnCount()
+                   ? m_store->headerData(column, Qt::Horizontal).toString()
+                   : QString();
     return m_titles[column].isNull() ? defaultTitle(column) : m_titles[column];
 }
 
 void BatteryGrid::setColumnTitle(int column, const QString& title)
 {
+    if (!isReadingColumn(column))
+        return;
     m_titles[column] = title;
     horizontalHeader()->viewport()->update();
 }
 
 void BatteryGrid::setSortType(int column, SortType type)
 {
+    if (!isReadingColumn(column))
+        return;
     m_sort[column] = type;
     horizontalHeader()->viewport()->update();
 }

@@ -41,7 +41,9 @@ public:
 
     QString columnTitle(int column) const;
     void setColumnTitle(int column, const QString& title);
-    SortType sortType(int column) const { return m_sort[column]; }
+    // The stack's column, after the reading's, is never sorted by.
+    SortType sortType(int column) const { return isReadingColumn(column) ? m_sort[column] : SortType::None; }
+    static bool isReadingColumn(int column) { return column >= 0 && column < ColumnCount; }
     void setSortType(int column, SortType type);
 
     void copySelection() const;

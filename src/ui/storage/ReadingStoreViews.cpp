@@ -90,6 +90,8 @@ bool ReadingStoreViews::startupLogon()
 
 void ReadingStoreViews::sortByColumn(int column)
 {
+    if (!BatteryGrid::isReadingColumn(column))
+        return;
     const ReadingOrder order{ReadingSchema::at(column),
                              nextSortDirection(m_ui.batteryGrid->columnTitle(column))};
     m_stores.sortDatabaseBy(order);
