@@ -4,6 +4,7 @@
 #include "SimulatorProcess.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestPostgres.h"
 #include "TestWindow.h"
 #include "core/console/ComPort.h"
@@ -142,6 +143,8 @@ private slots:
     void cellTablesAndAlarmsGoToTheDatabaseWhileItIsActive();
     void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
     void aHangingDatabaseHoldsNeitherTheWindowNorItsPolls();
+    void aDamagedDatabaseFileIsNamedWithWhatToDo();
+    void theMemoryStoreForOneRunLeavesTheSettingsAlone();
 };
 
 void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
@@ -401,6 +404,42 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     run();
     QTRY_VERIFY_WITH_TIMEOUT(polls > read && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 20000);
     QCOMPARE(onServer(doubles), 0);
+}
+
+void TestStoreSwitch::aDamagedDatabaseFileIsNamedWithWhatToDo()
+{
+    Fixture f(true);
+    const QString file = f.environment.programDir() + "/readings.db";
+    writeFile(file, QByteArray(4096, 'x'));
+    try {
+        f.window->startupLogon();
+        QFAIL("a damaged file was used");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.text().startsWith("The database file " + file + " cannot be used: "), qPrintable(error.text()));
+        QVERIFY2(error.text().contains("start the viewer with --memory-store"), qPrintable(error.text()));
+    }
+    QVERIFY(!f.window->databaseStore().isOpen());
+}
+
+void TestStoreSwitch::theMemoryStoreForOneRunLeavesTheSettingsAlone()
+{
+    Fixture f(true);
+    f.window->useMemoryStoreForThisRun();
+    QVERIFY(!f.ui().useDatabaseBox->isChecked());
+    QVERIFY(!f.ui().useDatabaseBox->isEnabled()); // not for this run
+    QCOMPARE(f.window->activeStore(), static_cast<ReadingStore*>(&f.window->memoryStore()));
+    f.unitReply(row(1) + row(2));
+    QCOMPARE(f.window->memoryStore().rowCount(), 2);
+    QVERIFY(f.ui().exportButton->isEnabled());
+    QVERIFY(!QFile::exists(f.environment.programDir() + "/readings.db")); // never logged on
+    QCOMPARE(f.dialogs.dialogsShown, 0);
+    // Saved and loaded meanwhile: the settings file keeps its choice.
+    f.window->saveSettings();
+    f.window->loadSettings();
+    QVERIFY(!f.ui().useDatabaseBox->isChecked());
+    QVERIFY(readFile(f.environment.programDir() + "/QVLVAVAvurir.INI").contains("useOracleDatabase=1"));
+    f.restart();
+    QVERIFY(f.ui().useDatabaseBox->isChecked());
 }
 
 QTEST_MAIN(TestStoreSwitch)

@@ -3,6 +3,7 @@
 #include "SessionViews.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
+#include "core/program/CommandLine.h"
 #include "ground/Environment.h"
 #include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
@@ -262,6 +263,18 @@ void MainWindow::choosePort()
     PortSetupDialog dialog(comPort().settings(), this);
     if (m_dialogs.exec(dialog) == QDialog::Accepted)
         comPort().setSettings(dialog.settings());
+}
+
+bool MainWindow::startupLogon()
+{
+    try {
+        return m_storeViews->startupLogon();
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(error.text() +
+                            QStringLiteral("\n\nTo work without the database this time, start the viewer with --%1; "
+                                           "the settings stay as they are.")
+                                .arg(CommandLine::MemoryStoreOption));
+    }
 }
 
 void MainWindow::closeProgram()

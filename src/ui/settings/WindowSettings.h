@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ComPort;
 class ConsoleSession;
@@ -63,6 +64,11 @@ public:
     // The "QVLVavAvurir Settings" dialog; applied when the operator accepts it.
     void configure();
 
+    // The memory store for this run: "Use ORACLE DB" goes off and cannot be
+    // ticked; Save and Load keep the choice the settings file holds.
+    void holdMemoryStore();
+    bool memoryStoreHeld() const { return m_heldDatabaseChoice.has_value(); }
+
 private:
     Widgets m_ui;
     const Environment& m_environment;
@@ -76,4 +82,6 @@ private:
     QString Terminator;
     AlarmOptions m_alarms;
     std::function<void(const AlarmOptions&)> m_onAlarmOptions;
+    // The settings file's "Use ORACLE DB" while the memory store is held.
+    std::optional<bool> m_heldDatabaseChoice;
 };
