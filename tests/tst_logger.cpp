@@ -50,24 +50,23 @@ int sqliteReadings(const QString& file)
     return count;
 }
 
-// Readings stored more than once (same unit and time).
-int sqliteDoubles(const QString& file)
+// One number of a file a killed logger may have left in the middle of a
+// transaction: read with the right to roll its journal back.
+int sqliteNumber(const QString& file, const QString& sql)
 {
     int count = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-doubles");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-killed");
         db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=2000");
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED "
-                           "HAVING COUNT(*) > 1) D") &&
-                query.next())
+            if (query.exec(sql) && query.next())
                 count = query.value(0).toInt();
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase("tst-logger-doubles");
+    QSqlDatabase::removeDatabase("tst-logger-killed");
     return count;
 }
 
@@ -378,11 +377,12 @@ void TestLogger::killedWhileStoringABacklogStoresEachReadingOnce()
     for (; runs < 10 && QFileInfo::exists(state.filePath(PendingReadings::FileName)); ++runs) {
         LoggerProcess logger(arguments);
         // Each run goes on where the one before stopped: it stores more before it is killed.
-        QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(database) > stored, 30000);
+        const QString count = "SELECT COUNT(*) FROM VAVAVURIR";
+        QTRY_VERIFY_WITH_TIMEOUT(sqliteNumber(database, count) > stored, 30000);
         QTest::qWait(50 * runs);
         logger.signal(SIGKILL);
         QVERIFY(logger.waitForExit(5000));
-        const int now = sqliteReadings(database);
+        const int now = sqliteNumber(database, count);
         QVERIFY2(now > stored, qPrintable(logger.journal()));
         stored = now;
     }
@@ -392,17 +392,10 @@ void TestLogger::killedWhileStoringABacklogStoresEachReadingOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 60000);
     logger.signal(SIGTERM);
     QVERIFY(logger.waitForExit(15000));
-    QCOMPARE(sqliteDoubles(database), 0);
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-backlog");
-    {
-        db.setDatabaseName(database);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec("SELECT COUNT(*) FROM VAVAVURIR WHERE CREATED < '2001'") && query.next());
-        QCOMPARE(query.value(0).toInt(), replies * 4);
-    }
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("tst-logger-backlog");
+    QCOMPARE(sqliteNumber(database, "SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED "
+                                    "HAVING COUNT(*) > 1) D"),
+             0);
+    QCOMPARE(sqliteNumber(database, "SELECT COUNT(*) FROM VAVAVURIR WHERE CREATED < '2001'"), replies * 4);
 }
 
 void TestLogger::consoleBehindSer2Net_data()

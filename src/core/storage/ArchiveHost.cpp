@@ -224,8 +224,12 @@ ExitAccount ArchiveHost::stop(int waitMs)
         return m_account;
     }
     if (!m_thread->isRunning()) {
+        // Never started: nothing was handed, nothing waits.
+        m_stopRequested = true;
         m_stopped = true;
         m_open = false;
+        delete m_worker;
+        m_worker = nullptr;
         return m_account;
     }
     requestStop();
