@@ -310,8 +310,9 @@ void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
         QElapsedTimer ending;
         ending.start();
         logger.signal(SIGTERM);
-        // It ends while the database still hangs: the freeze lasts until after the wait.
-        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        // It ends while the database still hangs (the freeze lasts until after
+        // the wait), within the 5 s the service is given, and a margin for a busy machine.
+        QVERIFY2(logger.waitForExit(5000 + 2000), qPrintable(logger.journal()));
         qInfo("SIGTERM to exit while the database hangs: %lld ms", ending.elapsed());
         QCOMPARE(logger.exitCode(), 0);
         QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));

@@ -396,6 +396,7 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     closing.start();
     const ExitAccount account = f.window->stopArchive();
     qInfo("Window's archive stopped in %lld ms while the database hangs", closing.elapsed());
+    QVERIFY(closing.elapsed() < ArchiveHost::StopWaitMs + 1000); // it does not wait for the hung call
     QVERIFY(!account.abandoned);
     QCOMPARE(account.lost, 0);
     QVERIFY(account.waiting > 0);
