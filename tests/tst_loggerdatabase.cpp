@@ -384,8 +384,12 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
         // Never answering: all that while within the first logon, which the end cannot cut short.
         if (!answers)
             QVERIFY2(logger.lines().filter("cannot be used").isEmpty(), qPrintable(logger.journal()));
+        QElapsedTimer ending;
+        ending.start();
         logger.signal(SIGTERM);
-        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        QVERIFY2(logger.waitForExit(5000 + 2000), qPrintable(logger.journal()));
+        qInfo("SIGTERM to exit with the database %s: %lld ms", answers ? "refusing" : "never answering",
+              ending.elapsed());
         QCOMPARE(logger.exitCode(), 0);
         QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));
         const QRegularExpressionMatch m =
