@@ -32,16 +32,19 @@ QJsonObject json(const QByteArray& payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
-int sqliteReadings(const QString& file)
+// One number a query of the logger's SQLite file gives; -1 when it fails. A
+// file a killed logger left in the middle of a transaction is read with the
+// right to roll its journal back (`asWriter`).
+int sqliteNumber(const QString& file, const QString& sql, bool asWriter = true)
 {
     int count = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-count");
         db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+        db.setConnectOptions(asWriter ? "QSQLITE_BUSY_TIMEOUT=2000" : "QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM VAVAVURIR") && query.next())
+            if (query.exec(sql) && query.next())
                 count = query.value(0).toInt();
         }
         db.close();
@@ -50,24 +53,9 @@ int sqliteReadings(const QString& file)
     return count;
 }
 
-// One number of a file a killed logger may have left in the middle of a
-// transaction: read with the right to roll its journal back.
-int sqliteNumber(const QString& file, const QString& sql)
+int sqliteReadings(const QString& file)
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-killed");
-        db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=2000");
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                count = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-logger-killed");
-    return count;
+    return sqliteNumber(file, "SELECT COUNT(*) FROM VAVAVURIR", false);
 }
 
 #define REQUIRE_MOSQUITTO()                                                                                  \

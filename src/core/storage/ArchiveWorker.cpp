@@ -59,14 +59,10 @@ void ArchiveWorker::tryLogOn()
 
 void ArchiveWorker::take()
 {
+    // The archive is open from begin() to finish(): append() does not throw.
     PendingEntry entry;
     while (m_archive && m_inbox.next(&entry)) {
-        try {
-            m_archive->append(entry);
-        } catch (const AppError& error) {
-            // Not for a reply the archive takes; said rather than lost silently.
-            m_archive->noteLogonFailure(error.text());
-        }
+        m_archive->append(entry);
         m_inbox.done();
     }
 }

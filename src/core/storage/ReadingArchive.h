@@ -88,8 +88,6 @@ public:
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
     const QString& waitingFile() const { return m_pending.path(); }
-    // Whether anything waits; the file is looked at on first use.
-    bool hasWaiting() { return !m_pending.isEmpty(); }
     // What the back-off would do at its next turn: reconnect if needed and
     // store a slice of what waits; the next slices follow on a zero timer
     // until nothing waits. False while the database still refuses.
