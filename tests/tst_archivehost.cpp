@@ -1,7 +1,7 @@
-#include "FreezingProxy.h"
 #include "LoopStallMeter.h"
 #include "SmallFileSystem.h"
 #include "TestDatabase.h"
+#include "TestEntries.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "TestPostgres.h"
@@ -23,41 +23,10 @@
 // The reading archive on a thread of its own, as the programs run it, against
 // databases that refuse, hang and never answer.
 namespace {
-const QDateTime Start(QDate(2025, 3, 16), QTime(14, 5, 33, 250));
-
-QList<UnitRecord> reply(const QStringList& units, int msec)
-{
-    QList<UnitRecord> records;
-    for (const QString& unit : units)
-        records.append({unit, "49871", "Normal", "Normal", "87", "85", Start.addMSecs(msec)});
-    return records;
-}
-
-CellTable cells(int module, int count)
-{
-    CellTable table;
-    table.module = module;
-    for (int i = 0; i < count; ++i) {
-        CellReading cell;
-        cell.module = module;
-        cell.cell = i;
-        cell.voltageMv = 3300 + i;
-        table.readings.append(cell);
-    }
-    return table;
-}
-
-Alarm lowAlarm()
-{
-    Alarm alarm;
-    alarm.kind = AlarmKind::ModuleState;
-    alarm.module = "1";
-    alarm.subject = "Volt.St";
-    alarm.what = "Volt.St is Low";
-    alarm.value = "Low";
-    alarm.raised = Start;
-    return alarm;
-}
+using TestEntries::cells;
+using TestEntries::lowAlarm;
+using TestEntries::reply;
+using TestEntries::Start;
 
 // The test server's values, or those of an SQLite file in `programDir`.
 LogonValues logonOf(const QString& backend, const QString& address = QString())
@@ -196,16 +165,16 @@ void TestArchiveHost::aServerThatHangsIsTreatedLikeARefusedOne()
 {
     SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     TestEnvironment env;
-    FreezingProxy proxy(qEnvironmentVariable("QVL_TEST_PG_HOST"), quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
-    QVERIFY(proxy.port() != 0);
+    const auto proxy = TestPostgres::proxy();
+    QVERIFY(proxy->port() != 0);
     ArchiveHost host(env.programDir());
     QSignalSpy archived(&host, &ArchiveHost::readingsArchived);
-    host.logOn(logonOf("postgresql", proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"))), "tst");
+    host.logOn(logonOf("postgresql", TestPostgres::addressThrough(*proxy)), "tst");
     host.open();
     host.appendReadings(reply({"1"}, 1));
     QTRY_VERIFY(storedWithIdentifiers(archived, 1));
 
-    proxy.freeze();
+    proxy->freeze();
     LoopStallMeter meter;
     // Handed over at once, whatever the database does.
     for (int i = 2; i <= 4; ++i)
@@ -220,7 +189,7 @@ void TestArchiveHost::aServerThatHangsIsTreatedLikeARefusedOne()
     qInfo("The longest stall of the loop that hands the entries: %lld ms", meter.longestMs());
     QVERIFY2(meter.longestMs() < 1000, "the entries' thread waited on the database");
 
-    proxy.thaw();
+    proxy->thaw();
     QTRY_VERIFY_WITH_TIMEOUT(host.state().waiting == 0 && !host.state().storing,
                              3 * ArchiveWorker::LongestLogonRetryMs);
     QCOMPARE(stored(env.programDir(), "postgresql"),
@@ -232,15 +201,15 @@ void TestArchiveHost::stoppingWhileTheServerHangsKeepsWhatWaits()
 {
     SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     TestEnvironment env;
-    FreezingProxy proxy(qEnvironmentVariable("QVL_TEST_PG_HOST"), quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+    const auto proxy = TestPostgres::proxy();
     {
         ArchiveHost host(env.programDir());
         QSignalSpy archived(&host, &ArchiveHost::readingsArchived);
-        host.logOn(logonOf("postgresql", proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"))), "tst");
+        host.logOn(logonOf("postgresql", TestPostgres::addressThrough(*proxy)), "tst");
         host.open();
         host.appendReadings(reply({"1"}, 1));
         QTRY_VERIFY(storedWithIdentifiers(archived, 1));
-        proxy.freeze();
+        proxy->freeze();
         host.appendReadings(reply({"1", "2"}, 2)); // its transaction hangs
         QTest::qWait(200);
         host.appendReadings(reply({"1", "2"}, 3)); // handed, not yet taken
@@ -252,7 +221,7 @@ void TestArchiveHost::stoppingWhileTheServerHangsKeepsWhatWaits()
         QVERIFY2(account.text().contains("4 reading(s) wait for the database in"), qPrintable(account.text()));
     }
     QVERIFY(QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
-    proxy.thaw();
+    proxy->thaw();
     // The next start stores them, once each.
     ArchiveHost next(env.programDir());
     next.logOn(logonOf("postgresql"), "tst");
@@ -266,12 +235,11 @@ void TestArchiveHost::aLogonThatNeverAnswersIsLeftBehindWithWhatItWasHanded()
     SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     TestEnvironment env;
     // Accepts and never answers: libpq waits for its connect timeout, which nothing cuts.
-    auto proxy = std::make_unique<FreezingProxy>(qEnvironmentVariable("QVL_TEST_PG_HOST"),
-                                                 quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+    auto proxy = TestPostgres::proxy();
     proxy->freeze();
     auto* host = new ArchiveHost(env.programDir());
     host->open();
-    host->logOn(logonOf("postgresql", proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"))), "tst");
+    host->logOn(logonOf("postgresql", TestPostgres::addressThrough(*proxy)), "tst");
     QTRY_COMPARE(proxy->connections(), 1);
     host->appendReadings(reply({"1", "2"}, 1));
     host->appendReadings(reply({"3"}, 2));

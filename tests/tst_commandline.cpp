@@ -26,6 +26,9 @@ void TestCommandLine::parses_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("port");
     QTest::newRow("nothing") << QStringList{} << Outcome::Run << QString();
+    QTest::newRow("memory store") << QStringList{"--memory-store"} << Outcome::Run << QString();
+    QTest::newRow("memory store and port") << QStringList{"/dev/ttyUSB1", "--memory-store"} << Outcome::Run
+                                           << "/dev/ttyUSB1";
     QTest::newRow("port") << QStringList{"/dev/ttyUSB1"} << Outcome::Run << "/dev/ttyUSB1";
     QTest::newRow("stable name") << QStringList{"/dev/serial/by-id/usb-FTDI_A1-if00-port0"} << Outcome::Run
                                  << "/dev/serial/by-id/usb-FTDI_A1-if00-port0";
@@ -46,6 +49,7 @@ void TestCommandLine::parses()
     const CommandLine line(QStringList{"qvl-battery-viewer"} + arguments);
     QCOMPARE(line.outcome(), outcome);
     QCOMPARE(line.port(), port);
+    QCOMPARE(line.memoryStore(), arguments.contains("--memory-store"));
     if (outcome == Outcome::Run)
         QVERIFY(line.text().isEmpty());
     else

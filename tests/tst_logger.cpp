@@ -31,27 +31,6 @@ QJsonObject json(const QByteArray& payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
-// Readings stored more than once (same unit and time).
-int sqliteDoubles(const QString& file)
-{
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-doubles");
-        db.setDatabaseName(file);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED "
-                           "HAVING COUNT(*) > 1) D") &&
-                query.next())
-                count = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-logger-doubles");
-    return count;
-}
-
 #define REQUIRE_MOSQUITTO()                                                                                  \
     if (!MosquittoBroker::installed())                                                                       \
     SERVER_MISSING("mosquitto is not installed (scripts/install-deps.sh installs it)")
@@ -424,17 +403,10 @@ void TestLogger::killedWhileStoringABacklogStoresEachReadingOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 60000);
     logger.signal(SIGTERM);
     QVERIFY(logger.waitForExit(15000));
-    QCOMPARE(sqliteDoubles(database), 0);
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-logger-backlog");
-    {
-        db.setDatabaseName(database);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec("SELECT COUNT(*) FROM VAVAVURIR WHERE CREATED < '2001'") && query.next());
-        QCOMPARE(query.value(0).toInt(), replies * 4);
-    }
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("tst-logger-backlog");
+    QCOMPARE(sqliteNumber(database, "SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED "
+                                    "HAVING COUNT(*) > 1) D"),
+             0);
+    QCOMPARE(sqliteNumber(database, "SELECT COUNT(*) FROM VAVAVURIR WHERE CREATED < '2001'"), replies * 4);
 }
 
 void TestLogger::consoleBehindSer2Net_data()

@@ -1,4 +1,3 @@
-#include "FreezingProxy.h"
 #include "LoggerProcess.h"
 #include "SimulatorProcess.h"
 #include "SmallFileSystem.h"
@@ -28,21 +27,7 @@ const QString PassPhrase = "logger test pass phrase";
 
 int serverReadings()
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "tst-logger-count");
-        db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
-        db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
-        db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
-        if (db.open(TestPostgres::user(), TestPostgres::password())) {
-            QSqlQuery query(db);
-            if (query.exec("SELECT COUNT(*) FROM VAVAVURIR") && query.next())
-                count = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-logger-count");
-    return count;
+    return TestPostgres::number("SELECT COUNT(*) FROM VAVAVURIR");
 }
 
 // Distinct reading times: a reading stored twice or lost shows here.
@@ -99,12 +84,6 @@ void keepCredentials(const QString& stateDir, const QString& database = TestPost
         .write({database, TestPostgres::user(), CredentialCipher::DefaultPrefix, TestPostgres::password()});
 }
 
-// In front of the test server.
-std::unique_ptr<FreezingProxy> proxyToServer()
-{
-    return std::make_unique<FreezingProxy>(qEnvironmentVariable("QVL_TEST_PG_HOST"),
-                                           quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
-}
 
 // The number in "Counts: N poll(s) started" of the line at `index`; -1 without one.
 int pollsStarted(const QStringList& lines, int index)
@@ -130,6 +109,25 @@ int readingsReadAtExit(LoggerProcess& logger)
     const QRegularExpressionMatch m =
         QRegularExpression("(\\d+) reading\\(s\\) read").match(counts.isEmpty() ? QString() : counts.last());
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The next start of a logger whose earlier run (`arguments`, the database its
+// last) read `readBefore` readings, now with the test server's own address:
+// they are stored first, then its own, each once.
+void nextStartStoresEachOnce(QStringList arguments, const QString& stateDir, int readBefore,
+                             const QProcessEnvironment& environment = loggerEnvironment())
+{
+    keepCredentials(stateDir);
+    arguments.last() = TestPostgres::databaseValue();
+    LoggerProcess logger(arguments, environment);
+    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QDir(stateDir).filePath(PendingReadings::FileName)), 20000);
+    QTest::qWait(1500);
+    const int read = readingsReadAtExit(logger);
+    QVERIFY2(read > 0, qPrintable(logger.journal()));
+    QCOMPARE(serverReadings(), readBefore + read);
+    QString problem;
+    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
 }
 } // namespace
 
@@ -246,8 +244,8 @@ void TestLoggerDatabase::aDatabaseThatHangsHoldsNeitherPollsNorSignals()
 {
     SimulatorProcess simulator({"--units", "3"});
     QTemporaryDir state;
-    const auto proxy = proxyToServer();
-    const QString address = proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    const auto proxy = TestPostgres::proxy();
+    const QString address = TestPostgres::addressThrough(*proxy);
     keepCredentials(state.path(), address);
     LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                           "--database", address},
@@ -295,8 +293,8 @@ void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
 {
     SimulatorProcess simulator({"--units", "3"});
     QTemporaryDir state;
-    const auto proxy = proxyToServer();
-    const QString address = proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    const auto proxy = TestPostgres::proxy();
+    const QString address = TestPostgres::addressThrough(*proxy);
     keepCredentials(state.path(), address);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                                 "--database", address};
@@ -310,8 +308,9 @@ void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
         QElapsedTimer ending;
         ending.start();
         logger.signal(SIGTERM);
-        // It ends while the database still hangs: the freeze lasts until after the wait.
-        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        // It ends while the database still hangs (the freeze lasts until after
+        // the wait), within the 5 s the service is given, and a margin for a busy machine.
+        QVERIFY2(logger.waitForExit(5000 + 2000), qPrintable(logger.journal()));
         qInfo("SIGTERM to exit while the database hangs: %lld ms", ending.elapsed());
         QCOMPARE(logger.exitCode(), 0);
         QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));
@@ -323,18 +322,7 @@ void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
     }
     proxy->thaw();
     // The next start stores them first, then its own, once each.
-    keepCredentials(state.path());
-    QStringList direct = arguments;
-    direct.last() = TestPostgres::databaseValue();
-    LoggerProcess logger(direct, loggerEnvironment());
-    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 20000);
-    QTest::qWait(1500);
-    const int read = readingsReadAtExit(logger);
-    QVERIFY2(read > 0, qPrintable(logger.journal()));
-    QCOMPARE(serverReadings(), readFirstRun + read);
-    QString problem;
-    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
+    nextStartStoresEachOnce(arguments, state.path(), readFirstRun);
 }
 
 void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings_data()
@@ -353,10 +341,10 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
     TestPostgres::RestartGuard server;
     if (answers)
         QVERIFY(server.stop());
-    const auto proxy = proxyToServer();
+    const auto proxy = TestPostgres::proxy();
     proxy->freeze();
     const QString away =
-        answers ? TestPostgres::databaseValue() : proxy->postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+        answers ? TestPostgres::databaseValue() : TestPostgres::addressThrough(*proxy);
     keepCredentials(state.path(), away);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                                 "--database", away};
@@ -383,8 +371,12 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
         // Never answering: all that while within the first logon, which the end cannot cut short.
         if (!answers)
             QVERIFY2(logger.lines().filter("cannot be used").isEmpty(), qPrintable(logger.journal()));
+        QElapsedTimer ending;
+        ending.start();
         logger.signal(SIGTERM);
-        QVERIFY2(logger.waitForExit(15000), qPrintable(logger.journal()));
+        QVERIFY2(logger.waitForExit(5000 + 2000), qPrintable(logger.journal()));
+        qInfo("SIGTERM to exit with the database %s: %lld ms", answers ? "refusing" : "never answering",
+              ending.elapsed());
         QCOMPARE(logger.exitCode(), 0);
         QVERIFY2(logger.waitForLine("they are stored at the next start") >= 0, qPrintable(logger.journal()));
         const QRegularExpressionMatch m =
@@ -398,18 +390,7 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
     QCOMPARE(serverReadings(), 0);
 
     // With the database there: everything from before the first logon is stored, once each.
-    keepCredentials(state.path());
-    QStringList direct = arguments;
-    direct.last() = TestPostgres::databaseValue();
-    LoggerProcess logger(direct, loggerEnvironment());
-    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 20000);
-    QTest::qWait(1500);
-    const int read = readingsReadAtExit(logger);
-    QVERIFY2(read > 0, qPrintable(logger.journal()));
-    QCOMPARE(serverReadings(), readFirstRun + read);
-    QString problem;
-    QVERIFY2(everyPollOnceWithAllModules(3, &problem), qPrintable(problem));
+    nextStartStoresEachOnce(arguments, state.path(), readFirstRun);
 }
 
 void TestLoggerDatabase::whatWaitsOnlyInMemoryIsKeptAtTheEndOrSaidLost()
@@ -460,13 +441,7 @@ void TestLoggerDatabase::whatWaitsOnlyInMemoryIsKeptAtTheEndOrSaidLost()
     // With room and the server back, the next start stores what was kept elsewhere.
     QProcessEnvironment environment = loggerEnvironment();
     environment.insert("TMPDIR", elsewhere.path());
-    LoggerProcess logger(arguments, environment);
-    QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(disk.path() + "/" + PendingReadings::FileName), 20000);
-    QTest::qWait(1500);
-    const int read = readingsReadAtExit(logger);
-    QVERIFY2(read > 0, qPrintable(logger.journal()));
-    QCOMPARE(serverReadings(), keptFirstRun + read);
+    nextStartStoresEachOnce(arguments, disk.path(), keptFirstRun, environment);
     QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "TestEntries.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "core/records/Alarm.h"
@@ -16,41 +17,10 @@
 // The reading archive alone, as the logger uses it: no table model reads
 // what it writes.
 namespace {
-const QDateTime Start(QDate(2025, 3, 16), QTime(14, 5, 33, 250));
-
-QList<UnitRecord> reply(const QStringList& units, int msec, const QString& volt = "49871")
-{
-    QList<UnitRecord> records;
-    for (const QString& unit : units)
-        records.append({unit, volt, "Normal", "Normal", "87", "85", Start.addMSecs(msec)});
-    return records;
-}
-
-CellTable cells(int module, int count)
-{
-    CellTable table;
-    table.module = module;
-    for (int i = 0; i < count; ++i) {
-        CellReading cell;
-        cell.module = module;
-        cell.cell = i;
-        cell.voltageMv = 3300 + i;
-        table.readings.append(cell);
-    }
-    return table;
-}
-
-Alarm lowAlarm()
-{
-    Alarm alarm;
-    alarm.kind = AlarmKind::ModuleState;
-    alarm.module = "1";
-    alarm.subject = "Volt.St";
-    alarm.what = "Volt.St is Low";
-    alarm.value = "Low";
-    alarm.raised = Start;
-    return alarm;
-}
+using TestEntries::cells;
+using TestEntries::lowAlarm;
+using TestEntries::reply;
+using TestEntries::Start;
 
 // One number a query gives; -1 when it fails.
 int number(const DatabaseSession& session, const QString& sql)

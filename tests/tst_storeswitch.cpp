@@ -1,9 +1,9 @@
-#include "FreezingProxy.h"
 #include "LoopStallMeter.h"
 #include "PtyPair.h"
 #include "SimulatorProcess.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestPostgres.h"
 #include "TestWindow.h"
 #include "core/console/ComPort.h"
@@ -51,26 +51,6 @@ int rowsOf(const DatabaseModule& module, const QString& table)
 {
     QSqlQuery q(module.session.database());
     return q.exec("SELECT COUNT(*) FROM " + table) && q.next() ? q.value(0).toInt() : -1;
-}
-
-// One number the test server gives over a connection of the test's own.
-int onServer(const QString& sql)
-{
-    int value = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "tst-storeswitch-server");
-        db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
-        db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
-        db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
-        if (db.open(TestPostgres::user(), TestPostgres::password())) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                value = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst-storeswitch-server");
-    return value;
 }
 
 // The freeze's length; QVL_TEST_FREEZE_S makes it longer (the figures of a 60 s hang).
@@ -143,6 +123,8 @@ private slots:
     void whatIsStoredCarriesTheConnectedStack();
     void aWaitingFileThatCannotBeUsedIsSaidOnTheStatusLine();
     void aHangingDatabaseHoldsNeitherTheWindowNorItsPolls();
+    void aDamagedDatabaseFileIsNamedWithWhatToDo();
+    void theMemoryStoreForOneRunLeavesTheSettingsAlone();
 };
 
 void TestStoreSwitch::startupWithTheDatabaseShowsItNewestFirst()
@@ -340,12 +322,11 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
 {
     SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
     SimulatorProcess simulator({"--units", "2"});
-    FreezingProxy proxy(qEnvironmentVariable("QVL_TEST_PG_HOST"), quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+    const auto proxy = TestPostgres::proxy();
     Fixture f(true, false);
     const CredentialCipher cipher(CipherPassPhrase::load(f.environment));
     CredentialFile(f.environment.programDir() + "/VERADIVIVOVEDU.INI", cipher)
-        .write({proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB")), TestPostgres::user(), "ABCD",
-                TestPostgres::password()});
+        .write({TestPostgres::addressThrough(*proxy), TestPostgres::user(), "ABCD", TestPostgres::password()});
     int polls = 0;
     const auto run = [&] {
         f.restart();
@@ -362,10 +343,10 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     };
     const QString doubles = "SELECT COUNT(*) FROM (SELECT 1 FROM VAVAVURIR GROUP BY UNIT, CREATED HAVING COUNT(*) > 1) D";
     run();
-    QTRY_VERIFY_WITH_TIMEOUT(polls >= 2 && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(polls >= 2 && TestPostgres::number("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 15000);
     QTRY_VERIFY(!f.gridColumn(0).contains(QString())); // the grid has the identifiers
 
-    proxy.freeze();
+    proxy->freeze();
     LoopStallMeter meter;
     const int before = polls;
     QTest::qWait(freezeMs(ReadingArchive::CallLimitMs + 3000));
@@ -378,14 +359,14 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     QVERIFY(f.dialogs.messages.isEmpty());
 
     // Thawed: every reading is stored once.
-    proxy.thaw();
+    proxy->thaw();
     QTRY_VERIFY_WITH_TIMEOUT(f.window->databaseStore().waitingReadings() == 0 &&
-                                 onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls,
+                                 TestPostgres::number("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls,
                              3 * ReadingArchive::LongestRetryMs);
-    QCOMPARE(onServer(doubles), 0);
+    QCOMPARE(TestPostgres::number(doubles), 0);
 
     // Closed while it hangs: the window ends at once and keeps what waits.
-    proxy.freeze();
+    proxy->freeze();
     const int frozenAt = polls;
     QTRY_VERIFY_WITH_TIMEOUT(polls >= frozenAt + 2, 10000);
     f.window->disconnectPort();
@@ -394,14 +375,51 @@ void TestStoreSwitch::aHangingDatabaseHoldsNeitherTheWindowNorItsPolls()
     closing.start();
     const ExitAccount account = f.window->stopArchive();
     qInfo("Window's archive stopped in %lld ms while the database hangs", closing.elapsed());
+    QVERIFY(closing.elapsed() < ArchiveHost::StopWaitMs + 1000); // it does not wait for the hung call
     QVERIFY(!account.abandoned);
     QCOMPARE(account.lost, 0);
     QVERIFY(account.waiting > 0);
-    proxy.thaw();
+    proxy->thaw();
     // The next run stores them first, then its own, once each.
     run();
-    QTRY_VERIFY_WITH_TIMEOUT(polls > read && onServer("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 20000);
-    QCOMPARE(onServer(doubles), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(polls > read && TestPostgres::number("SELECT COUNT(*) FROM VAVAVURIR") == 2 * polls, 20000);
+    QCOMPARE(TestPostgres::number(doubles), 0);
+}
+
+void TestStoreSwitch::aDamagedDatabaseFileIsNamedWithWhatToDo()
+{
+    Fixture f(true);
+    const QString file = f.environment.programDir() + "/readings.db";
+    writeFile(file, QByteArray(4096, 'x'));
+    try {
+        f.window->startupLogon();
+        QFAIL("a damaged file was used");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.text().startsWith("The database file " + file + " cannot be used: "), qPrintable(error.text()));
+        QVERIFY2(error.text().contains("start the viewer with --memory-store"), qPrintable(error.text()));
+    }
+    QVERIFY(!f.window->databaseStore().isOpen());
+}
+
+void TestStoreSwitch::theMemoryStoreForOneRunLeavesTheSettingsAlone()
+{
+    Fixture f(true);
+    f.window->useMemoryStoreForThisRun();
+    QVERIFY(!f.ui().useDatabaseBox->isChecked());
+    QVERIFY(!f.ui().useDatabaseBox->isEnabled()); // not for this run
+    QCOMPARE(f.window->activeStore(), static_cast<ReadingStore*>(&f.window->memoryStore()));
+    f.unitReply(row(1) + row(2));
+    QCOMPARE(f.window->memoryStore().rowCount(), 2);
+    QVERIFY(f.ui().exportButton->isEnabled());
+    QVERIFY(!QFile::exists(f.environment.programDir() + "/readings.db")); // never logged on
+    QCOMPARE(f.dialogs.dialogsShown, 0);
+    // Saved and loaded meanwhile: the settings file keeps its choice.
+    f.window->saveSettings();
+    f.window->loadSettings();
+    QVERIFY(!f.ui().useDatabaseBox->isChecked());
+    QVERIFY(readFile(f.environment.programDir() + "/QVLVAVAvurir.INI").contains("useOracleDatabase=1"));
+    f.restart();
+    QVERIFY(f.ui().useDatabaseBox->isChecked());
 }
 
 void TestStoreSwitch::whatIsStoredCarriesTheConnectedStack()

@@ -6,6 +6,7 @@
 #include "core/records/CellTable.h"
 #include "core/storage/StoredAlarms.h"
 #include "ground/AppError.h"
+#include "core/program/CommandLine.h"
 #include "ground/Environment.h"
 #include "ui/cells/CellPage.h"
 #include "ui/console/ConsoleView.h"
@@ -345,6 +346,18 @@ void MainWindow::choosePort()
     if (m_dialogs.exec(dialog) == QDialog::Accepted) {
         comPort().setSettings(dialog.settings());
         updateStack();
+    }
+}
+
+bool MainWindow::startupLogon()
+{
+    try {
+        return m_storeViews->startupLogon();
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(error.text() +
+                            QStringLiteral("\n\nTo work without the database this time, start the viewer with --%1; "
+                                           "the settings stay as they are.")
+                                .arg(CommandLine::MemoryStoreOption));
     }
 }
 

@@ -95,8 +95,12 @@ public:
     // Whose readings the views show, as the operator picks it in the box "Stack".
     void chooseStack(const QString& stack);
     void useDatabaseClicked(bool checked) { m_storeViews->useDatabaseClicked(checked); }
-    // Start-up with "Use ORACLE DB" on: false when the program must end.
-    bool startupLogon() { return m_storeViews->startupLogon(); }
+    // Start-up with "Use ORACLE DB" on: false when the program must end. A
+    // database that cannot be used is an error that says what to do.
+    bool startupLogon();
+    // The command line asked for the memory store: the database stays unused
+    // this run, and the settings as they are.
+    void useMemoryStoreForThisRun() { m_settings->holdMemoryStore(); }
     // The end: the reading archive keeps what waits, within its bound.
     ExitAccount stopArchive() { return m_archive.stop(); }
     void sortByColumn(int column) { m_storeViews->sortByColumn(column); }

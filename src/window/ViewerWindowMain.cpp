@@ -43,6 +43,8 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
     }
     const ImageModule images;
     window.setImageModule(&images);
+    if (commandLine.memoryStore())
+        window.useMemoryStoreForThisRun();
     if (window.ui().useDatabaseBox->isChecked()) {
         // Without the database the program does not start; errors here end it too.
         try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FreezingProxy.h"
 #include "MissingServer.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseSession.h"
@@ -9,6 +10,8 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Ends the test unless `ready`: the PostgreSQL test server is there for it
 // and its tables could be made.
@@ -54,6 +57,38 @@ struct TestPostgres
         }
         QSqlDatabase::removeDatabase("qvl-test-admin");
         return ok;
+    }
+
+    // One number a query gives over a connection of the test's own; -1 when it fails.
+    static int number(const QString& sql)
+    {
+        int value = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "qvl-test-number");
+            db.setHostName(qEnvironmentVariable("QVL_TEST_PG_HOST"));
+            db.setPort(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT"));
+            db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
+            if (db.open(user(), password())) {
+                QSqlQuery q(db);
+                if (q.exec(sql) && q.next())
+                    value = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("qvl-test-number");
+        return value;
+    }
+
+    // A proxy in front of the server that freezes when told (a database that hangs).
+    static std::unique_ptr<FreezingProxy> proxy()
+    {
+        return std::make_unique<FreezingProxy>(qEnvironmentVariable("QVL_TEST_PG_HOST"),
+                                               quint16(qEnvironmentVariableIntValue("QVL_TEST_PG_PORT")));
+    }
+    // The database's address through `proxy`.
+    static QString addressThrough(const FreezingProxy& proxy)
+    {
+        return proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
     }
 
     // Logs `session` on to the server, keeping what its table holds.

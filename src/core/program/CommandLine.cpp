@@ -18,8 +18,12 @@ CommandLine::CommandLine(const QStringList& arguments)
                        "text console on a serial line."));
     const QCommandLineOption help(HelpNames, QStringLiteral("Displays help on commandline options."));
     const QCommandLineOption version(VersionNames, QStringLiteral("Displays version information."));
+    const QCommandLineOption memoryStore(
+        MemoryStoreOption, QStringLiteral("Keeps the readings in the memory store for this run, without the "
+                                          "database the settings choose; the settings stay as they are."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(memoryStore);
     parser.addPositionalArgument(
         QStringLiteral("port"),
         QStringLiteral("Serial port for this run instead of the saved one, such as /dev/ttyUSB0 or a name "
@@ -48,6 +52,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     }
     if (!positional.isEmpty())
         m_port = positional.first();
+    m_memoryStore = parser.isSet(memoryStore);
 }
 
 QString CommandLine::text() const

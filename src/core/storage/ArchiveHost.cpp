@@ -34,13 +34,6 @@ ArchiveHost::ArchiveHost(const QString& programDir, QObject* parent)
     m_worker = new ArchiveWorker(programDir, *m_inbox, *m_watchdog);
     m_worker->moveToThread(m_thread.get());
     follow(m_worker);
-    connect(m_worker, &ArchiveWorker::loggedOn, this, [this] {
-        m_loggedOn = true;
-        emit loggedOnNow();
-    });
-    connect(m_worker, &ArchiveWorker::logonFailed, this, &ArchiveHost::logonFailed);
-    connect(m_worker, &ArchiveWorker::pruned, this, &ArchiveHost::pruned);
-    connect(m_worker, &ArchiveWorker::pruneFailed, this, &ArchiveHost::pruneFailed);
     m_state.waitingFile = m_waitingFile;
 }
 
@@ -79,21 +72,28 @@ ArchiveHost::~ArchiveHost()
         stop();
 }
 
-void ArchiveHost::follow(QObject* source)
+void ArchiveHost::follow(ReadingArchive* archive)
 {
-    // The archive's signals and the worker's have the same names.
-    if (auto* archive = qobject_cast<ReadingArchive*>(source)) {
-        connect(archive, &ReadingArchive::stateChanged, this, &ArchiveHost::onState);
-        connect(archive, &ReadingArchive::readingsArchived, this, &ArchiveHost::readingsArchived);
-        connect(archive, &ReadingArchive::waitingStored, this, &ArchiveHost::waitingStored);
-        connect(archive, &ReadingArchive::indexesBuilt, this, &ArchiveHost::indexesBuilt);
-        return;
-    }
-    auto* worker = static_cast<ArchiveWorker*>(source);
+    connect(archive, &ReadingArchive::stateChanged, this, &ArchiveHost::onState);
+    connect(archive, &ReadingArchive::readingsArchived, this, &ArchiveHost::readingsArchived);
+    connect(archive, &ReadingArchive::waitingStored, this, &ArchiveHost::waitingStored);
+    connect(archive, &ReadingArchive::indexesBuilt, this, &ArchiveHost::indexesBuilt);
+}
+
+void ArchiveHost::follow(ArchiveWorker* worker)
+{
+    // Queued: the worker says it on its own thread.
     connect(worker, &ArchiveWorker::stateChanged, this, &ArchiveHost::onState);
     connect(worker, &ArchiveWorker::readingsArchived, this, &ArchiveHost::readingsArchived);
     connect(worker, &ArchiveWorker::waitingStored, this, &ArchiveHost::waitingStored);
     connect(worker, &ArchiveWorker::indexesBuilt, this, &ArchiveHost::indexesBuilt);
+    connect(worker, &ArchiveWorker::loggedOn, this, [this] {
+        m_loggedOn = true;
+        emit loggedOnNow();
+    });
+    connect(worker, &ArchiveWorker::logonFailed, this, &ArchiveHost::logonFailed);
+    connect(worker, &ArchiveWorker::pruned, this, &ArchiveHost::pruned);
+    connect(worker, &ArchiveWorker::pruneFailed, this, &ArchiveHost::pruneFailed);
 }
 
 void ArchiveHost::onState(const ArchiveState& state)
@@ -236,8 +236,12 @@ ExitAccount ArchiveHost::stop(int waitMs)
         return m_account;
     }
     if (!m_thread->isRunning()) {
+        // Never started: nothing was handed, nothing waits.
+        m_stopRequested = true;
         m_stopped = true;
         m_open = false;
+        delete m_worker;
+        m_worker = nullptr;
         return m_account;
     }
     requestStop();

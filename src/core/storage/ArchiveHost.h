@@ -112,7 +112,8 @@ signals:
 
 private:
     void ensureStarted();
-    void follow(QObject* source);
+    void follow(ReadingArchive* archive);
+    void follow(ArchiveWorker* worker);
     void onState(const ArchiveState& state);
     void hand(const PendingEntry& entry);
     ExitAccount leaveBehind();

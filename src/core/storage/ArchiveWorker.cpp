@@ -76,14 +76,10 @@ void ArchiveWorker::prune(int keepDays, const QString& stack)
 
 void ArchiveWorker::take()
 {
+    // The archive is open from begin() to finish(): append() does not throw.
     PendingEntry entry;
     while (m_archive && m_inbox.next(&entry)) {
-        try {
-            m_archive->append(entry);
-        } catch (const AppError& error) {
-            // Not for a reply the archive takes; said rather than lost silently.
-            m_archive->noteLogonFailure(error.text());
-        }
+        m_archive->append(entry);
         m_inbox.done();
     }
 }

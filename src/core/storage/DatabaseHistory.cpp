@@ -77,9 +77,16 @@ void DatabaseHistory::ensureIndex(Dialect kind) const
         throw historyError(query.lastError());
     if (query.next())
         return;
-    // A table made by an earlier version of the scripts in sql/.
+    // A table made by an earlier version of the scripts in sql/. Made once,
+    // it may take longer than the session's limit for a statement.
     const QString indexed = withNames("{table} ({stack}, {unit}, {created})");
-    if (!query.exec(QStringLiteral("CREATE INDEX %1 ON %2").arg(IndexName, indexed)))
+    const bool server = kind == Dialect::PostgreSQL;
+    if (server)
+        QSqlQuery(m_session.database()).exec(QStringLiteral("SET statement_timeout = 0"));
+    const bool made = query.exec(QStringLiteral("CREATE INDEX %1 ON %2").arg(IndexName, indexed));
+    if (server)
+        QSqlQuery(m_session.database()).exec(QStringLiteral("RESET statement_timeout"));
+    if (!made)
         throw DatabaseError(
             QStringLiteral("The history needs the index %1 on %2, which could not be made: %3")
                 .arg(IndexName, indexed, query.lastError().text().trimmed()));

@@ -5,6 +5,7 @@
 #include "ground/DateTimeText.h"
 
 #include <QScopeGuard>
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -186,14 +187,18 @@ void DatabaseReadingStore::open()
     if (m_archive.onOwnThread()) {
         if (!m_session.connected())
             throw DatabaseError(QStringLiteral("Not logged on"));
-        // A new file's tables, before they are read; the archive adds what else it lacks.
-        ReadingTableScripts::ensureSqliteTables(m_session.database());
+        try {
+            // A new file's tables, before they are read; the archive adds what else it lacks.
+            ReadingTableScripts::ensureSqliteTables(m_session.database());
+        } catch (const DatabaseError& error) {
+            throw DatabaseError(namedFailure(error.text()));
+        }
         m_archive.logOn(m_session.logonValues(), ClientInfo);
     }
-    // The archive stores what waits first and makes the tables of a new file.
-    m_archive.open();
     QList<StoredReading> rows;
     try {
+        // The archive stores what waits first and makes the tables of a new file.
+        m_archive.open();
         try {
             readStacks();
             rows = readFirstPage();
@@ -203,6 +208,9 @@ void DatabaseReadingStore::open()
             readStacks();
             rows = readFirstPage();
         }
+    } catch (const DatabaseError& error) {
+        m_archive.close();
+        throw DatabaseError(namedFailure(error.text()));
     } catch (...) {
         m_archive.close();
         throw;
@@ -210,6 +218,15 @@ void DatabaseReadingStore::open()
     openWith(std::move(rows));
     // On its own thread the archive has not looked at its file yet: what it stores is read again.
     m_refreshWhenStored = m_archive.onOwnThread() || m_archive.state().waiting > 0;
+}
+
+QString DatabaseReadingStore::namedFailure(const QString& text) const
+{
+    // An SQLite file is named, so that whoever reads it knows which one to repair or move away.
+    if (m_session.driverName() != QLatin1String("QSQLITE"))
+        return text;
+    return QStringLiteral("The database file %1 cannot be used: %2")
+        .arg(QDir::toNativeSeparators(m_session.database().databaseName()), text);
 }
 
 void DatabaseReadingStore::close()

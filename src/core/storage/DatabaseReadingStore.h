@@ -109,6 +109,8 @@ private:
     void followArchive();
     // After a failed read: a new connection for the reads.
     void reconnectReader();
+    // A failure to open, naming the SQLite file.
+    QString namedFailure(const QString& text) const;
     void forgetShownHanded();
     ReadingPageQuery pageQuery() const;
     // The first page in the current order and filter; throws with the driver's text.

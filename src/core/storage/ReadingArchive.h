@@ -37,9 +37,10 @@ public:
     static constexpr int SliceReplies = 4;
     // PostgreSQL commits the slices without waiting for the disk, and waits
     // once this often and at the last slice; only then do the replies stored
-    // leave the waiting file. A server that fails before loses no more than
-    // what the file still holds.
-    static constexpr int DurableEveryMs = 1000;
+    // leave the waiting file (and a progress line says so). A server that
+    // fails before loses no more than what the file still holds; a restart
+    // checks no more than this much storing again.
+    static constexpr int DurableEveryMs = 250;
     // An SQLite file with more readings than this that lacks indexes (made by an
     // older version) gets them built beside the window rather than before it.
     static constexpr qint64 BackgroundIndexRows = 100000;
@@ -87,8 +88,6 @@ public:
     // Readings written to the local file, waiting for the database.
     int waitingReadings() const { return m_pending.readingCount(); }
     const QString& waitingFile() const { return m_pending.path(); }
-    // Whether anything waits; the file is looked at on first use.
-    bool hasWaiting() { return !m_pending.isEmpty(); }
     // What the back-off would do at its next turn: reconnect if needed and
     // store a slice of what waits; the next slices follow on a zero timer
     // until nothing waits. False while the database still refuses.

@@ -8,7 +8,7 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
-ChartHistoryPlot::ChartHistoryPlot(QWidget* parent) : m_view(new QChartView(parent))
+ChartHistoryPlot::ChartHistoryPlot(QWidget* parent)
 {
     auto* chart = new QChart;
     chart->setBackgroundRoundness(0);
@@ -17,7 +17,8 @@ ChartHistoryPlot::ChartHistoryPlot(QWidget* parent) : m_view(new QChartView(pare
     chart->legend()->hide();
     chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
     chart->addAxis(new QValueAxis, Qt::AlignLeft);
-    m_view->setChart(chart);
+    // Made with its chart: setChart() would drop a default one without deleting it.
+    m_view = new QChartView(chart, parent);
     // Plain lines: with a point per pixel column they look the same and draw
     // several times faster.
     m_view->setRenderHint(QPainter::Antialiasing, false);

@@ -55,7 +55,10 @@ void WindowSettings::readProgram()
     const SettingsStorage storage(m_environment.programDir());
     const ProgramOptions options = storage.loadProgram();
     // A change of state runs the store switch right here, as a click would.
-    m_ui.useDatabaseBox->setChecked(options.useOracleDatabase);
+    if (m_heldDatabaseChoice)
+        m_heldDatabaseChoice = options.useOracleDatabase;
+    else
+        m_ui.useDatabaseBox->setChecked(options.useOracleDatabase);
     m_ui.autoExportBox->setChecked(options.autoExport);
     m_topVert->setPosition(options.topVertSplitter);
     m_bottom->setPosition(options.bottomSplitter);
@@ -78,7 +81,7 @@ void WindowSettings::save()
 void WindowSettings::writeProgram()
 {
     ProgramOptions options;
-    options.useOracleDatabase = m_ui.useDatabaseBox->isChecked();
+    options.useOracleDatabase = m_heldDatabaseChoice.value_or(m_ui.useDatabaseBox->isChecked());
     options.autoExport = m_ui.autoExportBox->isChecked();
     options.topVertSplitter = m_topVert->position();
     options.bottomSplitter = m_bottom->position();
@@ -90,6 +93,15 @@ void WindowSettings::writeProgram()
     monitor.stack = m_stack;
     monitor.alarms = m_alarms;
     SettingsStorage(m_environment.programDir()).saveProgram(options, monitor);
+}
+
+void WindowSettings::holdMemoryStore()
+{
+    if (!m_heldDatabaseChoice)
+        m_heldDatabaseChoice = m_ui.useDatabaseBox->isChecked();
+    m_ui.useDatabaseBox->setChecked(false);
+    m_ui.useDatabaseBox->setEnabled(false);
+    m_ui.useDatabaseBox->setToolTip(QStringLiteral("The memory store is used for this run; the settings are left as they are"));
 }
 
 void WindowSettings::configure()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ComPort;
 class ConsoleSession;
@@ -66,6 +67,11 @@ public:
     // Its wake button wakes the console at once, the dialog staying open.
     void configure();
 
+    // The memory store for this run: "Use ORACLE DB" goes off and cannot be
+    // ticked; Save and Load keep the choice the settings file holds.
+    void holdMemoryStore();
+    bool memoryStoreHeld() const { return m_heldDatabaseChoice.has_value(); }
+
 private:
     Widgets m_ui;
     const Environment& m_environment;
@@ -80,4 +86,6 @@ private:
     AlarmOptions m_alarms;
     QString m_stack;
     std::function<void(const AlarmOptions&)> m_onAlarmOptions;
+    // The settings file's "Use ORACLE DB" while the memory store is held.
+    std::optional<bool> m_heldDatabaseChoice;
 };
