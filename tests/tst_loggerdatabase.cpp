@@ -4,8 +4,6 @@
 #include "TestFiles.h"
 #include "TestPostgres.h"
 #include "core/storage/LeftoverFile.h"
-#include "core/storage/CredentialCipher.h"
-#include "core/storage/CredentialFile.h"
 #include "core/storage/PendingReadings.h"
 
 #include <QDir>
@@ -76,15 +74,6 @@ QProcessEnvironment loggerEnvironment()
     return environment;
 }
 
-// The credential file as the viewer leaves it after a logon.
-void keepCredentials(const QString& stateDir, const QString& database = TestPostgres::databaseValue())
-{
-    const CredentialCipher cipher(PassPhrase);
-    CredentialFile(QDir(stateDir).filePath(CredentialFile::FileName), cipher)
-        .write({database, TestPostgres::user(), CredentialCipher::DefaultPrefix, TestPostgres::password()});
-}
-
-
 // The number in "Counts: N poll(s) started" of the line at `index`; -1 without one.
 int pollsStarted(const QStringList& lines, int index)
 {
@@ -98,32 +87,19 @@ int freezeMs(int least)
     return std::max(least, qEnvironmentVariableIntValue("QVL_TEST_FREEZE_S") * 1000);
 }
 
-// Ends the logger as systemd does and reads its last count line, the one of the end:
-// "Counts: 12 poll(s) started, 11 answered; 44 reading(s) read, ..."
-int readingsReadAtExit(LoggerProcess& logger)
-{
-    logger.signal(SIGTERM);
-    if (!logger.waitForExit(15000) || logger.exitCode() != 0)
-        return -1;
-    const QStringList counts = logger.lines().filter("Counts:");
-    const QRegularExpressionMatch m =
-        QRegularExpression("(\\d+) reading\\(s\\) read").match(counts.isEmpty() ? QString() : counts.last());
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 // The next start of a logger whose earlier run (`arguments`, the database its
 // last) read `readBefore` readings, now with the test server's own address:
 // they are stored first, then its own, each once.
 void nextStartStoresEachOnce(QStringList arguments, const QString& stateDir, int readBefore,
                              const QProcessEnvironment& environment = loggerEnvironment())
 {
-    keepCredentials(stateDir);
+    TestPostgres::keepLoggerCredentials(stateDir, PassPhrase);
     arguments.last() = TestPostgres::databaseValue();
     LoggerProcess logger(arguments, environment);
     QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QDir(stateDir).filePath(PendingReadings::FileName)), 20000);
     QTest::qWait(1500);
-    const int read = readingsReadAtExit(logger);
+    const int read = logger.stopAndCountReadings();
     QVERIFY2(read > 0, qPrintable(logger.journal()));
     QCOMPARE(serverReadings(), readBefore + read);
     QString problem;
@@ -156,7 +132,7 @@ void TestLoggerDatabase::databaseRestartLosesNoReading()
 {
     SimulatorProcess simulator({"--units", "3"});
     QTemporaryDir state;
-    keepCredentials(state.path());
+    TestPostgres::keepLoggerCredentials(state.path(), PassPhrase);
     LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                           "--database", TestPostgres::databaseValue()},
                          loggerEnvironment());
@@ -174,7 +150,7 @@ void TestLoggerDatabase::databaseRestartLosesNoReading()
     // Back: what waited is stored, in order, once each, and the file goes.
     QVERIFY2(logger.waitForLine("stored in the database", waiting, 90000) >= 0, qPrintable(logger.journal()));
     QTest::qWait(2000);
-    const int read = readingsReadAtExit(logger);
+    const int read = int(logger.stopAndCountReadings());
     QVERIFY2(read > 0, qPrintable(logger.journal()));
     QCOMPARE(serverReadings(), read);
     QString problem;
@@ -187,7 +163,7 @@ void TestLoggerDatabase::sigtermKeepsWhatWaitsForTheNextStart()
 {
     SimulatorProcess simulator({"--units", "3"});
     QTemporaryDir state;
-    keepCredentials(state.path());
+    TestPostgres::keepLoggerCredentials(state.path(), PassPhrase);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                                 "--database", TestPostgres::databaseValue()};
     int readFirstRun = 0;
@@ -219,7 +195,7 @@ void TestLoggerDatabase::sigtermKeepsWhatWaitsForTheNextStart()
     QVERIFY2(logger.waitForLine("logged on") >= 0, qPrintable(logger.journal()));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(state.filePath(PendingReadings::FileName)), 20000);
     QTest::qWait(1500);
-    const int read = readingsReadAtExit(logger);
+    const int read = int(logger.stopAndCountReadings());
     QVERIFY2(read > 0, qPrintable(logger.journal()));
     QCOMPARE(serverReadings(), readFirstRun + read);
     QString problem;
@@ -246,7 +222,7 @@ void TestLoggerDatabase::aDatabaseThatHangsHoldsNeitherPollsNorSignals()
     QTemporaryDir state;
     const auto proxy = TestPostgres::proxy();
     const QString address = TestPostgres::addressThrough(*proxy);
-    keepCredentials(state.path(), address);
+    TestPostgres::keepLoggerCredentials(state.path(), PassPhrase, address);
     LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                           "--database", address},
                          loggerEnvironment());
@@ -282,7 +258,7 @@ void TestLoggerDatabase::aDatabaseThatHangsHoldsNeitherPollsNorSignals()
     // Thawed: every reading is stored once.
     proxy->thaw();
     QVERIFY2(logger.waitForLine("stored in the database", 0, 3 * 64000) >= 0, qPrintable(logger.journal()));
-    const int read = readingsReadAtExit(logger);
+    const int read = logger.stopAndCountReadings();
     QVERIFY2(read > 0, qPrintable(logger.journal()));
     QCOMPARE(serverReadings(), read);
     QString problem;
@@ -295,7 +271,7 @@ void TestLoggerDatabase::sigtermWhileTheDatabaseHangsEndsAndKeepsWhatWaits()
     QTemporaryDir state;
     const auto proxy = TestPostgres::proxy();
     const QString address = TestPostgres::addressThrough(*proxy);
-    keepCredentials(state.path(), address);
+    TestPostgres::keepLoggerCredentials(state.path(), PassPhrase, address);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                                 "--database", address};
     int readFirstRun = 0;
@@ -345,7 +321,7 @@ void TestLoggerDatabase::aStartWithTheDatabaseAwayPollsOnAndKeepsTheReadings()
     proxy->freeze();
     const QString away =
         answers ? TestPostgres::databaseValue() : TestPostgres::addressThrough(*proxy);
-    keepCredentials(state.path(), away);
+    TestPostgres::keepLoggerCredentials(state.path(), PassPhrase, away);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
                                 "--database", away};
     int readFirstRun = 0;
@@ -400,7 +376,7 @@ void TestLoggerDatabase::whatWaitsOnlyInMemoryIsKeptAtTheEndOrSaidLost()
         QSKIP(qPrintable(disk.skipReason()));
     SimulatorProcess simulator({"--units", "3"});
     QTemporaryDir elsewhere;
-    keepCredentials(disk.path());
+    TestPostgres::keepLoggerCredentials(disk.path(), PassPhrase);
     const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", disk.path(),
                                 "--database", TestPostgres::databaseValue()};
     int keptFirstRun = 0;

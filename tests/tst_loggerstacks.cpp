@@ -1,8 +1,6 @@
 #include "LoggerProcess.h"
 #include "SimulatorProcess.h"
 #include "TestPostgres.h"
-#include "core/storage/CredentialCipher.h"
-#include "core/storage/CredentialFile.h"
 #include "core/storage/ReadingArchive.h"
 
 #include <QDir>
@@ -35,25 +33,13 @@ QProcessEnvironment loggerEnvironment(const QString& zone)
     return environment;
 }
 
-// What one logger needs to log on to the test server, as the viewer leaves it.
-void keepServerCredentials(const QString& stateDir)
-{
-    const CredentialCipher cipher(PassPhrase);
-    CredentialFile(QDir(stateDir).filePath(CredentialFile::FileName), cipher)
-        .write({TestPostgres::databaseValue(), TestPostgres::user(), CredentialCipher::DefaultPrefix,
-                TestPostgres::password()});
-}
-
 // Ends the logger as systemd does; the readings it said it read, -1 when it
 // did not end well or readings still wait.
-int readingsReadAtExit(LoggerProcess& logger)
+qint64 readingsReadAtExit(LoggerProcess& logger)
 {
-    logger.signal(SIGTERM);
-    if (!logger.waitForExit(15000) || logger.exitCode() != 0)
-        return -1;
-    const QRegularExpressionMatch m = QRegularExpression("(\\d+) reading\\(s\\) read, (\\d+) waiting")
-                                          .match(logger.lines().filter("Counts:").value(0));
-    return m.hasMatch() && m.captured(2) == "0" ? m.captured(1).toInt() : -1;
+    qint64 waiting = -1;
+    const qint64 read = logger.stopAndCountReadings(&waiting);
+    return waiting == 0 ? read : -1;
 }
 
 // The rows of the readings table a query of `sql` gives, as texts joined by '|'.
@@ -123,8 +109,8 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
     QTemporaryDir stateA;
     QTemporaryDir stateB;
     if (backend == "postgresql") {
-        keepServerCredentials(stateA.path());
-        keepServerCredentials(stateB.path());
+        TestPostgres::keepLoggerCredentials(stateA.path(), PassPhrase);
+        TestPostgres::keepLoggerCredentials(stateB.path(), PassPhrase);
     }
     const QStringList common{"--interval", "1", "--database", database};
     // At sites in different zones.
@@ -148,8 +134,8 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
     // Some polls of each, written at the same time.
     QTRY_VERIFY_WITH_TIMEOUT(fewestOfAStack() >= 4 * Units, 30000);
 
-    const int readA = readingsReadAtExit(loggerA);
-    const int readB = readingsReadAtExit(loggerB);
+    const qint64 readA = readingsReadAtExit(loggerA);
+    const qint64 readB = readingsReadAtExit(loggerB);
     QVERIFY2(readA > 0, qPrintable(loggerA.journal()));
     QVERIFY2(readB > 0, qPrintable(loggerB.journal()));
     // Every reading read is stored once, under the stack that read it.
@@ -180,7 +166,7 @@ void TestLoggerStacks::twoStacksIntoOneDatabase()
         QCOMPARE(units.size(), Units);
         for (int i = 0; i < Units; ++i) {
             QCOMPARE(units[i].section('|', 0, 0), QString::number(i + 1));
-            QCOMPARE(units[i].section('|', 1).toInt() * Units, stack == "tower-b" ? readB : readA);
+            QCOMPARE(units[i].section('|', 1).toLongLong() * Units, stack == "tower-b" ? readB : readA);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "core/storage/AlarmSchema.h"
@@ -280,15 +281,10 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
     QFETCH(QString, kind);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (kind == "sqlite") {
-        session.LogonDatabase = "sqlite:readings.db";
-        session.connect();
-    } else {
-        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
-        TestPostgres::logOn(session);
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(kind, session));
+    if (kind != "sqlite")
         QVERIFY(QSqlQuery(session.database())
                     .exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE"));
-    }
     QSqlQuery q(session.database());
     for (const QString& statement : earlierScript(kind))
         QVERIFY2(q.exec(statement), qPrintable(statement + ": " + q.lastError().text()));
@@ -342,13 +338,7 @@ void TestReadingSchema::theViewGivesNumbersAndUnits()
     QFETCH(QString, kind);
     TestEnvironment env;
     DatabaseSession session(env.programDir());
-    if (kind == "sqlite") {
-        session.LogonDatabase = "sqlite:readings.db";
-        session.connect();
-    } else {
-        SKIP_WITHOUT_POSTGRES(TestPostgres::resetTable());
-        TestPostgres::logOn(session);
-    }
+    SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(kind, session));
     ReadingArchive archive(session);
     archive.open();
     const QDateTime at(QDate(2025, 3, 16), QTime(14, 5, 33, 250), Qt::OffsetFromUTC, 3600);

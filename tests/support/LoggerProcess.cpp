@@ -1,6 +1,7 @@
 #include "LoggerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -55,6 +56,23 @@ QStringList LoggerProcess::lines()
 {
     take();
     return m_lines;
+}
+
+qint64 LoggerProcess::stopAndCountReadings(qint64* waiting)
+{
+    signal(SIGTERM);
+    if (!waitForExit(20000) || exitCode() != 0)
+        return -1;
+    // The last count line is the one of the end; SIGUSR1 asks for earlier ones.
+    const QStringList counts = lines().filter(QStringLiteral("Counts:"));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) reading\\(s\\) read, (\\d+) waiting"))
+            .match(counts.isEmpty() ? QString() : counts.last());
+    if (!m.hasMatch())
+        return -1;
+    if (waiting)
+        *waiting = m.captured(2).toLongLong();
+    return m.captured(1).toLongLong();
 }
 
 int LoggerProcess::waitForLine(const QString& part, int from, int ms)

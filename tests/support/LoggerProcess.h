@@ -31,6 +31,10 @@ public:
     int waitForLine(const QString& part, int from = 0, int ms = 20000);
     // Everything on standard error, for failure messages.
     QString journal();
+    // Ends it as systemd does and reads its last line of counts ("Counts: ...
+    // 44 reading(s) read, 0 waiting for the database; ..."): the readings read,
+    // and in `waiting` those still waiting. -1 when it did not end well.
+    qint64 stopAndCountReadings(qint64* waiting = nullptr);
 
 private:
     void take();

@@ -2,9 +2,12 @@
 
 #include "FreezingProxy.h"
 #include "MissingServer.h"
+#include "core/storage/CredentialCipher.h"
+#include "core/storage/CredentialFile.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/DatabaseSession.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -89,6 +92,16 @@ struct TestPostgres
     static QString addressThrough(const FreezingProxy& proxy)
     {
         return proxy.postgresAddress(qEnvironmentVariable("QVL_TEST_PG_DB"));
+    }
+
+    // The credential file a logger in `stateDir` logs on to the server with, as
+    // the viewer leaves it; the cipher's pass phrase is `passPhrase`.
+    static void keepLoggerCredentials(const QString& stateDir, const QString& passPhrase,
+                                      const QString& database = databaseValue())
+    {
+        const CredentialCipher cipher(passPhrase);
+        CredentialFile(QDir(stateDir).filePath(CredentialFile::FileName), cipher)
+            .write({database, user(), CredentialCipher::DefaultPrefix, password()});
     }
 
     // Logs `session` on to the server, keeping what its table holds.

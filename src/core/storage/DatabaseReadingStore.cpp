@@ -163,21 +163,25 @@ void DatabaseReadingStore::readStacks()
     emit stacksChanged();
 }
 
-void DatabaseReadingStore::setStack(const std::optional<QString>& stack)
+template <typename T> void DatabaseReadingStore::readAgainWith(T& setting, const T& value)
 {
-    if (stack == m_stack)
-        return;
-    const std::optional<QString> before = m_stack;
-    m_stack = stack;
+    const T before = setting;
+    setting = value;
     if (!isOpen())
         return;
     try {
         openWith(readFirstPage());
         m_refreshWhenStored = m_archive.state().waiting > 0;
     } catch (...) {
-        m_stack = before;
+        setting = before;
         throw;
     }
+}
+
+void DatabaseReadingStore::setStack(const std::optional<QString>& stack)
+{
+    if (stack != m_stack)
+        readAgainWith(m_stack, stack);
 }
 
 void DatabaseReadingStore::open()
@@ -262,17 +266,7 @@ void DatabaseReadingStore::noteReadFailure(const QString& text)
 
 void DatabaseReadingStore::setFilters(const QMap<ReadingColumn, QVariant>& filters)
 {
-    const QMap<ReadingColumn, QVariant> before = m_filters;
-    m_filters = filters;
-    if (!isOpen())
-        return;
-    try {
-        openWith(readFirstPage());
-        m_refreshWhenStored = m_archive.state().waiting > 0;
-    } catch (...) {
-        m_filters = before;
-        throw;
-    }
+    readAgainWith(m_filters, filters);
 }
 
 QList<FilterValue> DatabaseReadingStore::distinctValues(ReadingColumn column, int limit) const

@@ -119,6 +119,9 @@ private:
     void readStacks();
     // Adds the stacks of `readings` the list lacks; true when it grew.
     bool noteStacksOf(const QList<StoredReading>& readings);
+    // Sets what the rows are chosen by and reads the first page again; a
+    // failure leaves the setting as it was.
+    template <typename T> void readAgainWith(T& setting, const T& value);
     QVariant boundCreated(const QVariant& created) const;
     bool matchesFilters(const StoredReading& reading) const;
     // What the archive kept: the identifiers of a reply shown before, or at

@@ -67,7 +67,11 @@ void ReadingArchive::prepareTables()
     QSqlDatabase db = m_session.database();
     if (db.driverName() != QLatin1String("QSQLITE")) {
         // A server's tables come from its scripts: it serves once the table can be read.
-        ReadingTableScripts::upgradeServer(db);
+        // Those of an older version are brought up to date once a run.
+        if (!m_serverUpgraded) {
+            ReadingTableScripts::upgradeServer(db);
+            m_serverUpgraded = true;
+        }
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0")
                             .arg(ReadingSchema::sqlName(ReadingColumn::Id), ReadingSchema::Table)))
@@ -331,7 +335,10 @@ bool ReadingArchive::retryTurn()
                 // Stored before the table is first read: a new SQLite file has none yet,
                 // one of an older version lacks columns.
                 ReadingTableScripts::ensureSqliteTables(m_session.database());
-                ReadingTableScripts::upgradeServer(m_session.database());
+                if (!m_serverUpgraded) {
+                    ReadingTableScripts::upgradeServer(m_session.database());
+                    m_serverUpgraded = true;
+                }
                 m_replayReady = true;
             }
             const bool progressed = storeSlice(deadline);

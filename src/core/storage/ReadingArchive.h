@@ -161,6 +161,8 @@ private:
     // Whether the replies at the head of the queue may be in the database already.
     bool m_checkStored = true;
     bool m_replayReady = false;
+    // A server's tables of an older version are brought up to date once a run.
+    bool m_serverUpgraded = false;
     // Kept for a whole replay: a statement prepared again for every slice is
     // planned again on every run by PostgreSQL, which costs more than the rows.
     std::optional<EntryWriter> m_replayWriter;
