@@ -11,7 +11,7 @@
 // (source scripts/postgres-test-server.sh; start_test_postgres); without it
 // the run uses a SQLite file and leaves that fault out.
 
-#include "ground/LocalTimeZone.h"
+#include "BenchSupport.h"
 #include "LoggerProcess.h"
 #include "MosquittoBroker.h"
 #include "MqttSubscriber.h"
@@ -19,6 +19,7 @@
 #include "TestPostgres.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
+#include "ground/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,29 +76,6 @@ Counts askCounts(LoggerProcess& logger)
     logger.signal(SIGUSR1);
     const int line = logger.waitForLine(QStringLiteral("Counts:"), from, 10000);
     return line < 0 ? Counts() : parseCounts(logger.lines().at(line));
-}
-
-qint64 rssKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// User and system time of the process, in clock ticks.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
 void pause(int ms)
@@ -207,11 +185,11 @@ void cpuRun(int seconds)
     logger.waitForLine("MQTT connected to");
     pause(15000);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    const qint64 before = cpuTicks(logger.pid());
+    const qint64 before = processCpuTicks(logger.pid());
     QElapsedTimer clock;
     clock.start();
     pause(seconds * 1000);
-    const qint64 used = cpuTicks(logger.pid()) - before;
+    const qint64 used = processCpuTicks(logger.pid()) - before;
     const double share = 100.0 * double(used) / double(ticksPerSecond) / (double(clock.elapsed()) / 1000.0);
     const Counts counts = askCounts(logger);
     say(QStringLiteral("CPU at a 10 s interval: %1 % of one core over %2 s (%3 polls answered of %4)")
@@ -283,7 +261,7 @@ int main(int argc, char* argv[])
         while (clock.elapsed() < qint64(minute) * 60000) {
             pause(500);
             if (rssAt5 < 0 && clock.elapsed() >= 5 * 60000)
-                rssAt5 = rssKiB(logger.pid());
+                rssAt5 = processMemoryKiB(logger.pid());
             if (!logger.isRunning())
                 return false;
         }
@@ -332,7 +310,7 @@ int main(int argc, char* argv[])
         say(QStringLiteral("minute %1: %2").arg(minute).arg(fault));
     }
     untilMinute(minutes);
-    const qint64 rssEnd = rssKiB(logger.pid());
+    const qint64 rssEnd = processMemoryKiB(logger.pid());
     const bool survived = logger.isRunning();
     logger.signal(SIGTERM);
     logger.waitForExit(20000);

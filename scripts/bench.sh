@@ -7,7 +7,7 @@
 #   bash scripts/bench.sh [--quick] [BENCHMARK...]
 #
 # --quick: smaller counts (a tenth of the polls, fewer rows and seconds), for a
-# look in a few minutes; the full run takes about an hour on two cores.
+# look in a few minutes; the full run takes about an hour and a half on two cores.
 # BENCHMARK: run only these (names as in bench/, e.g. bench_unitwindow).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,6 +73,7 @@ if [ "$quick" -eq 1 ]; then
     polls=10000
     rounds=10
     readerpolls=10
+    fleet=(2 20 1000000)
 else
     rows=(100000 1000000)
     pending=10000
@@ -81,6 +82,8 @@ else
     polls=100000
     rounds=20
     readerpolls=30
+    # Ten minutes of 100 loggers, then a table of 10 million readings (about 8 GB).
+    fleet=(10 100 10000000)
 fi
 
 run bench_replyassembly
@@ -105,6 +108,7 @@ run bench_pollmemory "$polls"
 launcher=(xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --)
 run bench_screenreader "$readerpolls"
 launcher=()
+run bench_fleet "${fleet[@]}"
 
 echo
 awk -F'|' '

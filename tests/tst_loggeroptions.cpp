@@ -204,7 +204,7 @@ void TestLoggerOptions::refusals_data()
     QTest::newRow("stack with a blank") << QStringList{"--port", "p", "--stack", "tower 2"} << QByteArray()
                                         << "stack must be 1 to 41 letters";
     QTest::newRow("keep-days text") << QStringList{"--port", "p", "--keep-days", "a year"} << QByteArray()
-                                    << "keep-days must be 0 (keep all) to 36500";
+                                    << "keep-days must be 0 to 36500 days";
     QTest::newRow("stack too long") << QStringList{}
                                     << QByteArray("port=p\nstack = " + QByteArray(42, 'x') + "\n")
                                     << "stack must be 1 to 41 letters";

@@ -240,17 +240,12 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     };
     for (const QString& problem :
          {readNumber(QStringLiteral("interval"), 1, MaxIntervalS, "seconds", options.intervalS),
-          readNumber(QStringLiteral("health"), 0, MaxHealthMin, "minutes", options.healthMin)}) {
+          readNumber(QStringLiteral("health"), 0, MaxHealthMin, "minutes", options.healthMin),
+          readNumber(QStringLiteral("cell-interval"), 0, CellSweepPlan::MaxIntervalMin, "minutes",
+                     options.cellIntervalMin),
+          readNumber(QStringLiteral("keep-days"), 0, MaxKeepDays, "days", options.keepDays)}) {
         if (!problem.isEmpty())
             return failed(problem);
-    }
-    if (values.contains(QStringLiteral("cell-interval"))) {
-        bool ok = false;
-        options.cellIntervalMin = values.value(QStringLiteral("cell-interval")).toInt(&ok);
-        if (!ok || options.cellIntervalMin < 0 || options.cellIntervalMin > CellSweepPlan::MaxIntervalMin)
-            return failed(QStringLiteral("cell-interval must be 0 to %1 minutes, not %2")
-                              .arg(CellSweepPlan::MaxIntervalMin)
-                              .arg(quoted(values.value(QStringLiteral("cell-interval")))));
     }
     options.database = values.value(QStringLiteral("database"), QStringLiteral("sqlite:readings.db"));
     // Neither refusal quotes the value: a connect string may hold a password.
@@ -276,14 +271,6 @@ LoggerOptions LoggerOptions::parse(const QStringList& arguments, const QMap<QStr
     if (const QString problem = AlarmLimitOptions::read(values, options.alarms); !problem.isEmpty())
         return failed(problem);
     options.stack = values.value(QStringLiteral("stack"));
-    if (values.contains(QStringLiteral("keep-days"))) {
-        bool ok = false;
-        options.keepDays = values.value(QStringLiteral("keep-days")).toInt(&ok);
-        if (!ok || options.keepDays < 0 || options.keepDays > MaxKeepDays)
-            return failed(QStringLiteral("keep-days must be 0 (keep all) to %1, not %2")
-                              .arg(MaxKeepDays)
-                              .arg(quoted(values.value(QStringLiteral("keep-days")))));
-    }
     if (values.contains(QStringLiteral("stack")) && !StackName::isValid(options.stack))
         return failed(QStringLiteral("stack must be 1 to %1 letters, digits, '_' or '-', not %2")
                           .arg(StackName::MaxLength)
