@@ -213,7 +213,8 @@ void reportRead(const QString& what, double ms)
 }
 
 // One stack's reads in a table of `readings` from `stacks` stacks, as the viewer does them.
-void readOneStack(Server& server, int stacks, qint64 readings)
+// The readings made up end `endAgoS` before now (where the fleet's begin).
+void readOneStack(Server& server, int stacks, qint64 readings, int endAgoS)
 {
     const qint64 before = server.number(QStringLiteral("SELECT COUNT(*) FROM VAVAVURIR"));
     const qint64 perStack = std::max<qint64>(0, (readings - before) / stacks);
@@ -232,7 +233,7 @@ void readOneStack(Server& server, int stacks, qint64 readings)
             QStringLiteral(
                 "INSERT INTO VAVAVURIR (CREATED, UNIT, VOLT, VOLT_STATE, TEMP_STATE, COULOMB, COULOMB_WH, "
                 "STACK, UTC_OFFSET) "
-                "SELECT LOCALTIMESTAMP - INTERVAL '1 hour' - (p * %2) * INTERVAL '1 second' "
+                "SELECT LOCALTIMESTAMP - (%6 + p * %2) * INTERVAL '1 second' "
                 "+ u * INTERVAL '1 millisecond', CAST(u AS VARCHAR(41)), CAST(48000 + (p + s + u) %% 2000 AS "
                 "VARCHAR(41)), CASE WHEN (p + u) %% 500 = 0 THEN 'Low' ELSE 'Normal' END, 'Normal', "
                 "CAST(20 + (p / 40 + u * 3 + s) %% 80 AS VARCHAR(41)), CAST(20 + (p / 40 + u) %% 80 AS "
@@ -243,6 +244,7 @@ void readOneStack(Server& server, int stacks, qint64 readings)
                 .arg(stacks)
                 .arg(Modules)
                 .arg(first)
+                .arg(endAgoS)
                 .replace(QLatin1String("%%"), QLatin1String("%")));
         server.exec(QStringLiteral("CHECKPOINT"));
     }
@@ -481,7 +483,8 @@ int main(int argc, char** argv)
     }
     if (minutes > 0 && !runFleet(server, stacks, minutes))
         return 1;
-    readOneStack(server, stacks, readings);
+    // Before the fleet's readings, or up to now without them.
+    readOneStack(server, stacks, readings, minutes > 0 ? 3600 : IntervalS);
     say(QStringLiteral("machine: %1 cores, load %2").arg(QThread::idealThreadCount()).arg([] {
         QFile load(QStringLiteral("/proc/loadavg"));
         load.open(QIODevice::ReadOnly);
