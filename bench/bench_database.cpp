@@ -121,7 +121,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
     double storeMs = 0;
     const int polls = 20;
     for (int poll = 0; poll < polls; ++poll) {
-        QList<UnitRecord> reply;
+        QList<ModuleReading> reply;
         for (int unit = 1; unit <= 16; ++unit)
             reply.append({QString::number(unit), "49871", "Normal", "Normal", "87", "85",
                           QDateTime::currentDateTime()});

@@ -18,9 +18,9 @@ private slots:
 
 namespace {
 // Units 1..n (or from `first`), each with its own AH % and WH %.
-QList<UnitRecord> readings(int count, int first = 1, int offset = 0)
+QList<ModuleReading> readings(int count, int first = 1, int offset = 0)
 {
-    QList<UnitRecord> result;
+    QList<ModuleReading> result;
     for (int i = 0; i < count; ++i) {
         const int unit = first + i;
         result.append({QString::number(unit), "49871", "Normal", "Normal",
@@ -30,7 +30,7 @@ QList<UnitRecord> readings(int count, int first = 1, int offset = 0)
     return result;
 }
 
-void refill(MemoryReadingStore& store, const QList<UnitRecord>& records)
+void refill(MemoryReadingStore& store, const QList<ModuleReading>& records)
 {
     store.reset();
     store.appendReadings(records);
@@ -79,9 +79,9 @@ void TestCapacityChart::barsFollowTheStore()
     chart.rebuild();
     compareBarsWithStore(chart, store, before);
 
-    QList<UnitRecord> next = readings(after, 1, offset);
+    QList<ModuleReading> next = readings(after, 1, offset);
     if (offset == 0 && before == after)
-        next[5].coulomb = "3";
+        next[5].chargeText = "3";
     refill(store, next);
     chart.rebuild();
     compareBarsWithStore(chart, store, after);
@@ -170,7 +170,7 @@ void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
     QVERIFY(legendMarker > 0 && legendMarker < 20);
 
     const auto one = [](const QString& ah, const QString& wh) {
-        return QList<UnitRecord>{
+        return QList<ModuleReading>{
             {"1", "49871", "Normal", "Normal", ah, wh, QDateTime(QDate(2026, 12, 1), QTime(8, 0))}};
     };
     refill(store, one("100", "50"));

@@ -115,7 +115,7 @@ QStringList storedReadings(const DatabaseSession& like)
     return rows;
 }
 
-QList<UnitRecord> reply(const QString& unit, int msec)
+QList<ModuleReading> reply(const QString& unit, int msec)
 {
     return {{unit, "49871", "Normal", "Normal", "87", "85", Start.addMSecs(msec)}};
 }

@@ -22,15 +22,15 @@
 #include <QTest>
 
 namespace {
-UnitRecord reading(const QString& unit, const QString& volt = "49871", int msec = 250)
+ModuleReading reading(const QString& unit, const QString& volt = "49871", int msec = 250)
 {
     return {
         unit, volt, "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec))};
 }
 
-QList<UnitRecord> reply(const QStringList& units, int msec)
+QList<ModuleReading> reply(const QStringList& units, int msec)
 {
-    QList<UnitRecord> records;
+    QList<ModuleReading> records;
     for (const QString& unit : units)
         records.append(reading(unit, "49871", msec));
     return records;
@@ -76,8 +76,8 @@ void writeWaiting(const QString& programDir, int replies, int units)
         QStringList names;
         for (int unit = 1; unit <= units; ++unit)
             names << QString::number(unit);
-        QList<UnitRecord> r = reply(names, 0);
-        for (UnitRecord& reading : r)
+        QList<ModuleReading> r = reply(names, 0);
+        for (ModuleReading& reading : r)
             reading.created = reading.created.addMSecs(i);
         content += PendingReadings::encode(r) + '\n';
     }
@@ -292,7 +292,7 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     DatabaseReadingStore store(session);
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.open();
-    QList<UnitRecord> records = reply({"1", "2", "10", "2"}, 100);
+    QList<ModuleReading> records = reply({"1", "2", "10", "2"}, 100);
     records[1].voltState = "Low";
     records[3].created = records[3].created.addSecs(10);
     store.appendReadings(records);
@@ -395,10 +395,10 @@ void TestDatabaseStore::readsOneStackAlongItsIndexes()
     DatabaseReadingStore store(session);
     store.open();
     // Two stacks with the same unit numbers, their readings and cells interleaved.
-    const auto ofStack = [](QList<UnitRecord> readings, const QString& stack, const QString& coulomb) {
-        for (UnitRecord& r : readings) {
+    const auto ofStack = [](QList<ModuleReading> readings, const QString& stack, const QString& coulomb) {
+        for (ModuleReading& r : readings) {
             r.stack = stack;
-            r.coulomb = coulomb;
+            r.chargeText = coulomb;
             r.created = QDateTime::currentDateTime().addSecs(-60);
         }
         return readings;

@@ -53,7 +53,7 @@ QStringList unitChoices(const HistoryPage& page)
     return items;
 }
 
-UnitRecord reading(const QString& unit, const QString& charge, const QDateTime& created)
+ModuleReading reading(const QString& unit, const QString& charge, const QDateTime& created)
 {
     return {unit, "49871", "Normal", "Normal", charge, "85", created};
 }

@@ -373,7 +373,7 @@ void TestLogger::killedWhileStoringABacklogStoresEachReadingOnce()
     const int replies = 12000;
     QByteArray backlog;
     for (int i = 0; i < replies; ++i) {
-        QList<UnitRecord> reply;
+        QList<ModuleReading> reply;
         for (int unit = 1; unit <= 4; ++unit)
             reply.append({QString::number(unit), "49871", "Normal", "Normal", "87", "85",
                           QDateTime(QDate(2000, 1, 1), QTime(0, 0)).addSecs(i)});

@@ -183,7 +183,7 @@ void TestLoggerStacks::keepDaysPrunesOnlyItsOwnStack()
         ReadingArchive archive(session);
         archive.open();
         for (const QString stack : {"tower-b", "tower-c"}) {
-            UnitRecord old{
+            ModuleReading old{
                 "1", "49871", "Normal", "Normal", "87", "85", QDateTime::currentDateTime().addDays(-40)};
             old.stack = stack;
             archive.appendReadings({old});

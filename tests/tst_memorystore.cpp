@@ -7,7 +7,7 @@
 #include <QTest>
 
 namespace {
-UnitRecord reading(const QString& unit, const QString& coulomb = "87")
+ModuleReading reading(const QString& unit, const QString& coulomb = "87")
 {
     return {
         unit, "49871", "Normal", "Normal", coulomb, "85", QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33))};
@@ -74,7 +74,7 @@ void TestMemoryStore::keepsRecordsInUnitOrder()
     QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
     store.reset();
     QSignalSpy added(&store, &ReadingStore::readingAdded);
-    QList<UnitRecord> readings;
+    QList<ModuleReading> readings;
     for (const QString& unit : arriving)
         readings.append(reading(unit));
     store.appendReadings(readings);
@@ -103,7 +103,7 @@ void TestMemoryStore::cutsTextsToTwentyCharacters()
 {
     MemoryReadingStore store;
     store.open();
-    UnitRecord r = reading("1");
+    ModuleReading r = reading("1");
     r.volt = QString(25, 'v');
     r.voltState.clear();
     r.tempState.clear();

@@ -61,7 +61,7 @@ QStringList readAll(PendingReadings& pending)
         if (replies.isEmpty())
             return seen;
         for (const PendingReadings::Entry& r : replies) {
-            for (const UnitRecord& reading : r.readings)
+            for (const ModuleReading& reading : r.readings)
                 seen << reading.unit + "@" + QString::number(reading.created.time().msec());
         }
     }

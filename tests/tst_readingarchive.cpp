@@ -301,10 +301,10 @@ void TestReadingArchive::sitesInDifferentZonesSortByTrueTime()
     const auto at = [](int hour, int minute, int offsetMinutes) {
         return QDateTime(QDate(2025, 3, 16), QTime(hour, minute), Qt::OffsetFromUTC, offsetMinutes * 60);
     };
-    QList<UnitRecord> berlin = reply({"1"}, 0);
+    QList<ModuleReading> berlin = reply({"1"}, 0);
     berlin[0].stack = "berlin";
     berlin[0].created = at(14, 5, 60);
-    QList<UnitRecord> newYork = reply({"1"}, 0);
+    QList<ModuleReading> newYork = reply({"1"}, 0);
     newYork[0].stack = "new-york";
     newYork[0].created = at(9, 6, -240);
     // New York's reply waited in the file: its true time is kept there too.

@@ -17,7 +17,7 @@ struct Sample
 {
     QString unit;
     qint64 secondsBeforeNow;
-    QString coulomb;
+    QString chargeText;
 };
 
 // One backend of the history: the readings table on SQLite or PostgreSQL,
@@ -46,8 +46,8 @@ public:
     void add(const QList<Sample>& samples)
     {
         for (const Sample& s : samples) {
-            const UnitRecord record{
-                s.unit, "49871", "Normal", "Normal", s.coulomb, "85", Now.addSecs(-s.secondsBeforeNow)};
+            const ModuleReading record{
+                s.unit, "49871", "Normal", "Normal", s.chargeText, "85", Now.addSecs(-s.secondsBeforeNow)};
             if (m_run)
                 m_run->add(record);
             else
@@ -69,7 +69,7 @@ public:
             const QDateTime created = Now.addSecs(-s.secondsBeforeNow);
             insert.addBindValue(m_kind == "sqlite" ? QVariant(created.toString(Qt::ISODateWithMs)) : created);
             insert.addBindValue(s.unit);
-            insert.addBindValue(s.coulomb);
+            insert.addBindValue(s.chargeText);
             QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
         }
         QVERIFY(db.commit());
@@ -270,7 +270,7 @@ void TestReadingHistory::manyReadingsReduceToAtMostOnePointPerColumn()
         const int column = result.window.columnOf(ms);
         if (ms >= lastMs[column]) {
             lastMs[column] = ms;
-            last[column] = s.coulomb.toDouble();
+            last[column] = s.chargeText.toDouble();
         }
     }
     for (const UnitHistory& unit : result.units) {
@@ -319,7 +319,7 @@ void TestReadingHistory::runHistoryHoldsItsByteBound()
     for (qint64 poll = polls - 1; poll >= 0; --poll) {
         const QDateTime created = Now.addSecs(-5 * poll);
         for (int unit = 1; unit <= units; ++unit) {
-            const UnitRecord record{QString::number(unit),
+            const ModuleReading record{QString::number(unit),
                                     "49871",
                                     "Normal",
                                     "Normal",

@@ -17,9 +17,9 @@ const QDateTime Now = QDateTime::currentDateTime();
 void storeAt(ReadingArchive& archive, const QString& stack, int daysAgo, int units, bool alarmCleared = true)
 {
     const QDateTime at = Now.addDays(-daysAgo);
-    QList<UnitRecord> reply;
+    QList<ModuleReading> reply;
     for (int unit = 1; unit <= units; ++unit) {
-        UnitRecord reading{QString::number(unit), "49871", "Normal", "Normal", "87", "85", at.addMSecs(unit)};
+        ModuleReading reading{QString::number(unit), "49871", "Normal", "Normal", "87", "85", at.addMSecs(unit)};
         reading.stack = stack;
         reply << reading;
     }

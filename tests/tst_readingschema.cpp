@@ -318,7 +318,7 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
         QVERIFY2(!wanted.contains(retired), qPrintable(retired));
 
     // And they take readings of a stack.
-    UnitRecord reading{
+    ModuleReading reading{
         "3", "49871", "Normal", "Normal", "87", "85", QDateTime(QDate(2025, 3, 16), QTime(14, 6))};
     reading.stack = "tower-2";
     archive.appendReadings({reading});
@@ -342,10 +342,10 @@ void TestReadingSchema::theViewGivesNumbersAndUnits()
     ReadingArchive archive(session);
     archive.open();
     const QDateTime at(QDate(2025, 3, 16), QTime(14, 5, 33, 250), Qt::OffsetFromUTC, 3600);
-    QList<UnitRecord> reply = {{"3", "49871", "Normal", "Normal", "87", "85.5", at},
+    QList<ModuleReading> reply = {{"3", "49871", "Normal", "Normal", "87", "85.5", at},
                                {" 12 ", "n/a", "Low", "Normal", "87,5", "", at.addMSecs(1)},
                                {"x", "", "", "", "-", "1.2.3", at.addMSecs(2)}};
-    for (UnitRecord& reading : reply)
+    for (ModuleReading& reading : reply)
         reading.stack = "tower-a";
     archive.appendReadings(reply);
     QSqlQuery q(session.database());

@@ -137,7 +137,7 @@ void TestReplyReader::moduleReadingCarriesItsFiguresTimeAndStack()
     // The texts the stores keep, as written.
     QCOMPARE(module.unit, QString("3"));
     QCOMPARE(module.volt, QString("49871"));
-    QCOMPARE(module.coulomb, QString("97.5"));
+    QCOMPARE(module.chargeText, QString("97.5"));
     // The figures, read once.
     QCOMPARE(module.number, std::optional<int>(3));
     QCOMPARE(*module.voltage, 49.871);

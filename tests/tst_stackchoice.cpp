@@ -29,7 +29,7 @@ struct Stack
 {
     QString name;
     QStringList units;
-    QString coulomb;
+    QString chargeText;
     int cells;
     bool alarm;
 };
@@ -70,9 +70,9 @@ struct Fixture
         archive.open();
         const QDateTime at = environment.now().addSecs(-120); // the window's clock
         for (const Stack& stack : stacks) {
-            QList<UnitRecord> reply;
+            QList<ModuleReading> reply;
             for (const QString& unit : stack.units) {
-                UnitRecord reading{unit, "49871", "Normal", "Normal", stack.coulomb, "85", at};
+                ModuleReading reading{unit, "49871", "Normal", "Normal", stack.chargeText, "85", at};
                 reading.stack = stack.name;
                 reply << reading;
             }

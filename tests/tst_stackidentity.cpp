@@ -57,8 +57,8 @@ void TestStackIdentity::moduleFiguresAreReadNotGuessed()
     ModuleReading row;
     row.unit = "2";
     row.volt = "49871";
-    row.coulomb = "87";
-    row.coulombWh = "";
+    row.chargeText = "87";
+    row.chargeWhText = "";
     row.columns = {{"Curr", "-1200"}, {"Tempr", "23050"}, {"Base.St", "Dischg"}, {"Volt.St", "Normal"},
                    {"B.V.St", "Normal"}};
     ModuleReading absent;

@@ -103,8 +103,8 @@ void TestUnitTable::readsTheSixValuesOfARow()
     QCOMPARE(r.volt, QString("49871"));
     QCOMPARE(r.voltState, QString("V3"));
     QCOMPARE(r.tempState, QString("T3"));
-    QCOMPARE(r.coulomb, QString("87"));
-    QCOMPARE(r.coulombWh, QString("85"));
+    QCOMPARE(r.chargeText, QString("87"));
+    QCOMPARE(r.chargeWhText, QString("85"));
     QVERIFY(table.warnings.isEmpty());
 }
 
@@ -138,8 +138,8 @@ void TestUnitTable::chargeSuffixes()
     QFETCH(QString, notice);
     const UnitTable table = UnitTableParser::parse({Header, row("1", token, token)});
     QCOMPARE(table.readings.size(), 1);
-    QCOMPARE(table.readings[0].coulomb, stored);
-    QCOMPARE(table.readings[0].coulombWh, stored);
+    QCOMPARE(table.readings[0].chargeText, stored);
+    QCOMPARE(table.readings[0].chargeWhText, stored);
     QVERIFY(table.warnings.isEmpty());
     if (notice.isEmpty()) {
         QCOMPARE(table.notices, QStringList());
@@ -177,7 +177,7 @@ void TestUnitTable::exactlySixteenTokensIsARow()
 {
     const UnitTable table = UnitTableParser::parse({Header, "7 1 2 3 4 5 6 7 8 9 V T 50% 13 14 60%"});
     QCOMPARE(table.readings.size(), 1);
-    QCOMPARE(table.readings[0].coulombWh, QString("60"));
+    QCOMPARE(table.readings[0].chargeWhText, QString("60"));
 }
 
 namespace {
@@ -312,7 +312,7 @@ void TestUnitTable::headerShapes()
     const UnitTable table = UnitTableParser::parse(lines, power ? TableKind::Power : TableKind::Unit);
     QStringList read;
     for (const ModuleReading& r : table.readings)
-        read << QStringList{r.unit, r.volt, r.voltState, r.tempState, r.coulomb, r.coulombWh}.join('|');
+        read << QStringList{r.unit, r.volt, r.voltState, r.tempState, r.chargeText, r.chargeWhText}.join('|');
     QCOMPARE(read, readings);
     QCOMPARE(table.warnings.size(), warnings);
     if (notice.isEmpty()) {
@@ -406,7 +406,7 @@ void TestUnitTable::capturedMixedStackReadsEveryValue()
     QStringList read;
     for (const ModuleReading& r : table.readings)
         read << QStringList{r.unit, r.volt, r.column("Tempr"), r.column("Time"), r.column("MosTempr"),
-                            r.coulomb}
+                            r.chargeText}
                     .join('|');
     QCOMPARE(read, QStringList({"1|49210|25100|2026-03-02 10:14:07|25400|61",
                                 "2|49198|25300|2026-03-02 10:14:07|25600|60",

@@ -96,7 +96,7 @@ void ReadingDatabase::onLogonFailed(const QString& text, int retryMs)
     m_lastFailure = text;
 }
 
-void ReadingDatabase::store(const QList<UnitRecord>& reply)
+void ReadingDatabase::store(const QList<ModuleReading>& reply)
 {
     if (reply.isEmpty())
         return;

@@ -32,7 +32,7 @@ public:
     void start();
     bool loggedOn() const { return m_archive.loggedOn(); }
     // The readings of one reply, stored or kept waiting. Never throws.
-    void store(const QList<UnitRecord>& reply);
+    void store(const QList<ModuleReading>& reply);
     // A cell table's cells, and an alarm raised or cleared, beside the
     // readings; nothing while logged off (the viewer's store keeps only
     // readings waiting). Never throws.

@@ -2,7 +2,7 @@
 
 #include "core/records/Alarm.h"
 #include "core/records/CellTable.h"
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,9 +14,9 @@ namespace TestEntries {
 inline const QDateTime Start(QDate(2025, 3, 16), QTime(14, 5, 33, 250));
 
 // One reading per unit, `msec` after Start.
-inline QList<UnitRecord> reply(const QStringList& units, int msec, const QString& volt = "49871")
+inline QList<ModuleReading> reply(const QStringList& units, int msec, const QString& volt = "49871")
 {
-    QList<UnitRecord> records;
+    QList<ModuleReading> records;
     for (const QString& unit : units)
         records.append({unit, volt, "Normal", "Normal", "87", "85", Start.addMSecs(msec)});
     return records;

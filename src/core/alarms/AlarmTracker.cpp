@@ -36,8 +36,8 @@ QList<Alarm> moduleConditions(const ModuleReading& row)
         found.append(alarm);
     }
     // A text that is no number is no alarm: the chart says so.
-    for (const auto& [name, text, value] : {std::tuple{QStringLiteral("AH %"), row.coulomb, row.charge},
-                                            std::tuple{QStringLiteral("WH %"), row.coulombWh, row.chargeWh}}) {
+    for (const auto& [name, text, value] : {std::tuple{QStringLiteral("AH %"), row.chargeText, row.charge},
+                                            std::tuple{QStringLiteral("WH %"), row.chargeWhText, row.chargeWh}}) {
         if (!value || ChargePercent::inRange(*value))
             continue;
         Alarm alarm;

@@ -42,6 +42,6 @@ void ModuleReading::readFigures()
     voltage = thousandths(volt);
     current = thousandths(column(QStringLiteral("Curr")));
     temperature = thousandths(column(QStringLiteral("Tempr")));
-    charge = ChargePercent::parse(coulomb);
-    chargeWh = ChargePercent::parse(coulombWh);
+    charge = ChargePercent::parse(chargeText);
+    chargeWh = ChargePercent::parse(chargeWhText);
 }

@@ -26,8 +26,8 @@ struct ModuleReading
     QString volt;
     QString voltState;
     QString tempState;
-    QString coulomb;   // AH %, suffix cut off
-    QString coulombWh; // WH %, suffix cut off; empty when the table has none
+    QString chargeText;   // AH %, suffix cut off
+    QString chargeWhText; // WH %, suffix cut off; empty when the table has none
     // When it was read.
     QDateTime created{};
     // The stack it came from; empty where none is known (older stored rows).

@@ -146,7 +146,7 @@ void ArchiveHost::hand(const PendingEntry& entry)
     QMetaObject::invokeMethod(m_worker, &ArchiveWorker::take, Qt::QueuedConnection);
 }
 
-void ArchiveHost::appendReadings(const QList<UnitRecord>& readings)
+void ArchiveHost::appendReadings(const QList<ModuleReading>& readings)
 {
     if (readings.isEmpty())
         return;
@@ -277,7 +277,7 @@ ExitAccount ArchiveHost::leaveBehind()
     int readings = 0;
     for (const PendingEntry& entry : handed) {
         PendingEntry kept = entry;
-        for (UnitRecord& reading : kept.readings)
+        for (ModuleReading& reading : kept.readings)
             reading = ReadingSchema::cut(reading, StoreKind::Database);
         lines += kept.encode() + '\n';
         readings += entry.size();

@@ -65,7 +65,7 @@ public:
     bool isOpen() const { return m_open; }
 
     // Throws AppError while closed; the rest take nothing then.
-    void appendReadings(const QList<UnitRecord>& readings);
+    void appendReadings(const QList<ModuleReading>& readings);
     void appendCells(const CellTable& table, const QDateTime& readAt);
     void alarmRaised(const Alarm& alarm);
     void alarmCleared(const Alarm& alarm);

@@ -315,7 +315,7 @@ bool DatabaseReadingStore::matchesFilters(const StoredReading& reading) const
     return true;
 }
 
-void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
+void DatabaseReadingStore::appendReadings(const QList<ModuleReading>& readings)
 {
     if (readings.isEmpty())
         return;
@@ -324,7 +324,7 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
     // Shown at once, as the table will keep them; the identifiers follow.
     Handed handed;
     QList<StoredReading> shown;
-    for (const UnitRecord& reading : readings) {
+    for (const ModuleReading& reading : readings) {
         handed.readings.append(ReadingSchema::cut(reading, StoreKind::Database));
         const StoredReading row{QVariant(), handed.readings.last()};
         if (matchesFilters(row))
@@ -347,12 +347,12 @@ void DatabaseReadingStore::appendReadings(const QList<UnitRecord>& readings)
 
 void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
 {
-    const auto same = [&readings](const QList<UnitRecord>& handed) {
+    const auto same = [&readings](const QList<ModuleReading>& handed) {
         if (handed.size() != readings.size())
             return false;
         for (qsizetype i = 0; i < handed.size(); ++i) {
-            const UnitRecord& a = handed[i];
-            const UnitRecord& b = readings[i].reading;
+            const ModuleReading& a = handed[i];
+            const ModuleReading& b = readings[i].reading;
             if (a.created != b.created || a.unit != b.unit || a.volt != b.volt)
                 return false;
         }

@@ -69,7 +69,7 @@ public:
 
     // Given to the archive; the database assigns the identifiers, a reply it
     // cannot take now waits.
-    void appendReadings(const QList<UnitRecord>& readings) override;
+    void appendReadings(const QList<ModuleReading>& readings) override;
 
     // What the archive does, as the front ends know it from this store.
     void appendCells(const CellTable& table, const QDateTime& readAt)
@@ -101,7 +101,7 @@ private:
     // A reply given to the store, shown before the archive has said what became of it.
     struct Handed
     {
-        QList<UnitRecord> readings;
+        QList<ModuleReading> readings;
         // Its rows at the top; none once the table has been read again.
         int shown = 0;
     };

@@ -68,7 +68,7 @@ QList<QVariant> EntryWriter::write(const PendingEntry& entry, bool skipStored, b
     return ids;
 }
 
-void EntryWriter::writeAll(const QList<UnitRecord>& records)
+void EntryWriter::writeAll(const QList<ModuleReading>& records)
 {
     if (!records.isEmpty())
         readings().writeAll(records);

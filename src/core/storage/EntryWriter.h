@@ -23,7 +23,7 @@ public:
     // is the same done twice) and leaves `written` alone.
     QList<QVariant> write(const PendingEntry& entry, bool skipStored = false, bool* written = nullptr);
     // Readings whose identifiers nobody waits for.
-    void writeAll(const QList<UnitRecord>& readings);
+    void writeAll(const QList<ModuleReading>& readings);
 
     // What failed, for the text of an error about an entry.
     static QString failureText(PendingEntry::Kind kind);

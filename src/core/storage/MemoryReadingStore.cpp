@@ -17,9 +17,9 @@ void MemoryReadingStore::reset()
     open();
 }
 
-void MemoryReadingStore::appendReadings(const QList<UnitRecord>& readings)
+void MemoryReadingStore::appendReadings(const QList<ModuleReading>& readings)
 {
-    for (const UnitRecord& reading : readings) {
+    for (const ModuleReading& reading : readings) {
         if (!isOpen())
             throw AppError(closedError());
         StoredReading stored{QVariant(), ReadingSchema::cut(reading, StoreKind::Memory)};

@@ -15,5 +15,5 @@ public:
     // Close and open: an open, empty table.
     void reset();
     // Each reading's identifier is its unit's text.
-    void appendReadings(const QList<UnitRecord>& readings) override;
+    void appendReadings(const QList<ModuleReading>& readings) override;
 };

@@ -28,10 +28,10 @@ QDateTime timeOf(const QJsonValue& value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-QJsonArray encodeReadings(const QList<UnitRecord>& reply)
+QJsonArray encodeReadings(const QList<ModuleReading>& reply)
 {
     QJsonArray readings;
-    for (const UnitRecord& r : reply) {
+    for (const ModuleReading& r : reply) {
         QJsonObject o;
         for (const ReadingColumnDef& def : ReadingSchema::columns()) {
             if (def.type == ReadingColumnDef::Type::DateTime)
@@ -47,12 +47,12 @@ QJsonArray encodeReadings(const QList<UnitRecord>& reply)
     return readings;
 }
 
-bool decodeReadings(const QJsonArray& array, QList<UnitRecord>* reply)
+bool decodeReadings(const QJsonArray& array, QList<ModuleReading>* reply)
 {
     reply->clear();
     for (const QJsonValue& value : array) {
         const QJsonObject o = value.toObject();
-        UnitRecord r;
+        ModuleReading r;
         for (const ReadingColumnDef& def : ReadingSchema::columns()) {
             if (def.type == ReadingColumnDef::Type::DateTime)
                 r.created = timeOf(o.value(def.waitingKey));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CellSchema.h"
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 #include "core/records/Alarm.h"
 
 #include <QByteArray>
@@ -15,13 +15,13 @@ struct PendingEntry
     enum class Kind { Readings, Cells, AlarmRaised, AlarmCleared };
 
     Kind kind = Kind::Readings;
-    QList<UnitRecord> readings;
+    QList<ModuleReading> readings;
     CellTableRecord cells;
     Alarm alarm;
 
     PendingEntry() = default;
     // The readings of a reply, the entry met most.
-    PendingEntry(const QList<UnitRecord>& reply) : readings(reply) {}
+    PendingEntry(const QList<ModuleReading>& reply) : readings(reply) {}
     static PendingEntry cellTable(const CellTableRecord& cells);
     static PendingEntry alarmChange(Kind kind, const Alarm& alarm);
 

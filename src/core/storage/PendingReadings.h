@@ -2,7 +2,7 @@
 
 #include "ExitAccount.h"
 #include "PendingEntry.h"
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QByteArray>
 #include <QByteArrayMatcher>
@@ -41,7 +41,7 @@ public:
     // Readings kept in memory at most while the file cannot take them (some
     // hours of a 16-unit stack polled every 5 s); the oldest give way.
     static constexpr int MemoryLimit = 50000;
-    using Reply = QList<UnitRecord>;
+    using Reply = QList<ModuleReading>;
     using Entry = PendingEntry;
 
     explicit PendingReadings(const QString& programDir);

@@ -119,14 +119,14 @@ void ReadingArchive::onIndexesBuilt(const QString& error)
         retryNow();
 }
 
-void ReadingArchive::appendReadings(const QList<UnitRecord>& readings)
+void ReadingArchive::appendReadings(const QList<ModuleReading>& readings)
 {
     if (readings.isEmpty())
         return;
     if (!m_open)
         throw AppError(QStringLiteral("The reading archive is closed"));
     PendingReadings::Reply reply;
-    for (const UnitRecord& reading : readings)
+    for (const ModuleReading& reading : readings)
         reply.append(ReadingSchema::cut(reading, StoreKind::Database));
     QList<QVariant> ids;
     store(reply, &ids);
@@ -179,7 +179,7 @@ void ReadingArchive::append(const PendingEntry& entry)
 void ReadingArchive::keep(const PendingEntry& entry)
 {
     PendingEntry kept = entry;
-    for (UnitRecord& reading : kept.readings)
+    for (ModuleReading& reading : kept.readings)
         reading = ReadingSchema::cut(reading, StoreKind::Database);
     m_pending.append(kept);
     updateStatus();
@@ -262,7 +262,7 @@ bool ReadingArchive::storeSlice(const QDeadlineTimer& deadline)
             progressed = true;
             // Readings of several replies go in together; the tables of cells and
             // alarms are apart from them, so the order that matters holds.
-            QList<UnitRecord> unchecked;
+            QList<ModuleReading> unchecked;
             for (const PendingEntry& entry : entries) {
                 if (!checking) {
                     if (entry.kind == PendingEntry::Kind::Readings)

@@ -67,7 +67,7 @@ public:
 
     // The readings of one reply, in one transaction, or in the file behind
     // what waits; readingsArchived follows. Throws AppError while closed.
-    void appendReadings(const QList<UnitRecord>& readings);
+    void appendReadings(const QList<ModuleReading>& readings);
     // The cells of a cell table, in one transaction. Nothing while closed.
     void appendCells(const CellTable& table, const QDateTime& readAt);
     // An alarm's row, and later its cleared time. Nothing while closed.

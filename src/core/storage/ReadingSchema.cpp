@@ -42,7 +42,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Unit",
          .gridWidth = 44,
          .waitingKey = "unit",
-         .text = &UnitRecord::unit},
+         .text = &ModuleReading::unit},
         {.column = C::Volt,
          .type = T::Text,
          .sqlName = "VOLT",
@@ -50,7 +50,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Volt",
          .gridWidth = 66,
          .waitingKey = "volt",
-         .text = &UnitRecord::volt},
+         .text = &ModuleReading::volt},
         {.column = C::VoltState,
          .type = T::Text,
          .sqlName = "VOLT_STATE",
@@ -58,7 +58,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Volt State",
          .gridWidth = 66,
          .waitingKey = "volt_state",
-         .text = &UnitRecord::voltState},
+         .text = &ModuleReading::voltState},
         {.column = C::TempState,
          .type = T::Text,
          .sqlName = "TEMP_STATE",
@@ -66,7 +66,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Temp. State",
          .gridWidth = 66,
          .waitingKey = "temp_state",
-         .text = &UnitRecord::tempState},
+         .text = &ModuleReading::tempState},
         {.column = C::Coulomb,
          .type = T::Text,
          .sqlName = "COULOMB",
@@ -75,7 +75,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Coulomb AH %",
          .gridWidth = 66,
          .waitingKey = "coulomb",
-         .text = &UnitRecord::coulomb},
+         .text = &ModuleReading::chargeText},
         {.column = C::CoulombWh,
          .type = T::Text,
          .sqlName = "COULOMB_WH",
@@ -84,7 +84,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Coulomb WH %",
          .gridWidth = 66,
          .waitingKey = "coulomb_wh",
-         .text = &UnitRecord::coulombWh},
+         .text = &ModuleReading::chargeWhText},
     };
     return list;
 }
@@ -107,9 +107,9 @@ QVariant ReadingSchema::offsetOf(const QDateTime& time)
     return time.isValid() ? QVariant(time.offsetFromUtc() / 60) : QVariant(QMetaType(QMetaType::Int));
 }
 
-UnitRecord ReadingSchema::cut(const UnitRecord& reading, StoreKind store)
+ModuleReading ReadingSchema::cut(const ModuleReading& reading, StoreKind store)
 {
-    UnitRecord result = reading;
+    ModuleReading result = reading;
     for (const ReadingColumnDef& def : columns()) {
         if (def.text)
             (result.*def.text).truncate(def.width(store));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,7 @@ struct ReadingColumnDef
     // Key in the file of readings waiting for the database; empty: not kept.
     QString waitingKey = {};
     // The reading's text of a text column.
-    QString UnitRecord::*text = nullptr;
+    QString ModuleReading::*text = nullptr;
 
     QString name(StoreKind store) const { return store == StoreKind::Memory ? memoryName : sqlName; }
     // The title a store gives the column: its label, or else its name.
@@ -71,5 +71,5 @@ public:
     // A time's offset from UTC in minutes, as the tables keep it beside it; NULL for no time.
     static QVariant offsetOf(const QDateTime& time);
     // The reading with its texts cut to what the store keeps.
-    static UnitRecord cut(const UnitRecord& reading, StoreKind store);
+    static ModuleReading cut(const ModuleReading& reading, StoreKind store);
 };

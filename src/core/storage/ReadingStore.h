@@ -34,7 +34,7 @@ public:
     // The readings of one reply, in their order. A closed store refuses them
     // and keeps nothing; a store with a database behind writes them together.
     // readingAdded follows every reading once it has its place.
-    virtual void appendReadings(const QList<UnitRecord>& readings) = 0;
+    virtual void appendReadings(const QList<ModuleReading>& readings) = 0;
 
     const StoredReading& at(int row) const { return m_rows[row]; }
     // Null where the reading holds no value.

@@ -32,7 +32,7 @@ QString ReadingWriter::insertText(int rows) const
              QStringList(rows, row).join(QStringLiteral(", ")));
 }
 
-void ReadingWriter::bind(QSqlQuery& query, const UnitRecord& reading)
+void ReadingWriter::bind(QSqlQuery& query, const ModuleReading& reading)
 {
     for (const ReadingColumnDef& def : ReadingSchema::columns()) {
         if (def.type == ReadingColumnDef::Type::DateTime)
@@ -55,7 +55,7 @@ QSqlQuery& ReadingWriter::insertOf(int rows)
     return found->second;
 }
 
-void ReadingWriter::writeAll(const QList<UnitRecord>& readings)
+void ReadingWriter::writeAll(const QList<ModuleReading>& readings)
 {
     // Several rows to a VALUES list where the database is known to take them.
     const bool manyRows = m_driver == QLatin1String("QSQLITE") || m_driver == QLatin1String("QPSQL");
@@ -81,7 +81,7 @@ QVariant ReadingWriter::boundTime(const QString& driverName, const QVariant& tim
     return time;
 }
 
-bool ReadingWriter::isStored(const UnitRecord& reading, const QVariant& time)
+bool ReadingWriter::isStored(const ModuleReading& reading, const QVariant& time)
 {
     if (!m_seenPrepared) {
         // Along the history index: stack, unit, time.
@@ -102,12 +102,12 @@ bool ReadingWriter::isStored(const UnitRecord& reading, const QVariant& time)
     return there;
 }
 
-QList<QVariant> ReadingWriter::write(const QList<UnitRecord>& reply, bool skipStored, bool* written)
+QList<QVariant> ReadingWriter::write(const QList<ModuleReading>& reply, bool skipStored, bool* written)
 {
     QList<QVariant> ids;
     ids.reserve(reply.size());
-    for (const UnitRecord& given : reply) {
-        const UnitRecord reading = ReadingSchema::cut(given, StoreKind::Database);
+    for (const ModuleReading& given : reply) {
+        const ModuleReading reading = ReadingSchema::cut(given, StoreKind::Database);
         const QVariant time = boundTime(m_driver, reading.created);
         if (skipStored && isStored(reading, time)) {
             ids.append(QVariant());

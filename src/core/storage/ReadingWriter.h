@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -21,11 +21,11 @@ public:
     // where the driver does not tell, or where the reading was there already).
     // With `skipStored`, readings the table holds (same stack, unit and time) are
     // left out; `written` tells whether any was not.
-    QList<QVariant> write(const QList<UnitRecord>& reply, bool skipStored = false, bool* written = nullptr);
+    QList<QVariant> write(const QList<ModuleReading>& reply, bool skipStored = false, bool* written = nullptr);
 
     // Many readings whose identifiers nobody waits for, several rows to a
     // statement where the database takes that.
-    void writeAll(const QList<UnitRecord>& readings);
+    void writeAll(const QList<ModuleReading>& readings);
 
     // A reading's time as the driver keeps it: the local time it was read at,
     // as ISO text, which SQLite sorts and compares as time does and PostgreSQL
@@ -35,11 +35,11 @@ public:
 private:
     static constexpr int RowsPerStatement = 64;
 
-    bool isStored(const UnitRecord& reading, const QVariant& time);
+    bool isStored(const ModuleReading& reading, const QVariant& time);
     QString insertText(int rows) const;
     // Prepared once per transaction for each number of rows met.
     QSqlQuery& insertOf(int rows);
-    void bind(QSqlQuery& query, const UnitRecord& reading);
+    void bind(QSqlQuery& query, const ModuleReading& reading);
 
     QSqlDatabase m_db;
     QString m_what;

@@ -42,10 +42,10 @@ int RunHistory::unitIndex(const QString& unit)
     return int(m_units.size() - 1);
 }
 
-void RunHistory::add(const UnitRecord& record)
+void RunHistory::add(const ModuleReading& record)
 {
     double charge = 0;
-    if (record.unit.isEmpty() || !record.created.isValid() || !readCharge(record.coulomb, &charge))
+    if (record.unit.isEmpty() || !record.created.isValid() || !readCharge(record.chargeText, &charge))
         return;
     const int unit = unitIndex(record.unit);
     if (unit < 0)
@@ -55,9 +55,9 @@ void RunHistory::add(const UnitRecord& record)
     m_readings.push_back({HistoryWindow::wallMs(record.created), float(charge), quint32(unit)});
 }
 
-void RunHistory::add(const QList<UnitRecord>& records)
+void RunHistory::add(const QList<ModuleReading>& records)
 {
-    for (const UnitRecord& record : records)
+    for (const ModuleReading& record : records)
         add(record);
 }
 

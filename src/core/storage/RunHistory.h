@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReadingHistory.h"
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QList>
 #include <QStringList>
@@ -25,8 +25,8 @@ public:
     explicit RunHistory(qsizetype byteLimit = DefaultByteLimit);
 
     // Keeps the reading's charge, if it is a number.
-    void add(const UnitRecord& record);
-    void add(const QList<UnitRecord>& records);
+    void add(const ModuleReading& record);
+    void add(const QList<ModuleReading>& records);
     int size() const { return int(m_readings.size()); }
     // What the readings and unit names take, never more than the limit.
     qsizetype bytes() const;

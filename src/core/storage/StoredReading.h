@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/UnitRecord.h"
+#include "core/records/ModuleReading.h"
 
 #include <QVariant>
 
@@ -10,5 +10,5 @@
 struct StoredReading
 {
     QVariant id;
-    UnitRecord reading;
+    ModuleReading reading;
 };

@@ -133,14 +133,14 @@ void CapacityChart::build()
         wh.reserve(rows);
         labels.reserve(rows);
         for (int row = 0; row < rows; ++row) {
-            const UnitRecord& reading = m_store->at(row).reading;
+            const ModuleReading& reading = m_store->at(row).reading;
             double a = 0;
             double w = 0;
             // Tables without a WH column leave it empty: no bar, nothing wrong.
-            const bool hasWh = !reading.coulombWh.trimmed().isEmpty();
+            const bool hasWh = !reading.chargeWhText.trimmed().isEmpty();
             anyWh = anyWh || hasWh;
-            const bool okA = readPercentage(reading.coulomb, &a);
-            const bool okW = !hasWh || readPercentage(reading.coulombWh, &w);
+            const bool okA = readPercentage(reading.chargeText, &a);
+            const bool okW = !hasWh || readPercentage(reading.chargeWhText, &w);
             if (!okA || !okW)
                 m_unreadable.append(reading.unit);
             ah.append(a);
