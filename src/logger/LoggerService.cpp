@@ -37,6 +37,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     : QObject(parent), m_options(options), m_log(log), m_environment(options.stateDir), m_monitor(m_environment),
       m_link(m_monitor.addLink()), m_port(m_link.port()), m_latest(m_memory),
       m_database(options.database, m_environment), m_publisher(publisherSettings(options, log)),
+      m_outputs(m_environment),
       m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();
@@ -53,11 +54,10 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
         connect(m_dayFile.get(), &CsvDayFile::event, this, &LoggerService::say);
         m_monitor.addOutput(*m_dayFile);
     }
-    m_alarms.setOptions(options.alarms);
-    m_alarms.setFullChargeFile(QDir(options.stateDir).filePath(QStringLiteral("last-full-charge")));
+    m_outputs.alarms().setOptions(options.alarms);
+    m_outputs.alarms().setFullChargeFile(QDir(options.stateDir).filePath(QStringLiteral("last-full-charge")));
     // Alarms before the broker: a module's problem goes out with its state.
-    m_monitor.addAlarms(m_alarms);
-    m_monitor.addOutput(m_cells);
+    m_outputs.attachTo(m_monitor);
     m_monitor.addOutput(m_publisher);
     if (options.notify.any()) {
         Notifier::Settings settings;

@@ -4,13 +4,12 @@
 #include "LoggerPublisher.h"
 #include "PollCounter.h"
 #include "ReadingDatabase.h"
-#include "core/alarms/AlarmTracker.h"
-#include "core/cells/LastCellSweep.h"
 #include "core/console/NetworkProbe.h"
 #include "core/console/PortReconnect.h"
 #include "core/export/CsvDayFile.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
+#include "core/monitor/StackOutputs.h"
 #include "core/notify/Notifier.h"
 #include "core/program/LoggerOptions.h"
 #include "core/storage/MemoryReadingStore.h"
@@ -85,8 +84,7 @@ private:
     ReadingDatabase m_database;
     std::unique_ptr<CsvDayFile> m_dayFile;
     LoggerPublisher m_publisher;
-    AlarmTracker m_alarms;
-    LastCellSweep m_cells;
+    StackOutputs m_outputs;
     // Made when the options name a channel.
     std::unique_ptr<Notifier> m_notifier;
 

@@ -38,7 +38,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_monitor(environment),
       m_link(m_monitor.addLink()), m_readerSession(database.session), m_archive(environment.programDir()),
       m_databaseStore(m_archive, database.session), m_stores(m_memoryStore, m_databaseStore),
-      m_storeOutput(m_stores)
+      m_storeOutput(m_stores), m_outputs(environment)
 {
     m_readerSession.setWatchdog(&m_readerWatchdog);
     m_ui.setup(this);
@@ -46,11 +46,9 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     // hear each update after them, in the order they are made.
     m_monitor.addOutput(m_storeOutput);
     // Beside the settings, kept without Save: a restart must not count anew.
-    m_alarms.setFullChargeFile(
+    m_outputs.alarms().setFullChargeFile(
         QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
-    m_monitor.addAlarms(m_alarms);
-    m_monitor.addOutput(m_cellSweep);
-    m_monitor.addOutput(m_health);
+    m_outputs.attachTo(m_monitor);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
                                                       m_monitor, environment);
     new SessionViews(m_ui.sessionWidgets(), comPort(), session(), m_monitor, this);
@@ -60,13 +58,13 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_export = std::make_unique<ReadingsExport>(m_ui.exportWidgets(), environment, dialogs, m_memoryStore);
     m_settings = std::make_unique<WindowSettings>(m_ui.settingsWidgets(), environment, dialogs, comPort(),
                                                   session(), this);
-    m_cellViews = std::make_unique<CellViews>(m_cellSweep, m_ui.readingPages, m_historyFeed->page());
-    m_cellViews->page()->setSpreadThreshold([this] { return m_alarms.cellSpreadMv(); });
-    m_healthViews = std::make_unique<HealthViews>(m_health, poller(), m_ui.readingPages, m_cellViews->page());
+    m_cellViews = std::make_unique<CellViews>(m_outputs.cellSweep(), m_ui.readingPages, m_historyFeed->page());
+    m_cellViews->page()->setSpreadThreshold([this] { return m_outputs.alarms().cellSpreadMv(); });
+    m_healthViews = std::make_unique<HealthViews>(m_outputs.health(), poller(), m_ui.readingPages, m_cellViews->page());
     m_cellsExport = std::make_unique<CellsExport>(
         CellsExport::Widgets{m_ui.quoteEdit, m_ui.exportFileLabel, m_ui.exportPreview}, environment, dialogs,
-        m_cellSweep);
-    m_alarmViews = std::make_unique<AlarmViews>(m_alarms, m_alarmLog, m_notifier, *m_settings,
+        m_outputs.cellSweep());
+    m_alarmViews = std::make_unique<AlarmViews>(m_outputs.alarms(), m_alarmLog, m_notifier, *m_settings,
                                                 AlarmViews::Places{m_ui.readingPages, statusBar(), this});
     m_stackView =
         std::make_unique<StackChoiceView>(m_ui.stackCaption, m_ui.stackBox, m_stackChoice, m_stores);
@@ -273,7 +271,7 @@ void MainWindow::showStack()
     if (another && m_pagesFollow == shown)
         return;
     m_pagesFollow = another ? std::optional<QString>(shown) : std::nullopt;
-    m_cellSweep.follow(m_pagesFollow);
+    m_outputs.cellSweep().follow(m_pagesFollow);
     m_alarmLog.follow(m_pagesFollow, {});
     if (!m_databaseStore.isOpen())
         return;
@@ -284,7 +282,7 @@ void MainWindow::showStack()
         table.module = module;
         table.stack = shown;
         table.readings = cells.latestCells(module, &readAt);
-        m_cellSweep.take(table, readAt);
+        m_outputs.cellSweep().take(table, readAt);
     }
     m_alarmLog.follow(m_pagesFollow,
                       StoredAlarms::latest(m_databaseStore.session(), shown, AlarmLog::MaxEntries));

@@ -20,14 +20,12 @@
 #include "ui/storage/ReadingStoreViews.h"
 #include "ui/storage/StackChoiceView.h"
 
-#include "core/cells/LastCellSweep.h"
 #include "ui/cells/CellViews.h"
 #include "ui/health/HealthViews.h"
-#include "core/health/LastHealth.h"
 #include "ui/export/CellsExport.h"
 
 #include "ui/alarms/AlarmLog.h"
-#include "core/alarms/AlarmTracker.h"
+#include "core/monitor/StackOutputs.h"
 #include "core/alarms/DesktopNotifier.h"
 #include "ui/alarms/AlarmViews.h"
 
@@ -64,7 +62,7 @@ public:
     StackLink& link() { return m_link; }
     ComPort& comPort() { return m_link.port(); }
     ConsoleSession& session() { return m_link.session(); }
-    AlarmTracker& alarms() { return m_alarms; }
+    AlarmTracker& alarms() { return m_outputs.alarms(); }
     AlarmViews& alarmViews() { return *m_alarmViews; }
     Poller& poller() { return m_link.poller(); }
     QTimer& firstPollDelay() { return m_link.poller().firstPollDelay(); }
@@ -73,10 +71,10 @@ public:
     DatabaseReadingStore& databaseStore() { return m_databaseStore; }
     ReadingStore* activeStore() const { return m_stores.active(); }
     HistoryPage* historyPage() const { return m_historyFeed->page(); }
-    LastCellSweep& cellSweep() { return m_cellSweep; }
+    LastCellSweep& cellSweep() { return m_outputs.cellSweep(); }
     const AlarmLog& alarmLog() const { return m_alarmLog; }
     CellPage* cellPage() const { return m_cellViews->page(); }
-    LastHealth& health() { return m_health; }
+    LastHealth& health() { return m_outputs.health(); }
     HealthPage* healthPage() const { return m_healthViews->page(); }
     bool unitReceived() const { return m_link.poller().answered(ConsoleCommands::Unit); }
     bool statReceived() const { return m_link.poller().answered(ConsoleCommands::Stat); }
@@ -177,13 +175,11 @@ private:
     std::unique_ptr<StackChoiceView> m_stackView;
     std::unique_ptr<ReadingsExport> m_export;
     std::unique_ptr<WindowSettings> m_settings;
-    AlarmTracker m_alarms;
+    StackOutputs m_outputs;
     AlarmLog m_alarmLog;
     DesktopNotifier m_notifier;
     std::unique_ptr<AlarmViews> m_alarmViews;
-    LastCellSweep m_cellSweep;
     std::unique_ptr<CellViews> m_cellViews;
-    LastHealth m_health;
     std::unique_ptr<HealthViews> m_healthViews;
     std::unique_ptr<CellsExport> m_cellsExport;
 
