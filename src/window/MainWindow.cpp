@@ -38,13 +38,14 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_monitor(environment),
       m_link(m_monitor.addLink()), m_readerSession(database.session), m_archive(environment.programDir()),
       m_databaseStore(m_archive, database.session), m_stores(m_memoryStore, m_databaseStore),
-      m_storeOutput(m_stores), m_outputs(environment)
+      m_storeOutput(m_stores), m_linkNaming(m_link), m_outputs(environment)
 {
     m_readerSession.setWatchdog(&m_readerWatchdog);
     m_ui.setup(this);
     // The stores first, then what judges and keeps the readings; the views
     // hear each update after them, in the order they are made.
     m_monitor.addOutput(m_storeOutput);
+    m_monitor.addOutput(m_linkNaming);
     // Beside the settings, kept without Save: a restart must not count anew.
     m_outputs.alarms().setFullChargeFile(
         QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
@@ -107,6 +108,7 @@ void MainWindow::wire()
         showDeviceProblem(text);
     });
     connect(&m_monitor, &StackMonitor::updated, this, &MainWindow::onUpdate);
+    connect(&m_linkNaming, &LinkNaming::named, this, &MainWindow::connectedStackNamed);
     // Also once the table is read: the pages are filled from it only then.
     connect(&m_stackChoice, &StackChoice::changed, this, &MainWindow::followShownStack);
     connect(&m_databaseStore, &QAbstractItemModel::modelReset, this, &MainWindow::followShownStack);
@@ -226,11 +228,13 @@ void MainWindow::onDeviceLost(const QString& reason)
 
 void MainWindow::updateStack()
 {
-    m_stackNaming.setConfigured(m_settings->stack());
-    m_stackNaming.setPort(comPort().settings().port);
-    m_link.setStack(m_stackNaming.id());
+    m_linkNaming.setSettings(m_settings->stack(), comPort().settings().port);
+}
+
+void MainWindow::connectedStackNamed(const QString& stack)
+{
     try {
-        m_stackChoice.setConnected(m_link.stack());
+        m_stackChoice.setConnected(stack);
     } catch (const AppError& error) {
         m_ui.statusLine->say(StatusLine::Source::Database, error.text(), StatusLine::Kind::Problem);
     }
@@ -399,10 +403,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::onUpdate(const StackUpdate& update)
 {
-    if (const auto* info = update.content<DeviceInfo>()) {
-        m_stackNaming.infoRead(info->lines);
-        updateStack();
-    }
     if (!update.content<ModuleTableReading>())
         return;
     // A module table read and stored whole takes back the device's last problem.

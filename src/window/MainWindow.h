@@ -6,7 +6,7 @@
 #include "core/console/PortOpening.h"
 #include "core/monitor/StackLink.h"
 #include "core/monitor/StackMonitor.h"
-#include "core/monitor/StackNaming.h"
+#include "core/monitor/LinkNaming.h"
 #include "core/storage/DatabaseModule.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/MemoryReadingStore.h"
@@ -139,6 +139,7 @@ private:
     void onUpdate(const StackUpdate& update);
     // The link's stack id after a change of settings, port or what "info" named.
     void updateStack();
+    void connectedStackNamed(const QString& stack);
     // The views follow the stack shown: the store and the history already
     // read it; the Cells and Alarms pages are filled with its rows.
     void showStack();
@@ -166,6 +167,7 @@ private:
     DatabaseReadingStore m_databaseStore;
     ReadingStoreSwitch m_stores;
     ReadingStoreOutput m_storeOutput;
+    LinkNaming m_linkNaming;
     StackChoice m_stackChoice{m_databaseStore};
     // The stack the Cells and Alarms pages follow; none: the connected one, live.
     std::optional<QString> m_pagesFollow;
@@ -183,7 +185,6 @@ private:
     std::unique_ptr<HealthViews> m_healthViews;
     std::unique_ptr<CellsExport> m_cellsExport;
 
-    StackNaming m_stackNaming;
     QStringList m_unitNumbers;
     // The monitor said a problem while handing on the update now heard.
     bool m_updateHadProblem = false;
