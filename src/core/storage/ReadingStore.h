@@ -31,7 +31,7 @@ public:
     QString columnName(ReadingColumn column) const;
     bool isOpen() const { return m_open; }
     virtual void open() = 0;
-    // Discards the records; bound views see the close.
+    // Discards the records, in one reset.
     virtual void close();
 
     // The readings of one reply, in their order. A closed store refuses them
@@ -47,7 +47,7 @@ public:
     QString valueText(int row, ReadingColumn column) const;
 
     // A column of the stack after the reading's columns, shown only while the
-    // table holds several stacks; views see a reset when it comes or goes.
+    // table holds several stacks; a reset says when it comes or goes.
     void setShowsStack(bool shows);
     bool showsStack() const { return m_showsStack; }
     static constexpr int StackPosition = ReadingSchema::ColumnCount;
