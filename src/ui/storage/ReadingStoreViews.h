@@ -54,9 +54,6 @@ public:
     bool startupLogon();
     void sortByColumn(int column);
 
-    ReadingTableModel& memoryTable() { return m_memoryTable; }
-    ReadingTableModel& databaseTable() { return m_databaseTable; }
-
 private:
     ReadingTableModel* tableOf(ReadingStore* store);
 
