@@ -9,6 +9,7 @@
 #include "ui/storage/BatteryGrid.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "ui/storage/GridSortMarker.h"
+#include "ui/storage/ReadingTableModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
     }
     DatabaseReadingStore store(session);
     store.setStack(QString()); // as the viewer reads it: one stack, here the rows' empty one
+    ReadingTableModel table(store);
     BatteryGrid grid;
     CapacityChart chart;
     grid.resize(900, 600);
@@ -87,8 +89,8 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
     QElapsedTimer timer;
     timer.start();
     store.open();
-    grid.setStore(&store);
-    chart.bindTo(&store);
+    grid.setTable(&table);
+    chart.bindTo(&table);
     chart.labels();
     grid.repaint();
     QApplication::processEvents();
@@ -135,10 +137,10 @@ void run(const QString& name, DatabaseSession& session, const QString& kind, int
     }
 
     // Scrolling far down: forty pages, the last one timed.
-    for (int page = 0; page < 40 && store.canFetchMore(QModelIndex()); ++page)
-        store.fetchMore(QModelIndex());
+    for (int page = 0; page < 40 && store.canFetchMore(); ++page)
+        store.fetchMore();
     timer.restart();
-    store.fetchMore(QModelIndex());
+    store.fetchMore();
     const double deepPageMs = msSince(timer);
 
     std::printf("%-10s %8d rows: open to grid and chart shown %.1f ms, +%.1f MiB resident; sort by title "

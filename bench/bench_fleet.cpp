@@ -282,7 +282,7 @@ void readOneStack(Server& server, int stacks, qint64 readings, int endAgoS)
     store.open();
     reportRead(QStringLiteral("grid's first page, newest first"), msSince(timer));
     timer.restart();
-    store.fetchMore(QModelIndex());
+    store.fetchMore();
     reportRead(QStringLiteral("grid's next page"), msSince(timer));
     for (const ReadingColumn column :
          {ReadingColumn::VoltState, ReadingColumn::Coulomb, ReadingColumn::Created}) {

@@ -1,6 +1,7 @@
 #include "core/storage/MemoryReadingStore.h"
 #include "ui/storage/BatteryGrid.h"
 #include "ui/storage/GridSortMarker.h"
+#include "ui/storage/ReadingTableModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,11 +24,12 @@ void fill(MemoryReadingStore& store)
 struct GridFixture
 {
     MemoryReadingStore store;
+    ReadingTableModel table{store};
     BatteryGrid grid;
     GridFixture()
     {
         fill(store);
-        grid.setStore(&store);
+        grid.setTable(&table);
     }
 };
 
@@ -134,10 +136,11 @@ void TestBatteryGrid::aFilterAppliesToTheStoreShownNext()
     const QDateTime t(QDate(2025, 3, 17), QTime(9, 0));
     other.appendReadings(
         {{"7", "1", "Normal", "Normal", "50", "50", t}, {"8", "1", "Normal", "High", "51", "51", t}});
-    f.grid.setStore(&other);
+    ReadingTableModel otherTable(other);
+    f.grid.setTable(&otherTable);
     QCOMPARE(f.grid.model()->rowCount(), 1);
     QCOMPARE(f.grid.model()->index(0, 2).data().toString(), QString("7"));
-    f.grid.setStore(&f.store);
+    f.grid.setTable(&f.table);
     QCOMPARE(f.grid.model()->rowCount(), 2);
     f.grid.setColumnFilter(5, QString());
     QCOMPARE(f.grid.model()->rowCount(), 3);

@@ -2,6 +2,7 @@
 #include "core/storage/MemoryReadingStore.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/replies/CapacityChartFrame.h"
+#include "ui/storage/ReadingTableModel.h"
 
 #include <QTest>
 #include <algorithm>
@@ -74,7 +75,8 @@ void TestCapacityChart::barsFollowTheStore()
     MemoryReadingStore store;
     store.open();
     CapacityChart chart;
-    chart.bindTo(&store);
+    ReadingTableModel table(store);
+    chart.bindTo(&table);
     refill(store, readings(before));
     chart.rebuild();
     compareBarsWithStore(chart, store, before);
@@ -94,7 +96,8 @@ void TestCapacityChart::manyReadingsDrawBareBarsAndFewGetTheirNamesBack()
     CapacityChart chart;
     chart.resize(700, 500);
     chart.show();
-    chart.bindTo(&store);
+    ReadingTableModel table(store);
+    chart.bindTo(&table);
 
     refill(store, readings(CapacityChart::MaxLabelledBars));
     QVERIFY(!chart.dense());
@@ -164,7 +167,8 @@ void TestCapacityChart::barsArePaintedInProportionAndOnlyWhenChanged()
     chart.resize(600, 400);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
-    chart.bindTo(&store);
+    ReadingTableModel table(store);
+    chart.bindTo(&table);
     // Empty: the frame with its legend, and no bar.
     const int legendMarker = ahHeight(chart.grab().toImage());
     QVERIFY(legendMarker > 0 && legendMarker < 20);

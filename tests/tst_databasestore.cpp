@@ -9,9 +9,9 @@
 #include "ground/AppError.h"
 
 #include "ReadOnlyFolder.h"
+#include "StoreChangeCheck.h"
 #include "TestFiles.h"
 
-#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -155,7 +155,7 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    StoreChangeCheck check(store);
     store.open();
     QCOMPARE(store.rowCount(), 0);
     QSignalSpy posted(&store, &ReadingStore::readingAdded);
@@ -164,7 +164,7 @@ void TestDatabaseStore::appendsCommitsAndShowsNewestFirst()
     QCOMPARE(posted.count(), 3);
     QCOMPARE(store.rowCount(), 3);
     QCOMPARE(columnOf(store, ReadingColumn::Unit), QStringList({"10", "2", "1"})); // shown at the top
-    QCOMPARE(store.headerData(4, Qt::Horizontal).toString(), QString("Volt State"));
+    QCOMPARE(store.columnTitle(4), QString("Volt State"));
     QVERIFY(store.waitingReadings() == 0);
 
     // Every reply was committed: another session sees them, highest identifier first.
@@ -272,11 +272,11 @@ void TestDatabaseStore::pagesThroughTheTableInOrder()
     store.setOrder(order);
     store.open();
     QCOMPARE(store.rowCount(), DatabaseReadingStore::PageSize); // one page, not the table
-    // The tester asks for more rows itself, as a view scrolling down would.
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Page after page, as a view scrolling down asks for them.
+    StoreChangeCheck check(store);
     int fetches = 0;
-    while (store.canFetchMore(QModelIndex())) {
-        store.fetchMore(QModelIndex());
+    while (store.canFetchMore()) {
+        store.fetchMore();
         QVERIFY(++fetches < 10);
     }
     QCOMPARE(columnOf(store, ReadingColumn::Id), expected); // every row once, in the database's order
@@ -290,7 +290,7 @@ void TestDatabaseStore::filtersInTheDatabaseWithBoundValues()
     DatabaseSession session(env.programDir());
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     DatabaseReadingStore store(session);
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    StoreChangeCheck check(store);
     store.open();
     QList<ModuleReading> records = reply({"1", "2", "10", "2"}, 100);
     records[1].voltState = "Low";
@@ -361,7 +361,7 @@ void TestDatabaseStore::showsWhatItsArchiveTakesAndReadsAgainOnceStored()
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(backend, session));
     ReadingArchive archive(session);
     DatabaseReadingStore store(archive);
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    StoreChangeCheck check(store);
     store.open();
     QVERIFY(archive.isOpen());
     // Given to the archive, not to the store: the store shows them at the top.
@@ -721,7 +721,7 @@ void TestDatabaseStore::manyWaitingRepliesAreStoredInSlicesOnceEach()
     const QString file = env.programDir() + "/" + PendingReadings::FileName;
     const QByteArray before = readFile(file);
     DatabaseReadingStore store(session);
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    StoreChangeCheck check(store);
     store.open();
     if (store.waitingReadings() > 0) {
         QVERIFY(store.storingWaiting()); // the rest follows on the event loop

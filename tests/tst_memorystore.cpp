@@ -2,7 +2,8 @@
 #include "ground/DateTimeText.h"
 #include "core/storage/MemoryReadingStore.h"
 
-#include <QAbstractItemModelTester>
+#include "StoreChangeCheck.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,7 +38,7 @@ void TestMemoryStore::fieldsInTheirOrderWithLabels()
     QStringList titles;
     for (int i = 0; i < store.columnCount(); ++i) {
         names << store.columnName(ReadingSchema::at(i));
-        titles << store.headerData(i, Qt::Horizontal).toString();
+        titles << store.columnTitle(i);
     }
     QCOMPARE(names, QStringList({"VAVAVURIR_ID", "Created", "Unit", "Volt", "Volt_State", "Temp_State",
                                  "Coulomb", "Coulomb_WH"}));
@@ -71,7 +72,7 @@ void TestMemoryStore::keepsRecordsInUnitOrder()
     QFETCH(QStringList, arriving);
     QFETCH(QStringList, kept);
     MemoryReadingStore store;
-    QAbstractItemModelTester tester(&store, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    StoreChangeCheck check(store);
     store.reset();
     QSignalSpy added(&store, &ReadingStore::readingAdded);
     QList<ModuleReading> readings;
@@ -134,7 +135,7 @@ void TestMemoryStore::resetLeavesAnOpenEmptyStore()
     store.reset();
     QVERIFY(store.isOpen());
     store.appendReadings({reading("1")});
-    QSignalSpy resets(&store, &QAbstractItemModel::modelReset);
+    QSignalSpy resets(&store, &ReadingStore::wasReset);
     store.reset();
     QVERIFY(store.isOpen());
     QCOMPARE(store.rowCount(), 0);

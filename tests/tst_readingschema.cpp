@@ -150,9 +150,9 @@ void TestReadingSchema::storesNameTheSameColumnsApartFromLetterCase()
     QCOMPARE(memory.columnCount(), database.columnCount());
     for (const ReadingColumnDef& def : ReadingSchema::columns())
         QCOMPARE(memory.columnName(def.column).toUpper(), database.columnName(def.column));
-    QCOMPARE(database.headerData(0, Qt::Horizontal).toString(), QString("VAVAVURIR_ID"));
-    QCOMPARE(database.headerData(5, Qt::Horizontal).toString(), QString("Temp. State"));
-    QCOMPARE(memory.headerData(5, Qt::Horizontal).toString(), QString("Temp_State"));
+    QCOMPARE(database.columnTitle(0), QString("VAVAVURIR_ID"));
+    QCOMPARE(database.columnTitle(5), QString("Temp. State"));
+    QCOMPARE(memory.columnTitle(5), QString("Temp_State"));
 }
 
 void TestReadingSchema::scriptsMakeTheSchemasColumns_data()

@@ -14,6 +14,7 @@
 #include "core/storage/PendingReadings.h"
 #include "ui/replies/CapacityChart.h"
 #include "ui/storage/BatteryGrid.h"
+#include "ui/storage/ReadingTableModel.h"
 #include "window/MainWindow.h"
 
 #include <QCheckBox>
@@ -166,7 +167,8 @@ void TestStoreSwitch::unitRepliesGoToTheDatabaseAndTheChartFollows()
     f.unitReply(row(1) + row(2) + row(3));
     QCOMPARE(f.window->databaseStore().rowCount(), 3);
     QCOMPARE(f.window->memoryStore().rowCount(), 0); // not touched
-    QCOMPARE(f.ui().capacityChart->boundStore(), &f.window->databaseStore());
+    QVERIFY(f.ui().capacityChart->boundTable());
+    QCOMPARE(&f.ui().capacityChart->boundTable()->store(), static_cast<ReadingStore*>(&f.window->databaseStore()));
     QCOMPARE(f.ui().capacityChart->ahValues().size(), 3);
     f.unitReply(row(1));
     QCOMPARE(f.window->databaseStore().rowCount(), 4); // every reading is kept

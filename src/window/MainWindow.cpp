@@ -111,7 +111,7 @@ void MainWindow::wire()
     connect(&m_linkNaming, &LinkNaming::named, this, &MainWindow::connectedStackNamed);
     // Also once the table is read: the pages are filled from it only then.
     connect(&m_stackChoice, &StackChoice::changed, this, &MainWindow::followShownStack);
-    connect(&m_databaseStore, &QAbstractItemModel::modelReset, this, &MainWindow::followShownStack);
+    connect(&m_databaseStore, &ReadingStore::wasReset, this, &MainWindow::followShownStack);
     connect(m_stackView.get(), &StackChoiceView::chosen, this,
             [this](const QString& stack) { guarded([this, stack] { chooseStack(stack); }); });
     connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);

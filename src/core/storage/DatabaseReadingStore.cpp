@@ -240,14 +240,21 @@ void DatabaseReadingStore::close()
     forgetShownHanded();
 }
 
-bool DatabaseReadingStore::canFetchMore(const QModelIndex& parent) const
+void DatabaseReadingStore::sort(const ReadingOrder& order)
 {
-    return !parent.isValid() && isOpen() && !resetting() && !m_atEnd && !m_readFailed;
+    close();
+    setOrder(order);
+    open();
 }
 
-void DatabaseReadingStore::fetchMore(const QModelIndex& parent)
+bool DatabaseReadingStore::canFetchMore() const
 {
-    if (!canFetchMore(parent))
+    return isOpen() && !resetting() && !m_atEnd && !m_readFailed;
+}
+
+void DatabaseReadingStore::fetchMore()
+{
+    if (!canFetchMore())
         return;
     try {
         appendLoadedRows(readPage(pageQuery(), true));

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-// The table VAVAVURIR as the grid sees it: a page at a time, read as it
+// The table VAVAVURIR as the grid shows it: a page at a time, read as it
 // scrolls (canFetchMore / fetchMore) in the chosen order along an index, so
 // opening costs the same for a table of any size. It only reads: the reading
 // archive writes, and a reply given to the store shows at the top at once,
@@ -46,6 +46,8 @@ public:
 
     // The order of the next open.
     void setOrder(const ReadingOrder& order) { m_order = order; }
+    // Closes, and opens again in this order.
+    void sort(const ReadingOrder& order) override;
     const ReadingOrder& order() const { return m_order; }
 
     // Whose readings it reads: one stack's, along the indexes that begin with
@@ -59,8 +61,9 @@ public:
 
     static QStringList tableStatements(const QString& kind) { return ReadingArchive::tableStatements(kind); }
 
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
+    bool canFetchMore() const override;
+    // The next page; a failure is said on the status line, not thrown.
+    void fetchMore() override;
 
     bool filtersInStore() const override { return true; }
     // Applied in the query with bound values; an open store reads its first page again.

@@ -2,9 +2,10 @@
 
 #include "ground/DateTimeText.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
-ReadingStore::ReadingStore(StoreKind kind, QObject* parent) : QAbstractTableModel(parent), m_kind(kind) {}
+ReadingStore::ReadingStore(StoreKind kind, QObject* parent) : QObject(parent), m_kind(kind) {}
 
 QString ReadingStore::columnName(ReadingColumn column) const
 {
@@ -75,38 +76,39 @@ void ReadingStore::close()
 {
     if (!m_open)
         return;
-    beginResetModel();
+    emit aboutToReset();
     m_rows.clear();
     m_rows.squeeze();
     m_open = false;
-    endResetModel();
+    emit wasReset();
 }
 
 void ReadingStore::openWith(QList<StoredReading>&& rows)
 {
-    beginResetModel();
+    emit aboutToReset();
     m_rows = std::move(rows);
     m_open = true;
     m_resetting = true;
-    endResetModel();
-    m_resetting = false;
+    const auto done = qScopeGuard([this] { m_resetting = false; });
+    emit wasReset();
 }
 
 void ReadingStore::insertRow(int position, const StoredReading& row)
 {
-    beginInsertRows(QModelIndex(), position, position);
+    emit rowsAboutToBeInserted(position, position);
     m_rows.insert(position, row);
-    endInsertRows();
+    emit rowsInserted(position, position);
 }
 
 void ReadingStore::prependRows(const QList<StoredReading>& rows)
 {
     if (rows.isEmpty())
         return;
-    beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+    const int last = int(rows.size()) - 1;
+    emit rowsAboutToBeInserted(0, last);
     m_rows.insert(0, rows.size(), StoredReading());
     std::copy(rows.cbegin(), rows.cend(), m_rows.begin());
-    endInsertRows();
+    emit rowsInserted(0, last);
 }
 
 void ReadingStore::appendLoadedRows(QList<StoredReading>&& rows)
@@ -114,18 +116,19 @@ void ReadingStore::appendLoadedRows(QList<StoredReading>&& rows)
     if (rows.isEmpty())
         return;
     const int first = int(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    const int last = first + int(rows.size()) - 1;
+    emit rowsAboutToBeInserted(first, last);
     m_rows.append(std::move(rows));
-    endInsertRows();
+    emit rowsInserted(first, last);
 }
 
 void ReadingStore::removeTopRows(int count)
 {
     if (count <= 0)
         return;
-    beginRemoveRows(QModelIndex(), 0, count - 1);
+    emit rowsAboutToBeRemoved(0, count - 1);
     m_rows.remove(0, count);
-    endRemoveRows();
+    emit rowsRemoved(0, count - 1);
 }
 
 void ReadingStore::setRowId(int row, const QVariant& id)
@@ -133,54 +136,23 @@ void ReadingStore::setRowId(int row, const QVariant& id)
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row].id = id;
-    const QModelIndex at = index(row, ReadingSchema::position(ReadingColumn::Id));
-    emit dataChanged(at, at);
+    emit valueChanged(row, ReadingSchema::position(ReadingColumn::Id));
 }
 
 void ReadingStore::setShowsStack(bool shows)
 {
     if (shows == m_showsStack)
         return;
-    beginResetModel();
+    emit aboutToReset();
     m_showsStack = shows;
-    endResetModel();
+    emit wasReset();
 }
 
-int ReadingStore::rowCount(const QModelIndex& parent) const
+QString ReadingStore::columnTitle(int position) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int ReadingStore::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ReadingSchema::ColumnCount + (m_showsStack ? 1 : 0);
-}
-
-QVariant ReadingStore::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-        return QVariant();
-    if (index.column() == StackPosition)
-        return role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole
-                   ? QVariant(m_rows[index.row()].reading.stack)
-                   : QVariant();
-    const ReadingColumn column = ReadingSchema::at(index.column());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return valueText(index.row(), column);
-    if (role == Qt::EditRole)
-        return value(index.row(), column);
-    return QVariant();
-}
-
-QVariant ReadingStore::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (orientation == Qt::Vertical)
-        return section + 1;
-    if (section == StackPosition && m_showsStack)
+    if (position == StackPosition && m_showsStack)
         return StackTitle;
-    if (section < 0 || section >= ReadingSchema::ColumnCount)
-        return QVariant();
-    return ReadingSchema::columns()[section].title(m_kind);
+    if (position < 0 || position >= ReadingSchema::ColumnCount)
+        return QString();
+    return ReadingSchema::columns()[position].title(m_kind);
 }

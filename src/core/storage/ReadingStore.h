@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ReadingOrder.h"
 #include "ReadingSchema.h"
 #include "StoredReading.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QVariant>
 
 // One entry of a filter list: the text shown and the value compared.
@@ -15,10 +16,12 @@ struct FilterValue
     QVariant value;
 };
 
-// A table of readings the grid, the chart and the interpreter share: opened
+// A table of readings the monitor's output fills and the views read: opened
 // and closed, given the readings of a reply, read row by row. Its columns are
-// the reading's columns, named and titled as its kind of store does.
-class ReadingStore : public QAbstractTableModel
+// the reading's columns, named and titled as its kind of store does. It says
+// every change before and after it, so that a table model in the ui layer
+// can pass each on to its views.
+class ReadingStore : public QObject
 {
     Q_OBJECT
 public:
@@ -28,7 +31,7 @@ public:
     QString columnName(ReadingColumn column) const;
     bool isOpen() const { return m_open; }
     virtual void open() = 0;
-    // Discards the records; bound views see the close.
+    // Discards the records, in one reset.
     virtual void close();
 
     // The readings of one reply, in their order. A closed store refuses them
@@ -44,7 +47,7 @@ public:
     QString valueText(int row, ReadingColumn column) const;
 
     // A column of the stack after the reading's columns, shown only while the
-    // table holds several stacks; views see a reset when it comes or goes.
+    // table holds several stacks; a reset says when it comes or goes.
     void setShowsStack(bool shows);
     bool showsStack() const { return m_showsStack; }
     static constexpr int StackPosition = ReadingSchema::ColumnCount;
@@ -58,22 +61,40 @@ public:
     // The distinct values of a column, sorted, at most `limit`.
     virtual QList<FilterValue> distinctValues(ReadingColumn column, int limit) const;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    int rowCount() const { return int(m_rows.size()); }
+    // The reading's columns, and the stack's while it is shown.
+    int columnCount() const { return ReadingSchema::ColumnCount + (m_showsStack ? 1 : 0); }
+    // The title of a column by its position, as this kind of store names it.
+    QString columnTitle(int position) const;
+
+    // Whether more rows can be read after the last one (a store that reads
+    // on demand), and reading them.
+    virtual bool canFetchMore() const { return false; }
+    virtual void fetchMore() {}
+    // Reads the table again in this order; the memory table keeps unit order.
+    virtual void sort(const ReadingOrder& order) { Q_UNUSED(order); }
 
 signals:
     // One reading is stored and in its place. An error of a handler reaches
     // the caller of appendReadings; the reading stays stored.
     void readingAdded();
 
+    // Every change of the rows, said before and after it: all rows at once,
+    // rows first to last (inclusive) coming or going, one value of a row.
+    void aboutToReset();
+    void wasReset();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void valueChanged(int row, int position);
+
 protected:
     static QString closedError();
     const QList<StoredReading>& rows() const { return m_rows; }
-    // Opens with these records (bound views see one reset).
+    // Opens with these records (one reset).
     void openWith(QList<StoredReading>&& rows);
-    // While views hear of a reset: reading more rows then would nest changes.
+    // While the end of a reset is said: reading more rows then would nest changes.
     bool resetting() const { return m_resetting; }
     void insertRow(int position, const StoredReading& row);
     // Rows for the top, in the order they are to stand.

@@ -37,7 +37,5 @@ void ReadingStoreSwitch::setLoggedOn(bool useDatabase)
 
 void ReadingStoreSwitch::sortDatabaseBy(const ReadingOrder& order)
 {
-    m_database.close();
-    m_database.setOrder(order);
-    m_database.open();
+    m_database.sort(order);
 }

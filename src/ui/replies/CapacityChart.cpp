@@ -2,6 +2,7 @@
 
 #include "core/records/ChargePercent.h"
 #include "core/storage/ReadingStore.h"
+#include "ui/storage/ReadingTableModel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -28,14 +29,14 @@ QSize CapacityChart::minimumSizeHint() const
     return {200, 150};
 }
 
-void CapacityChart::bindTo(ReadingStore* store)
+void CapacityChart::bindTo(ReadingTableModel* table)
 {
-    if (store == m_store)
+    if (table == m_table)
         return;
     disconnect(m_resetConnection);
-    m_store = store;
-    if (store)
-        m_resetConnection = connect(store, &QAbstractItemModel::modelReset, this, &CapacityChart::rebuild);
+    m_table = table;
+    if (table)
+        m_resetConnection = connect(table, &QAbstractItemModel::modelReset, this, &CapacityChart::rebuild);
     rebuild();
 }
 
@@ -120,11 +121,11 @@ void CapacityChart::build()
     bool anyWh = false;
     CapacityChartFrame::Content content;
     m_unreadable.clear();
-    if (m_store && m_store->isOpen()) {
-        const int total = m_store->rowCount();
+    if (m_table && m_table->store().isOpen()) {
+        const int total = m_table->rowCount();
         const int rows = std::min(total, MaxBars);
         // A store that reads on demand does not know its total without counting the table.
-        const bool more = m_store->canFetchMore(QModelIndex());
+        const bool more = m_table->canFetchMore(QModelIndex());
         content.axisTitle = more           ? QStringLiteral("first %1 readings").arg(rows)
                             : total > rows ? QStringLiteral("first %1 of %2 readings").arg(rows).arg(total)
                             : rows > MaxLabelledBars ? QStringLiteral("%1 readings").arg(rows)
@@ -133,7 +134,7 @@ void CapacityChart::build()
         wh.reserve(rows);
         labels.reserve(rows);
         for (int row = 0; row < rows; ++row) {
-            const ModuleReading& reading = m_store->at(row).reading;
+            const ModuleReading& reading = m_table->at(row).reading;
             double a = 0;
             double w = 0;
             // Tables without a WH column leave it empty: no bar, nothing wrong.

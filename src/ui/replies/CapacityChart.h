@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/storage/ReadingStore.h"
+class ReadingTableModel;
 
-// The bar chart "Battery Status": per record of the bound store one bar for
-// the AH % and one for the WH %, labelled with the unit, in the store's order.
+// The bar chart "Battery Status": per record of the bound table one bar for
+// the AH % and one for the WH %, labelled with the unit, in the table's order.
 // Tables without a WH column store it empty: those records get no WH bar, and
 // when no record has one the WH bars and their legend entry go.
 //
@@ -24,7 +24,7 @@ class CapacityChart : public QWidget
     Q_OBJECT
 public:
     // A database table grows without end; more bars than this would be
-    // neither drawable nor readable, so the chart shows the store's first ones.
+    // neither drawable nor readable, so the chart shows the table's first ones.
     static constexpr int MaxBars = 240;
     // Beyond this many readings a bar is a few pixels wide: unit names and
     // values would overlap. Such a chart draws bare bars under a count of
@@ -34,10 +34,10 @@ public:
     explicit CapacityChart(QWidget* parent = nullptr);
     ~CapacityChart() override;
 
-    // Follows the store from now on: emptied when it closes, rebuilt when it
-    // opens and by rebuild().
-    void bindTo(ReadingStore* store);
-    ReadingStore* boundStore() const { return m_store; }
+    // Follows the table of a store from now on: emptied when the store
+    // closes, rebuilt when it opens and by rebuild().
+    void bindTo(ReadingTableModel* table);
+    ReadingTableModel* boundTable() const { return m_table; }
     // Marks the bars out of date. Posting a reply's readings one by one asks
     // for many rebuilds in a row; they are done once, when the event loop
     // turns or when the chart's contents are read, whichever comes first.
@@ -47,7 +47,7 @@ public:
     // has a WH column.
     const QList<qreal>& ahValues() const;
     const QList<qreal>& whValues() const;
-    // The units in the store's order.
+    // The units in the table's order.
     QStringList labels() const;
     // What stands under the bars: the units, each once (a unit read twice
     // gets an invisible mark); nothing while dense.
@@ -78,7 +78,7 @@ private:
     void paintBars(QPainter& painter, const CapacityChartFrame::Geometry& geometry);
     const QPixmap& valueLabel(qreal value);
 
-    QPointer<ReadingStore> m_store;
+    QPointer<ReadingTableModel> m_table;
     bool m_stale = false;
     QMetaObject::Connection m_resetConnection;
     QList<qreal> m_ah;

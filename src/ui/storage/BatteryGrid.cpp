@@ -1,5 +1,6 @@
 #include "BatteryGrid.h"
 
+#include "ReadingTableModel.h"
 #include "core/storage/ReadingStore.h"
 #include "ground/AppError.h"
 #include "ui/widgets/QuickTextDelegate.h"
@@ -189,12 +190,12 @@ BatteryGrid::BatteryGrid(QWidget* parent)
     addAction(selectAllAction);
 }
 
-void BatteryGrid::setStore(ReadingStore* store)
+void BatteryGrid::setTable(ReadingTableModel* table)
 {
-    // The filter model follows a store only while it filters (applyModel).
-    if (store != m_store)
+    // The filter model follows a table only while it filters (applyModel).
+    if (table != m_table)
         m_proxy->setSourceModel(nullptr);
-    m_store = store;
+    m_table = table;
     applyFilters();
     applyModel();
     nameFilterBoxes();
@@ -218,14 +219,14 @@ QString BatteryGrid::defaultTitle(int column) const
     const ReadingColumnDef& def = ReadingSchema::columns()[column];
     if (!def.gridTitle.isEmpty())
         return def.gridTitle;
-    return m_store ? def.title(m_store->kind()) : def.sqlName;
+    return m_table ? def.title(m_table->store().kind()) : def.sqlName;
 }
 
 QString BatteryGrid::columnTitle(int column) const
 {
     if (!isReadingColumn(column))
-        return m_store && column < m_store->columnCount()
-                   ? m_store->headerData(column, Qt::Horizontal).toString()
+        return m_table && column < m_table->columnCount()
+                   ? m_table->headerData(column, Qt::Horizontal).toString()
                    : QString();
     return m_titles[column].isNull() ? defaultTitle(column) : m_titles[column];
 }
@@ -294,9 +295,9 @@ void BatteryGrid::fillFilterBox(int column)
     QComboBox* box = m_filterBoxes[column];
     const QString chosen = m_filterTexts[column];
     QList<FilterValue> values;
-    if (m_store) {
+    if (m_table) {
         try {
-            values = m_store->distinctValues(ReadingSchema::at(column), FilterValueLimit);
+            values = m_table->store().distinctValues(ReadingSchema::at(column), FilterValueLimit);
         } catch (const std::exception& error) {
             const auto* app = dynamic_cast<const AppError*>(&error);
             emit filterProblem(app ? app->text() : QString::fromLocal8Bit(error.what()));
@@ -313,14 +314,14 @@ void BatteryGrid::fillFilterBox(int column)
 
 void BatteryGrid::applyModel()
 {
-    // Without a filter the grid reads the store directly: a filter model would
+    // Without a filter the grid reads the table directly: a filter model would
     // shift its whole row map for every reading added to a large table.
-    // The filter model follows the store only while it is shown: following it
+    // The filter model follows the table only while it is shown: following it
     // costs as much as the grid.
     const bool filtering = m_proxy->hasFilters();
-    if (filtering && m_proxy->sourceModel() != m_store)
-        m_proxy->setSourceModel(m_store);
-    QAbstractItemModel* wanted = filtering ? static_cast<QAbstractItemModel*>(m_proxy) : m_store;
+    if (filtering && m_proxy->sourceModel() != m_table)
+        m_proxy->setSourceModel(m_table);
+    QAbstractItemModel* wanted = filtering ? static_cast<QAbstractItemModel*>(m_proxy) : m_table;
     if (model() != wanted) {
         QItemSelectionModel* old = selectionModel();
         setModel(wanted);
@@ -333,7 +334,7 @@ void BatteryGrid::applyModel()
 
 void BatteryGrid::applyFilters()
 {
-    const bool inStore = m_store && m_store->filtersInStore();
+    const bool inStore = m_table && m_table->store().filtersInStore();
     QMap<ReadingColumn, QVariant> storeFilters;
     for (int column = 0; column < ColumnCount; ++column) {
         const bool set = !m_filterTexts[column].isEmpty();
@@ -342,7 +343,7 @@ void BatteryGrid::applyFilters()
             storeFilters[ReadingSchema::at(column)] = m_filterValues[column];
     }
     if (inStore)
-        m_store->setFilters(storeFilters);
+        m_table->store().setFilters(storeFilters);
 }
 
 void BatteryGrid::setColumnFilter(int column, const QString& text, const QVariant& value)

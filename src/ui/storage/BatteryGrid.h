@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-class ReadingStore;
+class ReadingTableModel;
 class QComboBox;
 class QLabel;
 class ColumnFilterProxy;
@@ -25,8 +25,8 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
-// Read-only grid over the active reading store, one grid column per column of
-// a reading, in the schema's order.
+// Read-only grid over the table of the active reading store, one grid column
+// per column of a reading, in the schema's order.
 class BatteryGrid : public QTableView
 {
     Q_OBJECT
@@ -36,8 +36,8 @@ public:
 
     explicit BatteryGrid(QWidget* parent = nullptr);
 
-    void setStore(ReadingStore* store);
-    ReadingStore* store() const { return m_store; }
+    void setTable(ReadingTableModel* table);
+    ReadingTableModel* table() const { return m_table; }
 
     QString columnTitle(int column) const;
     void setColumnTitle(int column, const QString& title);
@@ -81,7 +81,7 @@ private:
     void placeFilterBar();
     void nameFilterBoxes();
 
-    ReadingStore* m_store = nullptr;
+    ReadingTableModel* m_table = nullptr;
     ColumnFilterProxy* m_proxy;
     QWidget* m_filterBar;
     QComboBox* m_filterBoxes[ColumnCount] = {};

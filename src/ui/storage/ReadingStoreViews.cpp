@@ -20,10 +20,12 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
                                      MemoryReadingStore& memory, DatabaseReadingStore& database,
                                      const DatabaseLogonFlow& logon, UserDialogs& dialogs,
                                      ErrorReport& errorReport, QObject* parent)
-    : QObject(parent), m_ui(ui), m_stores(stores), m_memory(memory), m_database(database), m_logon(logon)
+    : QObject(parent), m_ui(ui), m_stores(stores), m_memory(memory), m_database(database), m_logon(logon),
+      m_memoryTable(memory), m_databaseTable(database)
 {
-    ui.capacityChart->bindTo(&memory);
-    connect(&stores, &ReadingStoreSwitch::activeChanged, ui.batteryGrid, &BatteryGrid::setStore);
+    ui.capacityChart->bindTo(&m_memoryTable);
+    connect(&stores, &ReadingStoreSwitch::activeChanged, this,
+            [this](ReadingStore* store) { m_ui.batteryGrid->setTable(tableOf(store)); });
     connect(&memory, &ReadingStore::readingAdded, this, &ReadingStoreViews::updateGraphData);
     connect(&database, &ReadingStore::readingAdded, this, &ReadingStoreViews::updateGraphData);
     connect(ui.batteryGrid, &BatteryGrid::valueViewRequested, this,
@@ -42,12 +44,18 @@ ReadingStoreViews::ReadingStoreViews(const Widgets& ui, ReadingStoreSwitch& stor
             [&errorReport](const QString& text) { errorReport.report(text); });
 }
 
+ReadingTableModel* ReadingStoreViews::tableOf(ReadingStore* store)
+{
+    if (store == &m_memory)
+        return &m_memoryTable;
+    return store == &m_database ? &m_databaseTable : nullptr;
+}
+
 void ReadingStoreViews::updateGraphData()
 {
-    ReadingStore* store =
-        m_ui.useDatabaseBox->isChecked() ? static_cast<ReadingStore*>(&m_database) : &m_memory;
-    if (m_ui.capacityChart->boundStore() != store)
-        m_ui.capacityChart->bindTo(store);
+    ReadingTableModel* table = m_ui.useDatabaseBox->isChecked() ? &m_databaseTable : &m_memoryTable;
+    if (m_ui.capacityChart->boundTable() != table)
+        m_ui.capacityChart->bindTo(table);
     else
         m_ui.capacityChart->rebuild();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseLogonFlow.h"
+#include "ReadingTableModel.h"
 
 #include <QObject>
 
@@ -12,6 +13,7 @@ class MemoryReadingStore;
 class QCheckBox;
 class QToolButton;
 class QWidget;
+class ReadingStore;
 class ReadingStoreSwitch;
 class UserDialogs;
 class StatusLine;
@@ -20,6 +22,7 @@ class ValueLabel;
 // The views that follow which reading store is active: grid, chart, export
 // and info panels, and the database's status. Owns the option "Use ORACLE
 // DB" with the logon it needs and the grid's sorting of the database table.
+// Each store has its table model here; grid and chart show the active one's.
 class ReadingStoreViews : public QObject
 {
     Q_OBJECT
@@ -52,9 +55,13 @@ public:
     void sortByColumn(int column);
 
 private:
+    ReadingTableModel* tableOf(ReadingStore* store);
+
     Widgets m_ui;
     ReadingStoreSwitch& m_stores;
     MemoryReadingStore& m_memory;
     DatabaseReadingStore& m_database;
     DatabaseLogonFlow m_logon;
+    ReadingTableModel m_memoryTable;
+    ReadingTableModel m_databaseTable;
 };
