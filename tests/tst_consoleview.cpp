@@ -2,9 +2,11 @@
 #include "core/console/ConsoleText.h"
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/widgets/OpaquePaint.h"
 
 #include <QAccessible>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -37,6 +39,7 @@ private slots:
     void theMarginLineStandsAtItsColumnTheWholeHeight();
     void theGutterWidensWithTheLineCount();
     void aClearedViewEmptiesWithTheNextText();
+    void scrollBarsThatCoverThemselvesAreOpaque();
 };
 
 namespace {
@@ -513,4 +516,34 @@ void TestConsoleView::aClearedViewEmptiesWithTheNextText()
 }
 
 QTEST_MAIN(TestConsoleView)
+// Text that moves the scroll bar repaints it alone, not the page beneath,
+// and the screen shows what the whole view drawn afresh shows.
+void TestConsoleView::scrollBarsThatCoverThemselvesAreOpaque()
+{
+    QTabWidget pages;
+    auto* view = new ConsoleView;
+    pages.addTab(view, QStringLiteral("Konsole 1"));
+    pages.resize(600, 200);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int i = 0; i < 40; ++i)
+        view->appendText(QStringLiteral("line %1\n").arg(i));
+    view->lines();
+    QCoreApplication::processEvents();
+    QVERIFY(bar->isVisible());
+    // Once the bar has shown at its size; the style the tests run with fills it.
+    QTRY_VERIFY(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(OpaquePaint::coversItself(*bar));
+    PaintCounter beneath(&pages);
+    PaintCounter barPaints(bar);
+    view->appendText(QStringLiteral("one more\n"));
+    view->lines();
+    QCoreApplication::processEvents();
+    QVERIFY(barPaints.paints > 0);
+    QCOMPARE(beneath.paints, 0);
+    const QImage shown = pages.screen()->grabWindow(pages.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, pages.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 #include "tst_consoleview.moc"

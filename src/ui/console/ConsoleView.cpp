@@ -2,6 +2,7 @@
 
 #include "BlankMarks.h"
 #include "WideLinePainter.h"
+#include "ui/widgets/OpaquePaint.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -76,6 +77,10 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
+    // Each text batch moves the scroll bar: when its style fills it whole,
+    // Qt need not paint the frames beneath it first.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        new OpaquePaint(*bar);
     // Asked once per object, before Qt makes its own interface for a plain text edit.
     static const bool watching = [] {
         QAccessible::installFactory(&ConsoleView::noticeAssistiveTechnology);
