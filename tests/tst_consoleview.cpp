@@ -65,8 +65,9 @@ QList<int> blocksKeepingGlyphs(const ConsoleView& view)
 void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
 {
     QTest::addColumn<QStringList>("lines");
-    // Laid out already, or still waiting for its batch after a clearing.
-    QTest::addColumn<bool>("waiting");
+    // Laid out already, still waiting for its batch after a clearing, or
+    // its first half laid out and the rest, from the middle of a line, waiting.
+    QTest::addColumn<QString>("where");
     const QList<std::pair<const char*, QStringList>> rows = {
         {"blank last line", {"a", "b", ""}},
         {"blank first line", {"", "a"}},
@@ -78,20 +79,26 @@ void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
         {"glued prompt last", {"a", "pylon>b"}},
     };
     for (const auto& [name, lines] : rows) {
-        QTest::newRow(name) << lines << false;
-        QTest::newRow(QByteArray(name).append(", waiting")) << lines << true;
+        QTest::newRow(name) << lines << QString("laid out");
+        QTest::newRow(QByteArray(name).append(", waiting")) << lines << QString("waiting");
+        QTest::newRow(QByteArray(name).append(", half waiting")) << lines << QString("half waiting");
     }
 }
 
 void TestConsoleView::cleaningInPlaceMatchesTheListRule()
 {
     QFETCH(QStringList, lines);
-    QFETCH(bool, waiting);
+    QFETCH(QString, where);
     ConsoleView view;
-    if (waiting) {
+    if (where == "waiting") {
         view.setLines({"the last reply"});
         view.clearText();
         view.appendText(lines.join('\n'));
+    } else if (where == "half waiting") {
+        const QString text = lines.join('\n');
+        view.appendText(text.left(text.size() / 2 + 1));
+        view.lines(); // laid out
+        view.appendText(text.mid(text.size() / 2 + 1));
     } else {
         view.setLines(lines);
     }

@@ -252,7 +252,8 @@ void ConsoleView::editLines(const std::function<std::optional<QString>(const QSt
             m_clearFirst = true;
         return;
     }
-    flushPending();
+    if (!m_pending.isEmpty())
+        return editLaidOutAndWaiting(edit);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     QTextBlock block = document()->begin();
@@ -280,6 +281,54 @@ void ConsoleView::editLines(const std::function<std::optional<QString>(const QSt
         block = next;
     }
     cursor.endEditBlock();
+    m_column = document()->lastBlock().length() - 1;
+}
+
+void ConsoleView::editLaidOutAndWaiting(const std::function<std::optional<QString>(const QString&)>& edit)
+{
+    // The waiting text is edited as text and goes in with the edits of the
+    // lines laid out before it, in one change: a line it would bring only to
+    // be dropped or edited again is never laid out.
+    m_flushTimer.stop();
+    const QString waiting = std::exchange(m_pending, QString());
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = m_followWhenShown || bar->value() >= bar->maximum() - 1;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    // Every line but the last, in place; the last continues in the waiting text.
+    QTextBlock block = document()->begin();
+    while (block.isValid() && block.next().isValid()) {
+        const QTextBlock next = block.next();
+        const QString text = block.text();
+        const std::optional<QString> edited = edit(text);
+        if (!edited || *edited != text) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(edited ? block.position() + block.length() - 1 : next.position(),
+                               QTextCursor::KeepAnchor);
+            if (edited)
+                cursor.insertText(*edited);
+            else
+                cursor.removeSelectedText();
+        }
+        block = next;
+    }
+    const QTextBlock last = document()->lastBlock();
+    QStringList kept;
+    for (const QString& line : QString(last.text() + waiting).split(QLatin1Char('\n'))) {
+        if (std::optional<QString> edited = edit(line))
+            kept.append(*edited);
+    }
+    // Nothing kept there: the line end before it goes too.
+    cursor.setPosition(kept.isEmpty() && last.position() > 0 ? last.position() - 1 : last.position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(kept.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+    if (document()->characterCount() > m_maxChars)
+        dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
+    if (atEnd && !isVisible())
+        m_followWhenShown = true;
+    else if (atEnd)
+        bar->setValue(bar->maximum());
     m_column = document()->lastBlock().length() - 1;
 }
 

@@ -63,6 +63,7 @@ private:
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
+    void editLaidOutAndWaiting(const std::function<std::optional<QString>(const QString&)>& edit);
     void scheduleFlush();
     void flushPending() const;
     void dropOldest(qsizetype chars) const;
