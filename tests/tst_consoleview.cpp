@@ -472,14 +472,22 @@ void TestConsoleView::theMarginLineStandsAtItsColumnTheWholeHeight()
         view.appendText(QString("line %1\n").arg(i));
     QTRY_VERIFY(view.lines().size() > 50);
     QTRY_COMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
-    const QImage image = view.viewport()->grab().toImage();
-    const int x = qRound(view.document()->documentMargin() +
-                         view.fontMetrics().horizontalAdvance(QString(ConsoleView::MarginColumn, 'M')));
-    const QRgb base = view.palette().color(QPalette::Base).rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        QVERIFY2(image.pixel(x, y) != base, qPrintable(QString("row %1").arg(y)));
-        QCOMPARE(image.pixel(x, y), image.pixel(x, 0));
-        QCOMPARE(image.pixel(x + 3, y), base);
+    // In the view's font, and again in a smaller one.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            QFont smaller = view.font();
+            smaller.setPointSizeF(smaller.pointSizeF() * 0.8);
+            view.setFont(smaller);
+        }
+        const QImage image = view.viewport()->grab().toImage();
+        const int x = qRound(view.document()->documentMargin() +
+                             view.fontMetrics().horizontalAdvance(QString(ConsoleView::MarginColumn, 'M')));
+        const QRgb base = view.palette().color(QPalette::Base).rgb();
+        for (int y = 0; y < image.height(); ++y) {
+            QVERIFY2(image.pixel(x, y) != base, qPrintable(QString("row %1").arg(y)));
+            QCOMPARE(image.pixel(x, y), image.pixel(x, 0));
+            QCOMPARE(image.pixel(x + 3, y), base);
+        }
     }
 }
 

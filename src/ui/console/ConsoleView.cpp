@@ -428,9 +428,18 @@ void ConsoleView::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     paintBlankMarks(painter, event->rect());
-    const qreal x = contentOffset().x() + document()->documentMargin() +
-                    fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
+    const qreal x = contentOffset().x() + document()->documentMargin() + marginAdvance();
     painter.drawPixmap(QPointF(std::round(x), area.top()), marginLine(area.height()));
+}
+
+qreal ConsoleView::marginAdvance()
+{
+    // Measuring the column's text shapes it: once per font, not per paint.
+    if (m_marginAdvance < 0 || m_marginFont != font()) {
+        m_marginFont = font();
+        m_marginAdvance = fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
+    }
+    return m_marginAdvance;
 }
 
 const QPixmap& ConsoleView::marginLine(int height)

@@ -60,6 +60,7 @@ private:
     void paintGutter(QPaintEvent* event);
     void paintBlankMarks(QPainter& painter, const QRect& exposed);
     const QPixmap& marginLine(int height);
+    qreal marginAdvance();
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
@@ -87,4 +88,6 @@ private:
     QFont m_marksFont;
     QPixmap m_marginLine;
     QColor m_marginColour;
+    QFont m_marginFont;
+    qreal m_marginAdvance = -1;
 };
