@@ -196,6 +196,11 @@ void ConsoleView::flushPending() const
         cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     cursor.endEditBlock();
+    keepBoundAndFollow(atEnd);
+}
+
+void ConsoleView::keepBoundAndFollow(bool atEnd) const
+{
     if (document()->characterCount() > m_maxChars)
         dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
     // A hidden view follows the end once shown: a hidden bar that moves is
@@ -203,7 +208,7 @@ void ConsoleView::flushPending() const
     if (atEnd && !isVisible())
         m_followWhenShown = true;
     else if (atEnd)
-        bar->setValue(bar->maximum());
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ConsoleView::dropOldest(qsizetype chars) const
@@ -323,12 +328,7 @@ void ConsoleView::editLaidOutAndWaiting(const std::function<std::optional<QStrin
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(kept.join(QLatin1Char('\n')));
     cursor.endEditBlock();
-    if (document()->characterCount() > m_maxChars)
-        dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
-    if (atEnd && !isVisible())
-        m_followWhenShown = true;
-    else if (atEnd)
-        bar->setValue(bar->maximum());
+    keepBoundAndFollow(atEnd);
     m_column = document()->lastBlock().length() - 1;
 }
 

@@ -68,6 +68,8 @@ private:
     void scheduleFlush();
     void flushPending() const;
     void dropOldest(qsizetype chars) const;
+    // After text went in: the oldest lines go beyond the bound, and a view at its end stays there.
+    void keepBoundAndFollow(bool atEnd) const;
     // Assistive technology reads the document, shown or not: from its first
     // look on, the view keeps the document whole while hidden too.
     void becomeRead();
