@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QHash>
 #include <QStringList>
 #include <QTabWidget>
 #include <algorithm>
@@ -25,6 +27,43 @@
 #include <cstdio>
 
 namespace {
+
+// Counts paint events per widget class while it lives: where a sweep's repaints go.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    Q_NEVER_INLINE void print() const
+    {
+        QList<std::pair<int, QString>> sorted;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.rbegin(), sorted.rend());
+        QStringList parts;
+        for (const auto& [count, name] : sorted)
+            parts << QString("%1 %2").arg(name).arg(count);
+        std::printf("    paints: %s\n", qPrintable(parts.isEmpty() ? QString("none") : parts.join(", ")));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QObject* named = watched;
+            // A viewport or scroll bar is counted under the view it belongs to.
+            while (named->parent() && (named->objectName().isEmpty() || named->objectName().startsWith("qt_")))
+                named = named->parent();
+            const QString name = named->objectName().isEmpty() ? QString(named->metaObject()->className())
+                                                                : named->objectName();
+            ++m_counts[name];
+        }
+        return false;
+    }
+
+private:
+    QHash<QString, int> m_counts;
+};
 
 // Keeps the measured work from being optimised away.
 volatile int g_check = 0;
@@ -191,6 +230,7 @@ void measureSweep(bool paced)
                 paced ? "simulator at 115200 baud" : "each reply at once");
     for (const char* which : {"first sweep (fills the page)", "later sweep"}) {
         bytes = 0;
+        const PaintCounter paints;
         QElapsedTimer wall;
         wall.start();
         const double start = cpuSeconds();
@@ -204,6 +244,7 @@ void measureSweep(bool paced)
         const double wire = double(bytes) * 10.0 / 115200.0;
         std::printf("  %-29s %.0f ms on the wire (%.0f ms elapsed), %.1f ms viewer CPU = %.2f %% of the wire time\n",
                     which, wire * 1000, wall.elapsed() * 1.0, cpu * 1000, 100.0 * cpu / wire);
+        paints.print();
         reportWireShare(QString("16-module sweep in the viewer, %1, %2").arg(paced ? "paced" : "at once", which), cpu,
                         wire, 2);
     }
@@ -223,6 +264,11 @@ int main(int argc, char** argv)
     const int rounds = qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("QVL_BENCH_ROUNDS")
                            : 2000;
+    // QVL_BENCH_SWEEP_ONLY=paced or at-once: that sweep alone, for a profiler.
+    if (const QByteArray only = qgetenv("QVL_BENCH_SWEEP_ONLY"); !only.isEmpty()) {
+        measureSweep(only == "paced");
+        return 0;
+    }
     measure("bat, string of 120 cells, paged", stringTable(120), CellReading::WholeString, 120, rounds);
     measure("bat, string of 60 cells", stringTable(60), CellReading::WholeString, 60, rounds);
     measure("bat 3, module of 16 cells", moduleTable(16), 3, 16, rounds * 4);

@@ -4,6 +4,8 @@
 #include "ui/cells/CellPicture.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -61,6 +63,8 @@ private slots:
     void aStringOf120CellsStaysReadable();
     void thresholdIsAskedAtEachDrawing();
     void cellsPageShowsItAboveItsTable();
+    void aModuleReadAgainRepaintsWhatMoved_data();
+    void aModuleReadAgainRepaintsWhatMoved();
 };
 
 void TestCellPicture::barsAroundEachModulesMean()
@@ -163,6 +167,75 @@ void TestCellPicture::cellsPageShowsItAboveItsTable()
     QCOMPARE(page.picture()->spreadThreshold(), 100);
     page.setSpreadThreshold([] { return 40; });
     QCOMPARE(page.picture()->spreadThreshold(), 40);
+}
+
+namespace {
+// The area of each paint event a widget gets.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            area += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+} // namespace
+
+void TestCellPicture::aModuleReadAgainRepaintsWhatMoved_data()
+{
+    // Module 2 of three read again; module 1 keeps the largest deviation, and so the scale.
+    QTest::addColumn<QList<int>>("again");
+    QTest::addColumn<QList<int>>("balancing");
+    QTest::addColumn<bool>("whole"); // the scale changes: everything moves
+    QTest::newRow("values") << QList<int>{3300, 3320, 3310, 3290} << QList<int>{} << false;
+    QTest::newRow("weakest elsewhere") << QList<int>{3280, 3320, 3310, 3300} << QList<int>{} << false;
+    QTest::newRow("balancing mark") << QList<int>{3300, 3310, 3305, 3295} << QList<int>{1, 3} << false;
+    QTest::newRow("the same") << QList<int>{3300, 3310, 3305, 3295} << QList<int>{1} << false;
+    QTest::newRow("a wider scale") << QList<int>{3300, 3500, 3305, 3295} << QList<int>{1} << true;
+}
+
+// A module read again repaints its own bars and no others, and the picture
+// then shows what one drawn whole from the same sweep shows.
+void TestCellPicture::aModuleReadAgainRepaintsWhatMoved()
+{
+    QFETCH(QList<int>, again);
+    QFETCH(QList<int>, balancing);
+    QFETCH(bool, whole);
+    LastCellSweep sweep;
+    CellPicture picture(sweep);
+    picture.setSpreadThreshold([] { return 40; });
+    picture.resize(picture.sizeHint());
+    sweep.take(cellTable(1, {3300, 3360, 3310, 3290}), QDateTime());
+    sweep.take(cellTable(2, {3300, 3310, 3305, 3295}, {1}), QDateTime());
+    sweep.take(cellTable(3, {3300, 3310, 3320, 3290}, {2}), QDateTime());
+    picture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+    QCoreApplication::processEvents();
+    const QList<QRectF> before{picture.barRect(0), picture.barRect(4), picture.barRect(8)};
+    PaintedArea painted(&picture);
+    sweep.take(cellTable(2, again, balancing), QDateTime());
+    QCoreApplication::processEvents();
+    const QRect others[2] = {picture.barRect(0).united(picture.barRect(3)).toAlignedRect(),
+                             picture.barRect(8).united(picture.barRect(11)).toAlignedRect()};
+    if (whole) {
+        QVERIFY(picture.barRect(0) != before[0]);
+        QVERIFY(painted.area.contains(picture.rect()));
+    } else {
+        QCOMPARE(picture.barRect(0), before[0]);
+        for (const QRect& other : others)
+            QVERIFY(!painted.area.intersects(other));
+    }
+    // What is on the screen now, against the picture drawn whole.
+    const QImage shown = picture.screen()->grabWindow(picture.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), drawn.size());
+    QCOMPARE(shown, drawn);
 }
 
 QTEST_MAIN(TestCellPicture)

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -73,6 +75,8 @@ class TestCellWindow : public QObject
     Q_OBJECT
 private slots:
     void modelsFollowTheSweep();
+    void modelsUpdatedInPlaceShowWhatRebuiltOnesShow_data();
+    void modelsUpdatedInPlaceShowWhatRebuiltOnesShow();
     void pagesOpenedTheFirstTimeShowTheirControlsAtOnce();
     void batTypedFillsTheCellsPage();
     void sweepSettingAsksBatAfterUnit();
@@ -89,16 +93,26 @@ void TestCellWindow::modelsFollowTheSweep()
     QAbstractItemModelTester cellsTester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester summaryTester(&summary, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&cells, &QAbstractItemModel::rowsInserted);
+    QSignalSpy summaryResets(&summary, &QAbstractItemModel::modelReset);
+    QSignalSpy summaryInserts(&summary, &QAbstractItemModel::rowsInserted);
     QSignalSpy changes(&cells, &QAbstractItemModel::dataChanged);
     const QDateTime now(QDate(2026, 12, 16), QTime(12, 0));
     sweep.take(cellTable(1, {3300, 3310}), now);
     sweep.take(cellTable(2, {3300, 3250, 3320}), now);
     QCOMPARE(cells.rowCount(), 5);
     QCOMPARE(summary.rowCount(), 2);
-    QCOMPARE(resets.size(), 2);
+    // Each module new to the sweep adds its rows; nothing is rebuilt.
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserts.size(), 2);
+    QCOMPARE(inserts.last().at(1).toInt(), 2);
+    QCOMPARE(inserts.last().at(2).toInt(), 4);
+    QCOMPARE(summaryResets.size(), 0);
+    QCOMPARE(summaryInserts.size(), 2);
     // Module 2 read again with the same cells: only its rows change.
     sweep.take(cellTable(2, {3300, 3350, 3320}), now.addSecs(60));
-    QCOMPARE(resets.size(), 2);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserts.size(), 2);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 2);
     QCOMPARE(changes.first().at(1).value<QModelIndex>().row(), 4);
@@ -108,7 +122,7 @@ void TestCellWindow::modelsFollowTheSweep()
     QCOMPARE(summary.index(1, CellSummaryModel::Spread).data().toString(), QString("50"));
     // A module with another number of cells rebuilds the table.
     sweep.take(cellTable(1, {3300}), now.addSecs(120));
-    QCOMPARE(resets.size(), 3);
+    QCOMPARE(resets.size(), 1);
     QCOMPARE(cells.rowCount(), 4);
     // Far below the mean is warm, far above cool, the mean itself white.
     QCOMPARE(CellTableModel::distanceColour(0), QColor(Qt::white));
@@ -116,6 +130,72 @@ void TestCellWindow::modelsFollowTheSweep()
     const QColor above = CellTableModel::distanceColour(80);
     QVERIFY(below.red() > below.blue() && above.blue() > above.red());
     QCOMPARE(CellTableModel::distanceColour(-200), below); // full colour from FullColourMv on
+}
+
+namespace {
+// Every value a model gives, role by role, row by row.
+QStringList everything(const QAbstractItemModel& model)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleDescriptionRole),
+                                   int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::FontRole),
+                                   int(Qt::TextAlignmentRole)}) {
+                const QVariant value = index.data(role);
+                values << QString("%1,%2,%3: %4").arg(row).arg(column).arg(role).arg(
+                    value.metaType() == QMetaType::fromType<QFont>() ? value.value<QFont>().toString()
+                    : value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>().name()
+                                                                        : value.toString());
+            }
+        }
+    }
+    return values;
+}
+} // namespace
+
+void TestCellWindow::modelsUpdatedInPlaceShowWhatRebuiltOnesShow_data()
+{
+    // Tables in the order they come: "module:cells:lowest mV", -1 for a high-voltage string.
+    QTest::addColumn<QStringList>("tables");
+    QTest::newRow("ascending") << QStringList{"1:16:3300", "2:16:3280", "3:16:3350"};
+    QTest::newRow("out of order") << QStringList{"3:16:3300", "1:16:3310", "2:16:3250", "5:4:3200", "4:16:3400"};
+    QTest::newRow("read again") << QStringList{"1:16:3300", "2:16:3280", "1:16:3200", "2:16:3350"};
+    QTest::newRow("other cell counts") << QStringList{"2:16:3300", "1:8:3310", "2:12:3290", "1:8:3250"};
+    QTest::newRow("a string, then modules") << QStringList{"-1:30:3300", "1:16:3280", "2:16:3310", "-1:30:3250"};
+}
+
+// A model kept up to date module by module shows, in every role, what one
+// made afresh from the same sweep shows.
+void TestCellWindow::modelsUpdatedInPlaceShowWhatRebuiltOnesShow()
+{
+    QFETCH(QStringList, tables);
+    LastCellSweep sweep;
+    CellTableModel cells(sweep);
+    CellSummaryModel summary(sweep);
+    QAbstractItemModelTester cellsTester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester summaryTester(&summary, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QDateTime at(QDate(2026, 12, 16), QTime(12, 0));
+    for (const QString& table : tables) {
+        const QStringList parts = table.split(':');
+        const int module = parts[0].toInt() < 0 ? CellReading::WholeString : parts[0].toInt();
+        QList<int> millivolts;
+        for (int cell = 0; cell < parts[1].toInt(); ++cell)
+            millivolts << parts[2].toInt() + (cell * 37 + module * 11) % 60; // spread over 60 mV
+        CellTable read = cellTable(module, millivolts);
+        for (qsizetype i = 0; i < read.readings.size(); ++i) {
+            read.readings[i].temperatureMilliC = 20000 + int(i) * 100 + module * 10;
+            read.readings[i].balancing = i % 5 == 0;
+        }
+        sweep.take(read, at = at.addSecs(60));
+        const CellTableModel freshCells(sweep);
+        const CellSummaryModel freshSummary(sweep);
+        QCOMPARE(cells.rowCount(), sweep.cellCount());
+        QCOMPARE(everything(cells), everything(freshCells));
+        QCOMPARE(everything(summary), everything(freshSummary));
+        QCOMPARE(CellPage::stackText(summary), CellPage::stackText(freshSummary));
+    }
 }
 
 void TestCellWindow::batTypedFillsTheCellsPage()

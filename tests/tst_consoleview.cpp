@@ -2,9 +2,11 @@
 #include "core/console/ConsoleText.h"
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/widgets/OpaquePaint.h"
 
 #include <QAccessible>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -37,6 +39,7 @@ private slots:
     void theMarginLineStandsAtItsColumnTheWholeHeight();
     void theGutterWidensWithTheLineCount();
     void aClearedViewEmptiesWithTheNextText();
+    void scrollBarsThatCoverThemselvesAreOpaque();
 };
 
 namespace {
@@ -62,8 +65,9 @@ QList<int> blocksKeepingGlyphs(const ConsoleView& view)
 void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
 {
     QTest::addColumn<QStringList>("lines");
-    // Laid out already, or still waiting for its batch after a clearing.
-    QTest::addColumn<bool>("waiting");
+    // Laid out already, still waiting for its batch after a clearing, or
+    // its first half laid out and the rest, from the middle of a line, waiting.
+    QTest::addColumn<QString>("where");
     const QList<std::pair<const char*, QStringList>> rows = {
         {"blank last line", {"a", "b", ""}},
         {"blank first line", {"", "a"}},
@@ -75,20 +79,26 @@ void TestConsoleView::cleaningInPlaceMatchesTheListRule_data()
         {"glued prompt last", {"a", "pylon>b"}},
     };
     for (const auto& [name, lines] : rows) {
-        QTest::newRow(name) << lines << false;
-        QTest::newRow(QByteArray(name).append(", waiting")) << lines << true;
+        QTest::newRow(name) << lines << QString("laid out");
+        QTest::newRow(QByteArray(name).append(", waiting")) << lines << QString("waiting");
+        QTest::newRow(QByteArray(name).append(", half waiting")) << lines << QString("half waiting");
     }
 }
 
 void TestConsoleView::cleaningInPlaceMatchesTheListRule()
 {
     QFETCH(QStringList, lines);
-    QFETCH(bool, waiting);
+    QFETCH(QString, where);
     ConsoleView view;
-    if (waiting) {
+    if (where == "waiting") {
         view.setLines({"the last reply"});
         view.clearText();
         view.appendText(lines.join('\n'));
+    } else if (where == "half waiting") {
+        const QString text = lines.join('\n');
+        view.appendText(text.left(text.size() / 2 + 1));
+        view.lines(); // laid out
+        view.appendText(text.mid(text.size() / 2 + 1));
     } else {
         view.setLines(lines);
     }
@@ -462,14 +472,22 @@ void TestConsoleView::theMarginLineStandsAtItsColumnTheWholeHeight()
         view.appendText(QString("line %1\n").arg(i));
     QTRY_VERIFY(view.lines().size() > 50);
     QTRY_COMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
-    const QImage image = view.viewport()->grab().toImage();
-    const int x = qRound(view.document()->documentMargin() +
-                         view.fontMetrics().horizontalAdvance(QString(ConsoleView::MarginColumn, 'M')));
-    const QRgb base = view.palette().color(QPalette::Base).rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        QVERIFY2(image.pixel(x, y) != base, qPrintable(QString("row %1").arg(y)));
-        QCOMPARE(image.pixel(x, y), image.pixel(x, 0));
-        QCOMPARE(image.pixel(x + 3, y), base);
+    // In the view's font, and again in a smaller one.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            QFont smaller = view.font();
+            smaller.setPointSizeF(smaller.pointSizeF() * 0.8);
+            view.setFont(smaller);
+        }
+        const QImage image = view.viewport()->grab().toImage();
+        const int x = qRound(view.document()->documentMargin() +
+                             view.fontMetrics().horizontalAdvance(QString(ConsoleView::MarginColumn, 'M')));
+        const QRgb base = view.palette().color(QPalette::Base).rgb();
+        for (int y = 0; y < image.height(); ++y) {
+            QVERIFY2(image.pixel(x, y) != base, qPrintable(QString("row %1").arg(y)));
+            QCOMPARE(image.pixel(x, y), image.pixel(x, 0));
+            QCOMPARE(image.pixel(x + 3, y), base);
+        }
     }
 }
 
@@ -513,4 +531,34 @@ void TestConsoleView::aClearedViewEmptiesWithTheNextText()
 }
 
 QTEST_MAIN(TestConsoleView)
+// Text that moves the scroll bar repaints it alone, not the page beneath,
+// and the screen shows what the whole view drawn afresh shows.
+void TestConsoleView::scrollBarsThatCoverThemselvesAreOpaque()
+{
+    QTabWidget pages;
+    auto* view = new ConsoleView;
+    pages.addTab(view, QStringLiteral("Konsole 1"));
+    pages.resize(600, 200);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int i = 0; i < 40; ++i)
+        view->appendText(QStringLiteral("line %1\n").arg(i));
+    view->lines();
+    QCoreApplication::processEvents();
+    QVERIFY(bar->isVisible());
+    // Once the bar has shown at its size; the style the tests run with fills it.
+    QTRY_VERIFY(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(OpaquePaint::coversItself(*bar));
+    PaintCounter beneath(&pages);
+    PaintCounter barPaints(bar);
+    view->appendText(QStringLiteral("one more\n"));
+    view->lines();
+    QCoreApplication::processEvents();
+    QVERIFY(barPaints.paints > 0);
+    QCOMPARE(beneath.paints, 0);
+    const QImage shown = pages.screen()->grabWindow(pages.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, pages.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 #include "tst_consoleview.moc"

@@ -20,14 +20,26 @@ void TestQuickTextDelegate::drawsCellsAsQtDoes_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<bool>("focused");
     QTest::addColumn<int>("rowHeight"); // odd and even spare heights round apart
+    // Every other row bold, as a table marks one row among plain ones.
+    QTest::addColumn<bool>("boldRows");
+    // A background and a text colour of the model's own.
+    QTest::addColumn<bool>("coloured");
     const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
-    QTest::newRow("left") << left << false << false << 23;
-    QTest::newRow("left, low rows") << left << false << false << 17;
-    QTest::newRow("right, top") << int(Qt::AlignRight | Qt::AlignTop) << false << false << 23;
-    QTest::newRow("centred, bottom") << int(Qt::AlignHCenter | Qt::AlignBottom) << false << false << 18;
-    QTest::newRow("centred") << int(Qt::AlignCenter) << false << false << 17;
-    QTest::newRow("selected") << left << true << false << 17;
-    QTest::newRow("selected, focused") << left << true << true << 23;
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    QTest::newRow("left") << left << false << false << 23 << false << false;
+    QTest::newRow("left, low rows") << left << false << false << 17 << false << false;
+    QTest::newRow("left, even rows") << left << false << false << 18 << false << false;
+    QTest::newRow("right, top") << int(Qt::AlignRight | Qt::AlignTop) << false << false << 23 << false << false;
+    QTest::newRow("centred, bottom") << int(Qt::AlignHCenter | Qt::AlignBottom) << false << false << 18 << false
+                                     << false;
+    QTest::newRow("centred") << int(Qt::AlignCenter) << false << false << 17 << false << false;
+    QTest::newRow("centred, even rows") << int(Qt::AlignCenter) << false << false << 24 << false << false;
+    QTest::newRow("selected") << left << true << false << 17 << false << false;
+    QTest::newRow("selected, focused") << left << true << true << 23 << false << false;
+    QTest::newRow("bold rows") << right << false << false << 23 << true << false;
+    QTest::newRow("bold rows, selected") << left << true << false << 17 << true << false;
+    QTest::newRow("coloured") << right << false << false << 23 << false << true;
+    QTest::newRow("coloured, bold rows") << left << false << false << 18 << true << true;
 }
 
 // The same table drawn by Qt and by the quick delegate: every pixel alike,
@@ -38,6 +50,8 @@ void TestQuickTextDelegate::drawsCellsAsQtDoes()
     QFETCH(bool, selected);
     QFETCH(bool, focused);
     QFETCH(int, rowHeight);
+    QFETCH(bool, boldRows);
+    QFETCH(bool, coloured);
     const QStringList texts = {"49871",
                                "Normal",
                                "17 Dec 2026 05:58:28",
@@ -51,6 +65,15 @@ void TestQuickTextDelegate::drawsCellsAsQtDoes()
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QStandardItem(texts[column]);
             item->setTextAlignment(Qt::Alignment(alignment));
+            if (boldRows && row % 2 == 1) {
+                QFont bold;
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            if (coloured) {
+                item->setBackground(QColor(240, 110 + 30 * row, 60));
+                item->setForeground(QColor(Qt::black));
+            }
             model.setItem(row, column, item);
         }
     }

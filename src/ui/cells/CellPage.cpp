@@ -6,6 +6,7 @@
 #include "core/cells/CellText.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/settings/AlarmSettings.h"
+#include "ui/widgets/QuickTextDelegate.h"
 #include "ui/widgets/ValueLabel.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,8 @@ QTableView* tableView(QWidget* parent, const char* name, const QString& accessib
     if (auto* corner = table->findChild<QAbstractButton*>())
         corner->setAccessibleName(QStringLiteral("Select all %1").arg(items.toLower()));
     table->horizontalHeader()->setStretchLastSection(true);
+    // Every sweep repaints rows of the same few words: shaped once, not at each paint.
+    table->setItemDelegate(new QuickTextDelegate(table));
     return table;
 }
 

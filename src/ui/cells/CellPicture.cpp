@@ -2,6 +2,7 @@
 
 #include "core/cells/LastCellSweep.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,8 +28,47 @@ CellPicture::CellPicture(const LastCellSweep& sweep, QWidget* parent) : QWidget(
     setAccessibleName(QStringLiteral("Cell voltages around each module's mean"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(minimumSizeHint().height());
-    connect(&sweep, &LastCellSweep::changed, this, qOverload<>(&QWidget::update));
-    connect(&sweep, &LastCellSweep::cleared, this, qOverload<>(&QWidget::update));
+    // It fills all it paints: what lies beneath is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&sweep, &LastCellSweep::changed, this, &CellPicture::sweepChanged);
+    connect(&sweep, &LastCellSweep::cleared, this, &CellPicture::sweepChanged);
+}
+
+void CellPicture::sweepChanged()
+{
+    Drawing next = drawing();
+    const std::optional<QRegion> region = m_shown ? changes(*m_shown, next) : std::nullopt;
+    if (region)
+        update(*region);
+    else
+        update();
+    m_shown = std::move(next);
+}
+
+std::optional<QRegion> CellPicture::changes(const Drawing& from, const Drawing& to)
+{
+    if (from.size != to.size || from.spreadMv != to.spreadMv || from.scaleMv != to.scaleMv ||
+        from.bars.size() != to.bars.size())
+        return std::nullopt;
+    QRegion region;
+    for (qsizetype i = 0; i < to.bars.size(); ++i) {
+        const Bar& was = from.bars[i];
+        const Bar& is = to.bars[i];
+        if (was.module != is.module || was.cell != is.cell)
+            return std::nullopt; // other modules or cells: other names, other places
+        if (was == is && from.rects[i] == to.rects[i])
+            continue;
+        // The bar's column, with room for its balancing mark on either side.
+        const QRectF both = from.rects[i].united(to.rects[i]);
+        region += QRect(int(std::floor(both.left())) - 5, 0, int(std::ceil(both.width())) + 11, to.size.height());
+    }
+    return region;
+}
+
+void CellPicture::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_shown = drawing(); // Qt paints it whole at its new size
 }
 
 QList<CellPicture::Bar> CellPicture::bars() const
@@ -57,6 +97,8 @@ CellPicture::Drawing CellPicture::drawing() const
 {
     Drawing d;
     d.bars = bars();
+    d.size = size();
+    d.spreadMv = spreadThreshold();
     int largest = 0;
     int modules = 0;
     for (qsizetype i = 0; i < d.bars.size(); ++i) {
@@ -64,7 +106,7 @@ CellPicture::Drawing CellPicture::drawing() const
         modules += i == 0 || d.bars[i].module != d.bars[i - 1].module ? 1 : 0;
     }
     // The threshold band keeps its place a little inside the area.
-    d.scaleMv = std::max({1.25 * spreadThreshold() / 2.0, 1.1 * largest, 5.0});
+    d.scaleMv = std::max({1.25 * d.spreadMv / 2.0, 1.1 * largest, 5.0});
     d.top = TopMargin;
     d.half = std::max(1.0, height() - TopMargin - BottomMargin) / 2.0;
     const double left = LeftMargin;
@@ -109,16 +151,20 @@ QRectF CellPicture::barRect(int index) const
     return drawing().rects.value(index);
 }
 
-void CellPicture::paintEvent(QPaintEvent*)
+void CellPicture::paintEvent(QPaintEvent* event)
 {
+    // Only what meets the exposed area is drawn: the rest stays as it was.
+    const QRect exposed = event->rect();
     QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const Drawing d = drawing();
+    p.fillRect(exposed, palette().base());
+    // What the last change worked out, unless the threshold moved since.
+    const Drawing d = m_shown && m_shown->size == size() && m_shown->spreadMv == spreadThreshold() ? *m_shown
+                                                                                                  : drawing();
     const QList<Bar>& all = d.bars;
     if (all.isEmpty())
         return;
     const QFontMetrics metrics(font());
-    const int spread = spreadThreshold();
+    const int spread = d.spreadMv;
     const double left = LeftMargin;
     const double right = width() - RightMargin;
     const double mean = d.yOf(0);
@@ -133,19 +179,24 @@ void CellPicture::paintEvent(QPaintEvent*)
         for (const double y : {above, d.yOf(-spread / 2.0)})
             p.drawLine(QPointF(left, y), QPointF(right, y));
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(QRectF(0, above - metrics.height() / 2.0, LeftMargin - 4, metrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u00B1%1 mV").arg(spread / 2.0));
+        const QRectF label(0, above - metrics.height() / 2.0, LeftMargin - 4, metrics.height());
+        if (label.intersects(exposed))
+            p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u00B1%1 mV").arg(spread / 2.0));
     }
-    p.drawText(QRectF(0, mean - metrics.height() / 2.0, LeftMargin - 4, metrics.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("mean"));
+    const QRectF meanLabel(0, mean - metrics.height() / 2.0, LeftMargin - 4, metrics.height());
+    if (meanLabel.intersects(exposed))
+        p.drawText(meanLabel, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("mean"));
 
     // The bars, each module's name under its group.
     qsizetype groupStart = 0;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Bar& bar = all[i];
         const QRectF& r = d.rects[i];
-        p.fillRect(r, bar.weakest ? WeakestColour : BarColour);
-        if (bar.balancing) {
+        // With the balancing mark's room above and below.
+        const bool shown = r.adjusted(-5, -11, 5, 11).intersects(exposed);
+        if (shown)
+            p.fillRect(r, bar.weakest ? WeakestColour : BarColour);
+        if (shown && bar.balancing) {
             const double tipY = bar.deviationMv < 0 ? r.bottom() + 2 : r.top() - 2;
             const double size = std::clamp(r.width(), 4.0, 8.0);
             QPainterPath mark;
@@ -158,14 +209,16 @@ void CellPicture::paintEvent(QPaintEvent*)
         const bool last = i + 1 == all.size() || all[i + 1].module != bar.module;
         if (last) {
             const QRectF& first = d.rects[groupStart];
-            const QString name = bar.module == CellReading::WholeString
-                                     ? QStringLiteral("string, %1 cells").arg(i - groupStart + 1)
-                                     : QStringLiteral("module %1").arg(bar.module);
-            p.setPen(palette().color(QPalette::Text));
-            p.drawText(QRectF(first.left(), height() - BottomMargin, r.right() - first.left() + d.gap,
-                              BottomMargin),
-                       Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(name, Qt::ElideRight,
-                                                                            int(r.right() - first.left() + d.gap)));
+            const QRectF place(first.left(), height() - BottomMargin, r.right() - first.left() + d.gap,
+                               BottomMargin);
+            if (place.intersects(exposed)) {
+                const QString name = bar.module == CellReading::WholeString
+                                         ? QStringLiteral("string, %1 cells").arg(i - groupStart + 1)
+                                         : QStringLiteral("module %1").arg(bar.module);
+                p.setPen(palette().color(QPalette::Text));
+                p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter,
+                           metrics.elidedText(name, Qt::ElideRight, int(place.width())));
+            }
             groupStart = i + 1;
         }
     }

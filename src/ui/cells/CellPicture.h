@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LastCellSweep;
 
@@ -13,7 +15,8 @@ class LastCellSweep;
 // down for one below, the weakest cell of each module in red, balancing
 // cells marked with a triangle, and the spread threshold drawn as a band of
 // half the threshold either side of the mean, so a drifting cell is seen
-// before it is read. Drawn only when shown.
+// before it is read. Drawn only when shown; a module read again repaints
+// only the bars that moved, while the scale and the layout stay.
 class CellPicture : public QWidget
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ public:
         int deviationMv = 0; // from its module's mean, rounded
         bool weakest = false;
         bool balancing = false;
+        bool operator==(const Bar&) const = default;
     };
 
     explicit CellPicture(const LastCellSweep& sweep, QWidget* parent = nullptr);
@@ -49,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Everything one drawing needs, worked out once.
@@ -56,6 +61,8 @@ private:
     {
         QList<Bar> bars;
         QList<QRectF> rects;
+        QSize size;
+        int spreadMv = 0;
         double scaleMv = 1;
         double top = 0;
         double half = 1; // the height from the mean to the area's edge
@@ -63,7 +70,12 @@ private:
         double yOf(double deviationMv) const { return top + half - deviationMv / scaleMv * half; }
     };
     Drawing drawing() const;
+    // What differs between two drawings of the same layout; nullopt when the layout differs.
+    static std::optional<QRegion> changes(const Drawing& from, const Drawing& to);
+    void sweepChanged();
 
     const LastCellSweep& m_sweep;
     std::function<int()> m_spreadMv;
+    // What the picture shows once the updates asked for are painted.
+    std::optional<Drawing> m_shown;
 };

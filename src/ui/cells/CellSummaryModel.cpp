@@ -14,6 +14,8 @@ CellSummaryModel::CellSummaryModel(const LastCellSweep& sweep, QObject* parent)
 void CellSummaryModel::moduleChanged(int module)
 {
     const StackCellSummary summary = CellSummary::ofSweep(m_sweep);
+    if (summary.modules.size() == m_summary.modules.size() + 1)
+        return insertModule(module, summary);
     if (summary.modules.size() != m_summary.modules.size())
         return reload();
     int changedRow = -1;
@@ -26,6 +28,25 @@ void CellSummaryModel::moduleChanged(int module)
     m_summary = summary;
     if (changedRow >= 0)
         emit dataChanged(index(changedRow, 0), index(changedRow, ColumnCount - 1));
+    emit summaryChanged();
+}
+
+void CellSummaryModel::insertModule(int module, const StackCellSummary& summary)
+{
+    // Only a row for `module` added, the others as they were: else rebuilt.
+    int row = 0;
+    while (row < m_summary.modules.size() && m_summary.modules[row].module < module)
+        ++row;
+    for (int i = 0; i < summary.modules.size(); ++i) {
+        const int before = i < row ? i : i - 1;
+        if (i != row && summary.modules[i].module != m_summary.modules[before].module)
+            return reload();
+    }
+    if (summary.modules[row].module != module)
+        return reload();
+    beginInsertRows({}, row, row);
+    m_summary = summary;
+    endInsertRows();
     emit summaryChanged();
 }
 

@@ -38,8 +38,10 @@ signals:
     void summaryChanged();
 
 private:
-    // Only the module's row changes while the modules stay the same.
+    // Only the module's row changes while the modules stay the same; a
+    // module new to the sweep adds its row.
     void moduleChanged(int module);
+    void insertModule(int module, const StackCellSummary& summary);
     void reload();
 
     const LastCellSweep& m_sweep;

@@ -29,6 +29,8 @@ void CellTableModel::moduleChanged(int module)
             first = row;
         ++count;
     }
+    if (first < 0 && !cells.isEmpty() && m_sweep.cellCount() == m_cells.size() + cells.size())
+        return insertModule(module, cells);
     bool sameCells = first >= 0 && count == cells.size() && m_sweep.cellCount() == m_cells.size();
     for (qsizetype i = 0; sameCells && i < count; ++i)
         sameCells = m_cells[first + i].cell == cells[i].cell;
@@ -38,6 +40,20 @@ void CellTableModel::moduleChanged(int module)
     if (const auto summary = CellSummary::ofModule(module, cells))
         m_summaries.insert(module, *summary);
     emit dataChanged(index(int(first), 0), index(int(first + count - 1), ColumnCount - 1));
+}
+
+void CellTableModel::insertModule(int module, const QList<CellReading>& cells)
+{
+    // The rows are in module order, as the sweep keeps them.
+    qsizetype at = 0;
+    while (at < m_cells.size() && m_cells[at].module < module)
+        ++at;
+    beginInsertRows({}, int(at), int(at + cells.size() - 1));
+    m_cells.insert(at, cells.size(), CellReading());
+    std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + at);
+    if (const auto summary = CellSummary::ofModule(module, cells))
+        m_summaries.insert(module, *summary);
+    endInsertRows();
 }
 
 void CellTableModel::reload()

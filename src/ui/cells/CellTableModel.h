@@ -44,8 +44,10 @@ public:
 
 private:
     // A module read again with the same cells changes only its own rows, so
-    // the view repaints those alone; anything else rebuilds the table.
+    // the view repaints those alone; a module new to the sweep adds its rows
+    // among the others; anything else rebuilds the table.
     void moduleChanged(int module);
+    void insertModule(int module, const QList<CellReading>& cells);
     void reload();
     QString text(int row, int column) const;
 

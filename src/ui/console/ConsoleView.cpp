@@ -2,6 +2,7 @@
 
 #include "BlankMarks.h"
 #include "WideLinePainter.h"
+#include "ui/widgets/OpaquePaint.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -76,6 +77,10 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     connect(this, &QPlainTextEdit::blockCountChanged, this, &ConsoleView::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
+    // Each text batch moves the scroll bar: when its style fills it whole,
+    // Qt need not paint the frames beneath it first.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        new OpaquePaint(*bar);
     // Asked once per object, before Qt makes its own interface for a plain text edit.
     static const bool watching = [] {
         QAccessible::installFactory(&ConsoleView::noticeAssistiveTechnology);
@@ -191,6 +196,11 @@ void ConsoleView::flushPending() const
         cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     cursor.endEditBlock();
+    keepBoundAndFollow(atEnd);
+}
+
+void ConsoleView::keepBoundAndFollow(bool atEnd) const
+{
     if (document()->characterCount() > m_maxChars)
         dropOldest(document()->characterCount() - m_maxChars * 3 / 4);
     // A hidden view follows the end once shown: a hidden bar that moves is
@@ -198,7 +208,7 @@ void ConsoleView::flushPending() const
     if (atEnd && !isVisible())
         m_followWhenShown = true;
     else if (atEnd)
-        bar->setValue(bar->maximum());
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ConsoleView::dropOldest(qsizetype chars) const
@@ -247,7 +257,8 @@ void ConsoleView::editLines(const std::function<std::optional<QString>(const QSt
             m_clearFirst = true;
         return;
     }
-    flushPending();
+    if (!m_pending.isEmpty())
+        return editLaidOutAndWaiting(edit);
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     QTextBlock block = document()->begin();
@@ -275,6 +286,49 @@ void ConsoleView::editLines(const std::function<std::optional<QString>(const QSt
         block = next;
     }
     cursor.endEditBlock();
+    m_column = document()->lastBlock().length() - 1;
+}
+
+void ConsoleView::editLaidOutAndWaiting(const std::function<std::optional<QString>(const QString&)>& edit)
+{
+    // The waiting text is edited as text and goes in with the edits of the
+    // lines laid out before it, in one change: a line it would bring only to
+    // be dropped or edited again is never laid out.
+    m_flushTimer.stop();
+    const QString waiting = std::exchange(m_pending, QString());
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = m_followWhenShown || bar->value() >= bar->maximum() - 1;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    // Every line but the last, in place; the last continues in the waiting text.
+    QTextBlock block = document()->begin();
+    while (block.isValid() && block.next().isValid()) {
+        const QTextBlock next = block.next();
+        const QString text = block.text();
+        const std::optional<QString> edited = edit(text);
+        if (!edited || *edited != text) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(edited ? block.position() + block.length() - 1 : next.position(),
+                               QTextCursor::KeepAnchor);
+            if (edited)
+                cursor.insertText(*edited);
+            else
+                cursor.removeSelectedText();
+        }
+        block = next;
+    }
+    const QTextBlock last = document()->lastBlock();
+    QStringList kept;
+    for (const QString& line : QString(last.text() + waiting).split(QLatin1Char('\n'))) {
+        if (std::optional<QString> edited = edit(line))
+            kept.append(*edited);
+    }
+    // Nothing kept there: the line end before it goes too.
+    cursor.setPosition(kept.isEmpty() && last.position() > 0 ? last.position() - 1 : last.position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(kept.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+    keepBoundAndFollow(atEnd);
     m_column = document()->lastBlock().length() - 1;
 }
 
@@ -374,9 +428,18 @@ void ConsoleView::paintEvent(QPaintEvent* event)
     }
     QPainter painter(viewport());
     paintBlankMarks(painter, event->rect());
-    const qreal x = contentOffset().x() + document()->documentMargin() +
-                    fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
+    const qreal x = contentOffset().x() + document()->documentMargin() + marginAdvance();
     painter.drawPixmap(QPointF(std::round(x), area.top()), marginLine(area.height()));
+}
+
+qreal ConsoleView::marginAdvance()
+{
+    // Measuring the column's text shapes it: once per font, not per paint.
+    if (m_marginAdvance < 0 || m_marginFont != font()) {
+        m_marginFont = font();
+        m_marginAdvance = fontMetrics().horizontalAdvance(QString(MarginColumn, QLatin1Char('M')));
+    }
+    return m_marginAdvance;
 }
 
 const QPixmap& ConsoleView::marginLine(int height)

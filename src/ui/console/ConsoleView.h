@@ -60,12 +60,16 @@ private:
     void paintGutter(QPaintEvent* event);
     void paintBlankMarks(QPainter& painter, const QRect& exposed);
     const QPixmap& marginLine(int height);
+    qreal marginAdvance();
     void updateGutterWidth();
     void updateGutter(const QRect& rect, int dy);
 
+    void editLaidOutAndWaiting(const std::function<std::optional<QString>(const QString&)>& edit);
     void scheduleFlush();
     void flushPending() const;
     void dropOldest(qsizetype chars) const;
+    // After text went in: the oldest lines go beyond the bound, and a view at its end stays there.
+    void keepBoundAndFollow(bool atEnd) const;
     // Assistive technology reads the document, shown or not: from its first
     // look on, the view keeps the document whole while hidden too.
     void becomeRead();
@@ -86,4 +90,6 @@ private:
     QFont m_marksFont;
     QPixmap m_marginLine;
     QColor m_marginColour;
+    QFont m_marginFont;
+    qreal m_marginAdvance = -1;
 };

@@ -10,6 +10,8 @@ namespace {
 // hundred of them new), a megabyte or two; beyond that the cache starts again,
 // so values that change with every reply do not pile up.
 constexpr qsizetype MaxShaped = 4096;
+// Fonts kept at once: a table's plain and bold, and a few more.
+constexpr qsizetype MaxFonts = 4;
 } // namespace
 
 void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -36,7 +38,8 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect textRect =
         (beside ? opt.rect : style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget))
             .adjusted(margin, 0, -margin, 0);
-    const QStaticText& text = shaped(opt.text, opt.font);
+    Shaped& in = inFont(opt.font);
+    const QStaticText& text = shaped(opt.text, in);
     const qreal width = text.size().width();
     if (width > textRect.width()) {
         PlainToolTipDelegate::paint(painter, option, index); // elided, as Qt elides
@@ -52,13 +55,15 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                   : QPalette::Text));
     const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-    const qreal height = lineHeight(opt.font);
     qreal x = textRect.x();
     if (align & Qt::AlignRight)
         x = textRect.x() + textRect.width() - width;
     else if (align & Qt::AlignHCenter)
         x = textRect.x() + (textRect.width() - width) / 2;
-    qreal y = textRect.y();
+    // Qt places the line in whole pixels: its height cut to an integer,
+    // centred by integer division.
+    const int height = int(lineHeight(in));
+    int y = textRect.y();
     if (align & Qt::AlignBottom)
         y = textRect.y() + textRect.height() - height;
     else if (align & Qt::AlignVCenter)
@@ -78,35 +83,45 @@ void QuickTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-const QStaticText& QuickTextDelegate::shaped(const QString& text, const QFont& font) const
+QuickTextDelegate::Shaped& QuickTextDelegate::inFont(const QFont& font) const
 {
-    if (font != m_font) {
-        m_shaped.clear();
-        m_font = font;
-        m_lineHeight = -1;
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i].font == font) {
+            if (i > 0)
+                m_fonts.move(i, 0);
+            return m_fonts.first();
+        }
     }
-    auto found = m_shaped.constFind(text);
-    if (found != m_shaped.constEnd())
+    if (m_fonts.size() >= MaxFonts)
+        m_fonts.removeLast();
+    m_fonts.prepend(Shaped{font, -1, {}});
+    return m_fonts.first();
+}
+
+const QStaticText& QuickTextDelegate::shaped(const QString& text, Shaped& in) const
+{
+    auto found = in.texts.constFind(text);
+    if (found != in.texts.constEnd())
         return *found;
-    if (m_shaped.size() >= MaxShaped)
-        m_shaped.clear();
+    if (in.texts.size() >= MaxShaped)
+        in.texts.clear();
     QStaticText shapedText(text);
     shapedText.setTextFormat(Qt::PlainText);
     shapedText.setPerformanceHint(QStaticText::AggressiveCaching);
-    shapedText.prepare(QTransform(), font);
-    return *m_shaped.insert(text, shapedText);
+    shapedText.prepare(QTransform(), in.font);
+    return *in.texts.insert(text, shapedText);
 }
 
-qreal QuickTextDelegate::lineHeight(const QFont& font) const
+qreal QuickTextDelegate::lineHeight(Shaped& in) const
 {
     // The height Qt's own item text takes: one laid-out line.
-    if (m_lineHeight < 0) {
-        QTextLayout layout(QStringLiteral("X"), font);
+    if (in.lineHeight < 0) {
+        QTextLayout layout(QStringLiteral("X"), in.font);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(1000);
         layout.endLayout();
-        m_lineHeight = line.height();
+        in.lineHeight = line.height();
     }
-    return m_lineHeight;
+    return in.lineHeight;
 }

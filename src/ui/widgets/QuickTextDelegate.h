@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QList>
 #include <QStaticText>
 
 // Draws one-line text cells as Qt does, from text shaped once: Qt lays out,
@@ -21,10 +22,17 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    const QStaticText& shaped(const QString& text, const QFont& font) const;
-    qreal lineHeight(const QFont& font) const;
+    // The texts shaped in one font. A table may mix a few (a bold row
+    // among plain ones), and each keeps its own.
+    struct Shaped
+    {
+        QFont font;
+        qreal lineHeight = -1;
+        QHash<QString, QStaticText> texts;
+    };
+    Shaped& inFont(const QFont& font) const;
+    const QStaticText& shaped(const QString& text, Shaped& in) const;
+    qreal lineHeight(Shaped& in) const;
 
-    mutable QHash<QString, QStaticText> m_shaped;
-    mutable QFont m_font;
-    mutable qreal m_lineHeight = -1;
+    mutable QList<Shaped> m_fonts; // the latest used first
 };
