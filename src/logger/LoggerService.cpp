@@ -9,6 +9,7 @@
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"
+#include "core/notify/WaitingNoticeFile.h"
 #include "core/program/CommandLine.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     : QObject(parent), m_options(options), m_log(log), m_environment(options.stateDir), m_monitor(m_environment),
       m_link(m_monitor.addLink()), m_port(m_link.port()), m_latest(m_memory),
       m_database(options.database, m_environment), m_publisher(publisherSettings(options, log)),
+      m_waitingNotices(QDir(options.stateDir).filePath(QStringLiteral("notify-waiting.json"))),
       m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();
@@ -119,6 +121,13 @@ void LoggerService::start()
                 .arg(m_notifier->channelNames().join(QStringLiteral(", "))));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
+    if (m_notifier) {
+        const WaitingNoticeFile::Taken kept = WaitingNoticeFile(m_waitingNotices).take(m_notifier->maxQueued());
+        if (!kept.problem.isEmpty())
+            say(kept.problem);
+        if (const int queued = m_notifier->restore(kept.notices); queued > 0)
+            say(QStringLiteral("%1 alarm(s) of the last run wait to be notified; they are sent now").arg(queued));
+    }
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
     m_link.poller().setCellInterval(m_options.cellIntervalMin);
@@ -299,6 +308,24 @@ void LoggerService::stop(const QString& why)
     m_database.beginStop();
     m_stopTimeout.start(StopTimeoutMs);
     m_publisher.stop();
+}
+
+QString LoggerService::keepWaitingNotices()
+{
+    if (!m_notifier)
+        return QString();
+    const QList<WaitingNotice> waiting = m_notifier->waitingNotices();
+    const WaitingNoticeFile file(m_waitingNotices);
+    try {
+        file.save(waiting);
+    } catch (const AppError& error) {
+        return QStringLiteral("%1 alarm(s) not notified are lost: %2").arg(waiting.size()).arg(error.text());
+    }
+    if (waiting.isEmpty())
+        return QString();
+    return QStringLiteral("%1 alarm(s) wait to be notified in %2; they are sent at the next start")
+        .arg(waiting.size())
+        .arg(file.path());
 }
 
 ExitAccount LoggerService::finishStorage()
