@@ -201,7 +201,7 @@ void TestLoggerNotify::whatWaitsAtTheEndIsSentOnceAtTheNextStart()
     QVERIFY2(server.start(), qPrintable(server.output()));
     writeFile(scenario, "normal\n");
     LoggerProcess logger(arguments);
-    QVERIFY2(logger.waitForLine("1 alarm(s) of the last run wait to be notified; they are sent now") >= 0,
+    QVERIFY2(logger.waitForLine("1 alarm(s) kept at the last end wait to be notified; they are sent now") >= 0,
              qPrintable(logger.journal()));
     QVERIFY2(server.waitForRecords(1), qPrintable(logger.journal()));
     QVERIFY(!QFile::exists(waitingFile));

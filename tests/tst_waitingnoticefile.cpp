@@ -26,7 +26,7 @@ class TestWaitingNoticeFile : public QObject
     Q_OBJECT
 private slots:
     void whatIsSavedIsTakenOnce();
-    void noNoticesLeaveNoFile();
+    void noNoticesLeaveTheFileAsItIs();
     void moreThanTheBoundKeepsTheNewest();
     void aDamagedFileIsSetAside_data();
     void aDamagedFileIsSetAside();
@@ -56,16 +56,20 @@ void TestWaitingNoticeFile::whatIsSavedIsTakenOnce()
     QVERIFY(file.take(500).notices.isEmpty());
 }
 
-void TestWaitingNoticeFile::noNoticesLeaveNoFile()
+void TestWaitingNoticeFile::noNoticesLeaveTheFileAsItIs()
 {
     QTemporaryDir dir;
     const WaitingNoticeFile file(dir.filePath("waiting.json"));
-    file.save(notices(2));
     file.save({});
     QVERIFY(!QFile::exists(file.path()));
-    const WaitingNoticeFile::Taken taken = file.take(500);
-    QVERIFY(taken.notices.isEmpty());
-    QCOMPARE(taken.problem, QString());
+    QCOMPARE(file.keep({}, "at the next start"), QString());
+    QVERIFY(file.take(500).notices.isEmpty());
+    // Not yet taken: an end without notices of its own does not lose them.
+    file.save(notices(2));
+    QCOMPARE(file.keep({}, "at the next start"), QString());
+    QCOMPARE(file.take(500).notices.size(), 2);
+    QCOMPARE(file.keep(notices(3), "at the next start"),
+             QString("3 alarm(s) wait to be notified in %1; they are sent at the next start").arg(file.path()));
 }
 
 void TestWaitingNoticeFile::moreThanTheBoundKeepsTheNewest()

@@ -122,11 +122,12 @@ void LoggerService::start()
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
     if (m_notifier) {
-        const WaitingNoticeFile::Taken kept = WaitingNoticeFile(m_waitingNotices).take(m_notifier->maxQueued());
-        if (!kept.problem.isEmpty())
-            say(kept.problem);
-        if (const int queued = m_notifier->restore(kept.notices); queued > 0)
-            say(QStringLiteral("%1 alarm(s) of the last run wait to be notified; they are sent now").arg(queued));
+        QString problem;
+        const QString restored = WaitingNoticeFile(m_waitingNotices).restore(*m_notifier, &problem);
+        for (const QString& line : {problem, restored}) {
+            if (!line.isEmpty())
+                say(line);
+        }
     }
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
@@ -314,18 +315,8 @@ QString LoggerService::keepWaitingNotices()
 {
     if (!m_notifier)
         return QString();
-    const QList<WaitingNotice> waiting = m_notifier->waitingNotices();
-    const WaitingNoticeFile file(m_waitingNotices);
-    try {
-        file.save(waiting);
-    } catch (const AppError& error) {
-        return QStringLiteral("%1 alarm(s) not notified are lost: %2").arg(waiting.size()).arg(error.text());
-    }
-    if (waiting.isEmpty())
-        return QString();
-    return QStringLiteral("%1 alarm(s) wait to be notified in %2; they are sent at the next start")
-        .arg(waiting.size())
-        .arg(file.path());
+    return WaitingNoticeFile(m_waitingNotices)
+        .keep(m_notifier->waitingNotices(), QStringLiteral("at the next start"));
 }
 
 ExitAccount LoggerService::finishStorage()

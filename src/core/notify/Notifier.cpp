@@ -108,7 +108,8 @@ void Notifier::enqueue(const AlarmNotice& notice, quint64 lanes)
                 emit event(
                     QStringLiteral("Notification queue full (%1 alarms): the oldest alarm for %2 is dropped")
                         .arg(m_settings.maxQueued)
-                        .arg(lane->channel->name()));
+                        .arg(lane->channel->name()),
+                    true);
         }
     }
     if (!m_burst.isActive())
@@ -152,7 +153,7 @@ void Notifier::delivered(Lane& lane)
         line += QStringLiteral(", after %1 failed tries").arg(lane.failures);
     if (lane.dropped > 0)
         line += QStringLiteral("; %1 older alarm(s) were dropped from the full queue").arg(lane.dropped);
-    emit event(line);
+    emit event(line, false);
     lane.next = std::max(lane.next, lane.sendingEnd);
     lane.sendingEnd = -1;
     lane.failures = 0;
@@ -174,7 +175,8 @@ void Notifier::failed(Lane& lane, const QString& reason)
         emit event(QStringLiteral("Cannot notify by %1: %2; trying again in %3 s, %4 alarm(s) wait")
                        .arg(lane.channel->name(), reason)
                        .arg((waitMs + 999) / 1000)
-                       .arg(pendingFor(lane)));
+                       .arg(pendingFor(lane)),
+                   true);
     lane.lastReason = reason;
 }
 

@@ -60,7 +60,8 @@ public:
 
 signals:
     // A line for the journal: sent, failed, dropped. Never a secret.
-    void event(const QString& line);
+    // `problem`: a failure or a loss rather than news.
+    void event(const QString& line, bool problem);
 
 private:
     struct Lane;

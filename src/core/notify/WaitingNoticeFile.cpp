@@ -1,6 +1,8 @@
 #include "WaitingNoticeFile.h"
 
+#include "Notifier.h"
 #include "core/storage/PendingEntry.h"
+#include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"
 
 #include <QFile>
@@ -45,15 +47,28 @@ bool decode(const QJsonValue& value, WaitingNotice* waiting)
 
 void WaitingNoticeFile::save(const QList<WaitingNotice>& waiting) const
 {
-    if (waiting.isEmpty()) {
-        QFile::remove(m_path);
+    // A file not yet taken (its notifier was never made) keeps what it has.
+    if (waiting.isEmpty())
         return;
-    }
     QJsonArray list;
     for (const WaitingNotice& notice : waiting)
         list.append(encode(notice));
     WholeFileWriter(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         .write(QJsonDocument(QJsonObject{{WaitingKey, list}}).toJson(QJsonDocument::Indented));
+}
+
+QString WaitingNoticeFile::keep(const QList<WaitingNotice>& waiting, const QString& when) const
+{
+    try {
+        save(waiting);
+    } catch (const AppError& error) {
+        return QStringLiteral("%1 alarm(s) not notified are lost: %2").arg(waiting.size()).arg(error.text());
+    }
+    if (waiting.isEmpty())
+        return QString();
+    return QStringLiteral("%1 alarm(s) wait to be notified in %2; they are sent %3")
+        .arg(waiting.size())
+        .arg(m_path, when);
 }
 
 WaitingNoticeFile::Taken WaitingNoticeFile::take(int bound) const
@@ -105,4 +120,14 @@ WaitingNoticeFile::Taken WaitingNoticeFile::take(int bound) const
                             .arg(bound);
     }
     return taken;
+}
+
+QString WaitingNoticeFile::restore(Notifier& notifier, QString* problem) const
+{
+    const Taken kept = take(notifier.maxQueued());
+    *problem = kept.problem;
+    const int queued = notifier.restore(kept.notices);
+    if (queued == 0)
+        return QString();
+    return QStringLiteral("%1 alarm(s) kept at the last end wait to be notified; they are sent now").arg(queued);
 }
