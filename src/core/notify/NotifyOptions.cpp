@@ -53,11 +53,12 @@ QString NotifyOptions::parse(const QMap<QString, QString>& values, NotifyOptions
     options.from = value("notify-from");
     if (!value("notify-quiet").isEmpty()) {
         bool ok = false;
-        options.quietMin = value("notify-quiet").toInt(&ok);
-        if (!ok || options.quietMin < 0 || options.quietMin > MaxQuietMin)
+        const int quietMin = value("notify-quiet").toInt(&ok);
+        if (!ok || quietMin < 0 || quietMin > MaxQuietMin)
             return QStringLiteral("notify-quiet must be 0 to %1 minutes, not \"%2\"")
                 .arg(MaxQuietMin)
                 .arg(value("notify-quiet"));
+        options.quietMin = quietMin;
     }
     return QString();
 }
