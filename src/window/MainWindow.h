@@ -69,7 +69,6 @@ public:
     AlarmTracker& alarms() { return m_alarms; }
     AlarmViews& alarmViews() { return *m_alarmViews; }
     NotifierSwitch& ownerNotifier() { return m_ownerNotifier; }
-    OwnerMessageViews& ownerMessageViews() { return *m_ownerMessageViews; }
     Poller& poller() { return m_link.poller(); }
     QTimer& firstPollDelay() { return m_link.poller().firstPollDelay(); }
     const ReplyAssembler& receiveBuffer() const { return m_link.session().receiveBuffer(); }
