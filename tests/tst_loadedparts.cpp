@@ -1,6 +1,10 @@
 // The viewer's parts that load their library on first use, as the viewer has
 // them: this test is linked like the window module and runs beside it.
 #include "LoopbackListener.h"
+#include "TestEnvironment.h"
+#include "core/notify/NotifyChannel.h"
+#include "core/notify/NotifyChannels.h"
+#include "core/notify/NotifyOptions.h"
 #include "core/console/NetworkKnock.h"
 #include "core/console/NetworkLine.h"
 #include "core/storage/Aes256Ecb.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <optional>
@@ -34,6 +39,7 @@ private slots:
     void thePasswordCipherIsOpenSslFromItsModule();
     void networkConsolesAreReachedThroughTheirModule();
     void thePrinterSetupIsQtPrintSupportFromItsModule();
+    void notificationsGoThroughTheirModule();
     void aMissingModuleOrEntryIsAClearError_data();
     void aMissingModuleOrEntryIsAClearError();
 };
@@ -45,6 +51,7 @@ void TestLoadedParts::noLargeLibraryIsLoadedBeforeItsPartIsUsed()
     QVERIFY(!loaded("libcrypto.so"));
     QVERIFY(!loaded("libQt6Network"));
     QVERIFY(!loaded("libQt6PrintSupport"));
+    QVERIFY(!loaded("libcurl"));
 }
 
 void TestLoadedParts::theHistoryPlotIsDrawnByQtChartsFromItsModule()
@@ -119,6 +126,42 @@ void TestLoadedParts::thePrinterSetupIsQtPrintSupportFromItsModule()
     QVERIFY(loaded("qvl-battery-viewer-print.so"));
     QVERIFY(loaded("libQt6PrintSupport"));
     QCOMPARE(dialog->metaObject()->className(), "QPageSetupDialog");
+}
+
+void TestLoadedParts::notificationsGoThroughTheirModule()
+{
+    QVERIFY(!loaded("libcurl"));
+    TestEnvironment clock;
+    NotifyOptions options;
+    const quint16 refusedPort = LoopbackListener(1).port();
+    options.webhookUrl = QStringLiteral("http://127.0.0.1:%1/hook").arg(refusedPort);
+    options.emailTo = QStringList{QStringLiteral("owner@example.org")};
+    options.smtpUrl = QStringLiteral("smtp://localhost:1");
+    options.from = QStringLiteral("battery@example.org");
+    const auto channels = NotifyChannels::make(options, clock);
+    QVERIFY(loaded("qvl-battery-viewer-notify.so"));
+    QVERIFY(loaded("libcurl"));
+    QCOMPARE(channels.size(), std::size_t(2));
+    QCOMPARE(channels[0]->name(), "webhook at 127.0.0.1");
+    QCOMPARE(channels[0]->kind(), "webhook");
+    QCOMPARE(channels[1]->kind(), "e-mail");
+    // The module's answer comes back as the channel's signal on this side.
+    QSignalSpy failed(channels[0].get(), &NotifyChannel::failed);
+    AlarmNotice notice;
+    notice.alarm.what = QStringLiteral("Cell 3 Volt. State is Low");
+    notice.alarm.raised = clock.now();
+    channels[0]->send({notice});
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().first().toString(), "127.0.0.1: connection refused");
+
+    // A failure inside the module comes back as the program's error.
+    options.webhookSecretFile = QStringLiteral("/nonexistent/webhook-secret");
+    try {
+        NotifyChannels::make(options, clock);
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QVERIFY2(error.text().contains("/nonexistent/webhook-secret"), qPrintable(error.text()));
+    }
 }
 
 void TestLoadedParts::aMissingModuleOrEntryIsAClearError_data()

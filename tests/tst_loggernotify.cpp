@@ -56,6 +56,8 @@ class TestLoggerNotify : public QObject
 private slots:
     void aSilentConsoleRaisesAndClearsOnEveryChannel();
     void aServerThatIsDownCostsNoPollAndGetsItsMessagesLater();
+    void whatWaitsAtTheEndIsSentOnceAtTheNextStart();
+    void aDamagedWaitingFileIsSetAside();
     void anOwnLimitOfTheConfigIsSent();
     void secretsOnlyFromFiles_data();
     void secretsOnlyFromFiles();
@@ -161,6 +163,77 @@ void TestLoggerNotify::aServerThatIsDownCostsNoPollAndGetsItsMessagesLater()
              QStringList({"+ Connection lost", "- Connection lost"}));
     QVERIFY2(logger.waitForLine("Notified by webhook at 127.0.0.1: 2 alarm(s), after ", failed) >= 0,
              qPrintable(logger.journal()));
+}
+
+void TestLoggerNotify::whatWaitsAtTheEndIsSentOnceAtTheNextStart()
+{
+    REQUIRE_HTTP();
+    NotifyTestServer server(NotifyTestServer::Kind::Http);
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    server.stop();
+    QTemporaryDir state;
+    const QString scenario = writeFile(state.filePath("scenario"), "normal\n");
+    SimulatorProcess simulator({"--units", "2", "--scenario-file", scenario});
+    const QString secret = writeFile(state.filePath("hook-secret"), "hook-s3cret\n");
+    const QStringList arguments{"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                                "--config", "/dev/null", "--notify-webhook", server.url("hook"),
+                                "--notify-webhook-secret-file", secret};
+    const QString waitingFile = state.filePath("notify-waiting.json");
+    {
+        LoggerProcess logger(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
+        writeFile(scenario, "silent\n");
+        QVERIFY2(logger.waitForLine("Alarm raised: No complete reply", 0, 40000) >= 0,
+                 qPrintable(logger.journal()));
+        QVERIFY2(logger.waitForLine("Cannot notify by webhook at 127.0.0.1") >= 0, qPrintable(logger.journal()));
+        logger.signal(SIGTERM);
+        QVERIFY(logger.waitForExit(15000));
+        QCOMPARE(logger.exitCode(), 0);
+        QCOMPARE(logger.lines().last(),
+                 QString("qvl-battery-logger stopped; 1 alarm(s) wait to be notified in %1; they are sent at "
+                         "the next start")
+                     .arg(waitingFile));
+    }
+    const QByteArray kept = readFile(waitingFile);
+    QVERIFY2(kept.contains("No complete reply"), kept.constData());
+    QVERIFY(!kept.contains("s3cret"));
+
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    writeFile(scenario, "normal\n");
+    LoggerProcess logger(arguments);
+    QVERIFY2(logger.waitForLine("1 alarm(s) kept at the last end wait to be notified; they are sent now") >= 0,
+             qPrintable(logger.journal()));
+    QVERIFY2(server.waitForRecords(1), qPrintable(logger.journal()));
+    QVERIFY(!QFile::exists(waitingFile));
+    QTest::qWait(3000);
+    QCOMPARE(alarmsTaken(server, "/hook"), QStringList({Silent}));
+    QCOMPARE(server.records().first().value("headers").toObject().value("x-webhook-secret").toString(),
+             "hook-s3cret");
+    logger.signal(SIGTERM);
+    QVERIFY(logger.waitForExit(15000));
+    QCOMPARE(logger.lines().last(), QString("qvl-battery-logger stopped"));
+    QVERIFY(!QFile::exists(waitingFile));
+}
+
+void TestLoggerNotify::aDamagedWaitingFileIsSetAside()
+{
+    REQUIRE_HTTP();
+    NotifyTestServer server(NotifyTestServer::Kind::Http);
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    QTemporaryDir state;
+    const QString waitingFile = writeFile(state.filePath("notify-waiting.json"), "{\"waiting\": [{\"stack\"");
+    SimulatorProcess simulator({"--units", "2"});
+    LoggerProcess logger({"--port", simulator.devicePath(), "--interval", "1", "--state-dir", state.path(),
+                          "--config", "/dev/null", "--notify-webhook", server.url("hook")});
+    QVERIFY2(logger.waitForLine(QString("The waiting notifications in %1 are damaged and not sent; the file is "
+                                        "kept as %1.damaged")
+                                    .arg(waitingFile)) >= 0,
+             qPrintable(logger.journal()));
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) > 0, 10000);
+    QVERIFY(logger.isRunning());
+    QCOMPARE(readFile(waitingFile + ".damaged"), QByteArray("{\"waiting\": [{\"stack\""));
+    QVERIFY(!QFile::exists(waitingFile));
+    QCOMPARE(server.records().size(), 0);
 }
 
 void TestLoggerNotify::anOwnLimitOfTheConfigIsSent()

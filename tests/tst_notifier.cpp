@@ -72,6 +72,7 @@ private slots:
     void aFullQueueDropsTheOldestAndSaysSo();
     void aFailingChannelHoldsNoOther();
     void otherUpdatesSendNothing();
+    void whatWaitsGoesOnlyToTheChannelsThatStillNeedIt();
     void aCellFaultOnTheSimulatorRaisesAndClears();
 };
 
@@ -247,6 +248,48 @@ void TestNotifier::otherUpdatesSendNothing()
     QVERIFY(server.waitForRecords(1));
     QTest::qWait(400);
     QCOMPARE(webhookAlarms(server), QStringList{low(9)});
+}
+
+void TestNotifier::whatWaitsGoesOnlyToTheChannelsThatStillNeedIt()
+{
+    REQUIRE_HTTP();
+    NotifyTestServer down(NotifyTestServer::Kind::Http);
+    NotifyTestServer up(NotifyTestServer::Kind::Http);
+    QVERIFY2(down.start(), qPrintable(down.output()));
+    down.stop();
+    QVERIFY2(up.start(), qPrintable(up.output()));
+    QList<WaitingNotice> kept;
+    {
+        Notifier notifier(quick());
+        notifier.addChannel(std::make_unique<NtfyChannel>(QUrl(down.url("ntfy")), QByteArray()));
+        notifier.addChannel(std::make_unique<WebhookChannel>(QUrl(up.url("hook")), QByteArray()));
+        notifier.take(lowCell(1));
+        QVERIFY(up.waitForRecords(1));
+        QTRY_COMPARE(notifier.waitingNotices().size(), 1);
+        notifier.take(lowCell(1, false));
+        kept = notifier.waitingNotices();
+    }
+    // The first only by the channel that failed, the second by both.
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].channels, QStringList({"ntfy"}));
+    QCOMPARE(kept[1].channels, QStringList({"ntfy", "webhook"}));
+    QVERIFY(kept[0].notice.raised);
+    QCOMPARE(kept[1].notice.alarm.what, "Cell 1 Volt. State is Low");
+
+    // The next start, with the ntfy server up and an e-mail channel it did not have.
+    QVERIFY2(down.start(), qPrintable(down.output()));
+    Notifier next(quick());
+    next.addChannel(std::make_unique<NtfyChannel>(QUrl(down.url("ntfy")), QByteArray()));
+    next.addChannel(std::make_unique<WebhookChannel>(QUrl(up.url("hook")), QByteArray()));
+    QCOMPARE(next.restore(kept + QList<WaitingNotice>{{kept[0].notice, {"e-mail"}}}), 2);
+    QVERIFY(down.waitForRecords(1));
+    QVERIFY(up.waitForRecords(2));
+    QTest::qWait(600);
+    QCOMPARE(down.records().size(), 1);
+    QCOMPARE(down.records().first().value("body").toString().split('\n').size(), 2);
+    QCOMPARE(webhookAlarms(up), QStringList({low(1), low(1, false)}));
+    QCOMPARE(next.waiting(), 0);
+    QVERIFY(next.waitingNotices().isEmpty());
 }
 
 void TestNotifier::aCellFaultOnTheSimulatorRaisesAndClears()

@@ -9,6 +9,7 @@
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"
+#include "core/notify/WaitingNoticeFile.h"
 #include "core/program/CommandLine.h"
 
 #include <QDir>
@@ -38,6 +39,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
       m_link(m_monitor.addLink()), m_port(m_link.port()), m_latest(m_memory),
       m_database(options.database, m_environment), m_publisher(publisherSettings(options, log)),
       m_outputs(m_environment),
+      m_waitingNotices(QDir(options.stateDir).filePath(QStringLiteral("notify-waiting.json"))),
       m_network(NetworkPortAddress::isNetworkName(options.port))
 {
     ComPortSettings settings = m_port.settings();
@@ -119,6 +121,14 @@ void LoggerService::start()
                 .arg(m_notifier->channelNames().join(QStringLiteral(", "))));
     if (!QDir().mkpath(m_options.stateDir))
         say(QStringLiteral("Cannot make the state folder %1").arg(m_options.stateDir));
+    if (m_notifier) {
+        QString problem;
+        const QString restored = WaitingNoticeFile(m_waitingNotices).restore(*m_notifier, &problem);
+        for (const QString& line : {problem, restored}) {
+            if (!line.isEmpty())
+                say(line);
+        }
+    }
     m_link.session().reconnect().setEnabled(!m_network);
     m_link.poller().setInterval(m_options.intervalS);
     m_link.poller().setCellInterval(m_options.cellIntervalMin);
@@ -299,6 +309,14 @@ void LoggerService::stop(const QString& why)
     m_database.beginStop();
     m_stopTimeout.start(StopTimeoutMs);
     m_publisher.stop();
+}
+
+QString LoggerService::keepWaitingNotices()
+{
+    if (!m_notifier)
+        return QString();
+    return WaitingNoticeFile(m_waitingNotices)
+        .keep(m_notifier->waitingNotices(), QStringLiteral("at the next start"));
 }
 
 ExitAccount LoggerService::finishStorage()

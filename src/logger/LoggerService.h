@@ -51,6 +51,10 @@ public:
     // After finished(): waits for the database's end and says what waits
     // for the next start and what is lost.
     ExitAccount finishStorage();
+    // After finished(): the notifications not yet delivered go to the state
+    // folder for the next start. How many wait and where, for the last line;
+    // empty when none wait.
+    QString keepWaitingNotices();
 
 signals:
     void finished();
@@ -87,6 +91,7 @@ private:
     StackOutputs m_outputs;
     // Made when the options name a channel.
     std::unique_ptr<Notifier> m_notifier;
+    const QString m_waitingNotices;
 
     // A network console is looked at before each opening, and opened again
     // here rather than by the session's reconnect, whose opening would wait.

@@ -65,10 +65,12 @@ int main(int argc, char* argv[])
         service.start();
         const int code = QCoreApplication::exec();
         const ExitAccount account = service.finishStorage();
-        log.line(account.lost > 0 ? QStringLiteral("qvl-battery-logger stopped; %1 reading(s) lost: %2")
-                                        .arg(account.lost)
-                                        .arg(account.lostWhy)
-                                  : QStringLiteral("qvl-battery-logger stopped"));
+        QString last = QStringLiteral("qvl-battery-logger stopped");
+        if (account.lost > 0)
+            last += QStringLiteral("; %1 reading(s) lost: %2").arg(account.lost).arg(account.lostWhy);
+        if (const QString notices = service.keepWaitingNotices(); !notices.isEmpty())
+            last += QStringLiteral("; ") + notices;
+        log.line(last);
         if (account.abandoned) {
             // The database's thread hangs in a call: it must not see the program torn down.
             std::fflush(nullptr);

@@ -38,7 +38,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     : QMainWindow(parent), m_dialogs(dialogs), m_errorReport(dialogs), m_monitor(environment),
       m_link(m_monitor.addLink()), m_readerSession(database.session), m_archive(environment.programDir()),
       m_databaseStore(m_archive, database.session), m_stores(m_memoryStore, m_databaseStore),
-      m_storeOutput(m_stores), m_linkNaming(m_link), m_outputs(environment)
+      m_storeOutput(m_stores), m_linkNaming(m_link), m_outputs(environment),
+      m_ownerNotifier(environment, QDir(environment.programDir()).filePath(QStringLiteral("qvl-notify-waiting.json")))
 {
     m_readerSession.setWatchdog(&m_readerWatchdog);
     m_ui.setup(this);
@@ -50,6 +51,7 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_outputs.alarms().setFullChargeFile(
         QDir(environment.programDir()).filePath(QStringLiteral("qvl-last-full-charge.txt")));
     m_outputs.attachTo(m_monitor);
+    m_monitor.addOutput(m_ownerNotifier);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
                                                       m_monitor, environment);
     new SessionViews(m_ui.sessionWidgets(), comPort(), session(), m_monitor, this);
@@ -67,6 +69,9 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
         m_outputs.cellSweep());
     m_alarmViews = std::make_unique<AlarmViews>(m_outputs.alarms(), m_alarmLog, m_notifier, *m_settings,
                                                 AlarmViews::Places{m_ui.readingPages, statusBar(), this});
+    m_ownerMessageViews = std::make_unique<OwnerMessageViews>(
+        m_ownerNotifier, *m_settings, environment, dialogs, m_errorReport, [this] { return m_link.stack(); },
+        OwnerMessageViews::Places{m_alarmViews->page(), m_ui.statusLine, this});
     m_stackView =
         std::make_unique<StackChoiceView>(m_ui.stackCaption, m_ui.stackBox, m_stackChoice, m_stores);
     wireAlarms();

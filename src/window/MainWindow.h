@@ -28,6 +28,8 @@
 #include "core/monitor/StackOutputs.h"
 #include "core/alarms/DesktopNotifier.h"
 #include "ui/alarms/AlarmViews.h"
+#include "core/notify/NotifierSwitch.h"
+#include "ui/alarms/OwnerMessageViews.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -64,6 +66,7 @@ public:
     ConsoleSession& session() { return m_link.session(); }
     AlarmTracker& alarms() { return m_outputs.alarms(); }
     AlarmViews& alarmViews() { return *m_alarmViews; }
+    NotifierSwitch& ownerNotifier() { return m_ownerNotifier; }
     Poller& poller() { return m_link.poller(); }
     QTimer& firstPollDelay() { return m_link.poller().firstPollDelay(); }
     const ReplyAssembler& receiveBuffer() const { return m_link.session().receiveBuffer(); }
@@ -101,6 +104,9 @@ public:
     void useMemoryStoreForThisRun() { m_settings->holdMemoryStore(); }
     // The end: the reading archive keeps what waits, within its bound.
     ExitAccount stopArchive() { return m_archive.stop(); }
+    // The end: the messages to the owner not yet delivered are kept for the
+    // next start; how many and where, empty when none wait.
+    QString keepWaitingNotices() { return m_ownerNotifier.keepWaiting(); }
     void sortByColumn(int column) { m_storeViews->sortByColumn(column); }
     // `automatic`: started by an interpreted unit reply rather than the button;
     // its outcome is then shown without blocking.
@@ -181,6 +187,9 @@ private:
     AlarmLog m_alarmLog;
     DesktopNotifier m_notifier;
     std::unique_ptr<AlarmViews> m_alarmViews;
+    // Off until the owner turns it on; what waits at the end is kept beside the settings.
+    NotifierSwitch m_ownerNotifier;
+    std::unique_ptr<OwnerMessageViews> m_ownerMessageViews;
     std::unique_ptr<CellViews> m_cellViews;
     std::unique_ptr<HealthViews> m_healthViews;
     std::unique_ptr<CellsExport> m_cellsExport;

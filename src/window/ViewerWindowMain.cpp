@@ -61,6 +61,8 @@ extern "C" __attribute__((visibility("default"))) int qvlRunViewer(int argc, cha
     const ExitAccount account = window.stopArchive();
     if (!account.text().isEmpty())
         std::fprintf(stderr, "qvl-battery-viewer: %s\n", account.text().toLocal8Bit().constData());
+    if (const QString notices = window.keepWaitingNotices(); !notices.isEmpty())
+        std::fprintf(stderr, "qvl-battery-viewer: %s\n", notices.toLocal8Bit().constData());
     if (account.abandoned) {
         // The archive's thread hangs in a database call: it must not see the program torn down.
         std::fflush(nullptr);

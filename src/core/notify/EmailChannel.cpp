@@ -5,6 +5,7 @@
 #include "SmtpSender.h"
 #include "ground/Environment.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -40,7 +41,8 @@ void EmailChannel::send(const QList<AlarmNotice>& notices)
 {
     const QByteArray message = MailMessage::make(
         m_settings.from, m_settings.to, NoticeText::title(notices),
-        NoticeText::body(notices) + QStringLiteral("\n\n-- \nqvl-battery-logger\n"), m_clock.now());
+        NoticeText::body(notices) + QStringLiteral("\n\n-- \n%1\n").arg(QCoreApplication::applicationName()),
+        m_clock.now());
     QMetaObject::invokeMethod(
         m_sender, [sender = m_sender, message] { sender->send(message); }, Qt::QueuedConnection);
 }

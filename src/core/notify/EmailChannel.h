@@ -18,6 +18,7 @@ public:
     ~EmailChannel() override;
 
     QString name() const override;
+    QString kind() const override { return QStringLiteral("e-mail"); }
     void send(const QList<AlarmNotice>& notices) override;
 
 private:

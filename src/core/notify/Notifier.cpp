@@ -10,6 +10,7 @@ struct Notifier::Lane
 {
     std::unique_ptr<NotifyChannel> channel;
     std::unique_ptr<RetryBackoff> backoff;
+    quint64 bit = 0;        // its mark in a queued notice's lanes
     qint64 next = 0;        // the first notice it has not delivered
     qint64 sendingEnd = -1; // while a message is on its way: the notice after its last
     qint64 sendingCount = 0;
@@ -35,6 +36,7 @@ void Notifier::addChannel(std::unique_ptr<NotifyChannel> channel)
     l->channel = std::move(channel);
     l->backoff = std::make_unique<RetryBackoff>(m_settings.retryFirstMs, m_settings.retryLongestMs);
     l->next = end();
+    l->bit = quint64(1) << m_lanes.size();
     connect(l->channel.get(), &NotifyChannel::delivered, this, [this, l] { delivered(*l); });
     connect(l->channel.get(), &NotifyChannel::failed, this,
             [this, l](const QString& reason) { failed(*l, reason); });
@@ -57,7 +59,15 @@ void Notifier::take(const StackUpdate& update)
         return;
     const AlarmNotice notice{raised, update.stack, update.alarm};
     if (!quieted(notice))
-        enqueue(notice);
+        enqueue(notice, allLanes());
+}
+
+quint64 Notifier::allLanes() const
+{
+    quint64 lanes = 0;
+    for (const auto& lane : m_lanes)
+        lanes |= lane->bit;
+    return lanes;
 }
 
 bool Notifier::quieted(const AlarmNotice& notice)
@@ -83,21 +93,23 @@ bool Notifier::quieted(const AlarmNotice& notice)
     return false;
 }
 
-void Notifier::enqueue(const AlarmNotice& notice)
+void Notifier::enqueue(const AlarmNotice& notice, quint64 lanes)
 {
-    m_queue.push_back(notice);
+    m_queue.push_back({notice, lanes});
     if (qsizetype(m_queue.size()) > m_settings.maxQueued) {
+        const quint64 droppedFor = m_queue.front().lanes;
         m_queue.pop_front();
         ++m_firstSeq;
         for (const auto& lane : m_lanes) {
             if (lane->next >= m_firstSeq)
                 continue;
             lane->next = m_firstSeq;
-            if (lane->dropped++ == 0)
+            if ((droppedFor & lane->bit) && lane->dropped++ == 0)
                 emit event(
                     QStringLiteral("Notification queue full (%1 alarms): the oldest alarm for %2 is dropped")
                         .arg(m_settings.maxQueued)
-                        .arg(lane->channel->name()));
+                        .arg(lane->channel->name()),
+                    true);
         }
     }
     if (!m_burst.isActive())
@@ -114,13 +126,22 @@ void Notifier::burstOver()
 
 void Notifier::dispatch(Lane& lane)
 {
-    if (lane.sendingEnd >= 0 || lane.next >= end())
+    if (lane.sendingEnd >= 0)
         return;
-    const qint64 count = std::min<qint64>(end() - lane.next, m_settings.maxBatch);
-    const auto first = m_queue.begin() + (lane.next - m_firstSeq);
-    const QList<AlarmNotice> batch(first, first + count);
-    lane.sendingEnd = lane.next + count;
-    lane.sendingCount = count;
+    // Notices kept from an earlier run may be for other channels only.
+    while (lane.next < end() && !(m_queue[std::size_t(lane.next - m_firstSeq)].lanes & lane.bit))
+        ++lane.next;
+    if (lane.next >= end())
+        return;
+    QList<AlarmNotice> batch;
+    qint64 seq = lane.next;
+    for (; seq < end() && batch.size() < m_settings.maxBatch; ++seq) {
+        const Queued& queued = m_queue[std::size_t(seq - m_firstSeq)];
+        if (queued.lanes & lane.bit)
+            batch.append(queued.notice);
+    }
+    lane.sendingEnd = seq;
+    lane.sendingCount = batch.size();
     lane.channel->send(batch);
 }
 
@@ -132,7 +153,7 @@ void Notifier::delivered(Lane& lane)
         line += QStringLiteral(", after %1 failed tries").arg(lane.failures);
     if (lane.dropped > 0)
         line += QStringLiteral("; %1 older alarm(s) were dropped from the full queue").arg(lane.dropped);
-    emit event(line);
+    emit event(line, false);
     lane.next = std::max(lane.next, lane.sendingEnd);
     lane.sendingEnd = -1;
     lane.failures = 0;
@@ -154,7 +175,8 @@ void Notifier::failed(Lane& lane, const QString& reason)
         emit event(QStringLiteral("Cannot notify by %1: %2; trying again in %3 s, %4 alarm(s) wait")
                        .arg(lane.channel->name(), reason)
                        .arg((waitMs + 999) / 1000)
-                       .arg(end() - lane.next));
+                       .arg(pendingFor(lane)),
+                   true);
     lane.lastReason = reason;
 }
 
@@ -169,10 +191,53 @@ void Notifier::trim()
     }
 }
 
+qint64 Notifier::pendingFor(const Lane& lane) const
+{
+    qint64 count = 0;
+    for (qint64 seq = std::max(lane.next, m_firstSeq); seq < end(); ++seq) {
+        if (m_queue[std::size_t(seq - m_firstSeq)].lanes & lane.bit)
+            ++count;
+    }
+    return count;
+}
+
 int Notifier::waiting() const
 {
     qint64 most = 0;
     for (const auto& lane : m_lanes)
-        most = std::max(most, end() - lane->next);
+        most = std::max(most, pendingFor(*lane));
     return int(most);
+}
+
+QList<WaitingNotice> Notifier::waitingNotices() const
+{
+    QList<WaitingNotice> waiting;
+    for (qint64 seq = m_firstSeq; seq < end(); ++seq) {
+        const Queued& queued = m_queue[std::size_t(seq - m_firstSeq)];
+        QStringList channels;
+        for (const auto& lane : m_lanes) {
+            if (lane->next <= seq && (queued.lanes & lane->bit))
+                channels << lane->channel->kind();
+        }
+        if (!channels.isEmpty())
+            waiting.append({queued.notice, channels});
+    }
+    return waiting;
+}
+
+int Notifier::restore(const QList<WaitingNotice>& waiting)
+{
+    int queued = 0;
+    for (const WaitingNotice& kept : waiting) {
+        quint64 lanes = 0;
+        for (const auto& lane : m_lanes) {
+            if (kept.channels.contains(lane->channel->kind()))
+                lanes |= lane->bit;
+        }
+        if (lanes == 0)
+            continue;
+        enqueue(kept.notice, lanes);
+        ++queued;
+    }
+    return queued;
 }

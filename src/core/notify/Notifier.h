@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlarmNotice.h"
+#include "WaitingNotice.h"
 #include "core/updates/MonitorOutput.h"
 
 #include <QDateTime>
@@ -48,16 +49,33 @@ public:
 
     // Alarms some channel has not delivered yet.
     int waiting() const;
+    // Each of them, with the kinds of the channels still to deliver it (a
+    // message on its way counts as not delivered): what the end keeps.
+    QList<WaitingNotice> waitingNotices() const;
+    // Queues what an earlier run kept, for those of its channels that are
+    // here, ahead of anything new; returns how many are queued. Their raises
+    // count for no quiet time: the alarm's clearing may never have gone.
+    int restore(const QList<WaitingNotice>& waiting);
+    int maxQueued() const { return m_settings.maxQueued; }
 
 signals:
     // A line for the journal: sent, failed, dropped. Never a secret.
-    void event(const QString& line);
+    // `problem`: a failure or a loss rather than news.
+    void event(const QString& line, bool problem);
 
 private:
     struct Lane;
+    // A notice and the lanes that are to send it, one bit each.
+    struct Queued
+    {
+        AlarmNotice notice;
+        quint64 lanes = 0;
+    };
 
     bool quieted(const AlarmNotice& notice);
-    void enqueue(const AlarmNotice& notice);
+    void enqueue(const AlarmNotice& notice, quint64 lanes);
+    quint64 allLanes() const;
+    qint64 pendingFor(const Lane& lane) const;
     void burstOver();
     void dispatch(Lane& lane);
     void delivered(Lane& lane);
@@ -67,7 +85,7 @@ private:
 
     const Settings m_settings;
     std::vector<std::unique_ptr<Lane>> m_lanes;
-    std::deque<AlarmNotice> m_queue;
+    std::deque<Queued> m_queue;
     qint64 m_firstSeq = 0; // number of the queue's first notice
     QTimer m_burst;
     // When each alarm (by stack and key) was last sent raised, and those whose

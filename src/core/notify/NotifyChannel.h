@@ -18,6 +18,9 @@ public:
     // "ntfy at ntfy.sh": the kind and the server, never a path, a token or a
     // topic, which may be secrets.
     virtual QString name() const = 0;
+    // "ntfy", "webhook" or "e-mail": what names the channel in the file of
+    // waiting notices, so that a changed server still gets them.
+    virtual QString kind() const = 0;
     virtual void send(const QList<AlarmNotice>& notices) = 0;
 
 signals:

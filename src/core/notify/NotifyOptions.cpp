@@ -31,6 +31,12 @@ bool isHttp(const QString& text)
 
 QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions& options)
 {
+    const QString wrong = parse(values, options);
+    return wrong.isEmpty() ? check(options) : wrong;
+}
+
+QString NotifyOptions::parse(const QMap<QString, QString>& values, NotifyOptions& options)
+{
     const auto value = [&](const char* key) { return values.value(QString::fromLatin1(key)).trimmed(); };
     options.ntfyUrl = value("notify-ntfy");
     options.ntfyTokenFile = value("notify-ntfy-token-file");
@@ -45,18 +51,24 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
     options.smtpPasswordFile = value("smtp-password-file");
     options.smtpCaFile = value("smtp-ca-file");
     options.from = value("notify-from");
+    if (!value("notify-quiet").isEmpty()) {
+        bool ok = false;
+        const int quietMin = value("notify-quiet").toInt(&ok);
+        if (!ok || quietMin < 0 || quietMin > MaxQuietMin)
+            return QStringLiteral("notify-quiet must be 0 to %1 minutes, not \"%2\"")
+                .arg(MaxQuietMin)
+                .arg(value("notify-quiet"));
+        options.quietMin = quietMin;
+    }
+    return QString();
+}
+
+QString NotifyOptions::check(NotifyOptions& options)
+{
     for (const auto& [key, url] :
          {std::pair{"notify-ntfy", options.ntfyUrl}, {"notify-webhook", options.webhookUrl}}) {
         if (!url.isEmpty() && !isHttp(url))
             return QStringLiteral("%1 must be an http:// or https:// address").arg(QString::fromLatin1(key));
-    }
-    if (!value("notify-quiet").isEmpty()) {
-        bool ok = false;
-        options.quietMin = value("notify-quiet").toInt(&ok);
-        if (!ok || options.quietMin < 0 || options.quietMin > MaxQuietMin)
-            return QStringLiteral("notify-quiet must be 0 to %1 minutes, not \"%2\"")
-                .arg(MaxQuietMin)
-                .arg(value("notify-quiet"));
     }
     for (const QString& address : std::as_const(options.emailTo)) {
         if (!address.contains(QLatin1Char('@')))
@@ -80,4 +92,35 @@ QString NotifyOptions::read(const QMap<QString, QString>& values, NotifyOptions&
     if (!options.emailTo.isEmpty() && !options.from.contains(QLatin1Char('@')))
         return QStringLiteral("notify-email needs a sender address: notify-from ADDRESS");
     return QString();
+}
+
+QString NotifyOptions::checkToSend(NotifyOptions& options)
+{
+    const QString wrong = check(options);
+    if (wrong.isEmpty() && !options.any())
+        return QStringLiteral("no channel is given: an ntfy topic, a webhook or a mail address");
+    return wrong;
+}
+
+QMap<QString, QString> NotifyOptions::values() const
+{
+    const QMap<QString, QString> all{
+        {QStringLiteral("notify-ntfy"), ntfyUrl},
+        {QStringLiteral("notify-ntfy-token-file"), ntfyTokenFile},
+        {QStringLiteral("notify-webhook"), webhookUrl},
+        {QStringLiteral("notify-webhook-secret-file"), webhookSecretFile},
+        {QStringLiteral("notify-email"), emailTo.join(QStringLiteral(", "))},
+        {QStringLiteral("notify-from"), from},
+        {QStringLiteral("notify-quiet"), quietMin == DefaultQuietMin ? QString() : QString::number(quietMin)},
+        {QStringLiteral("smtp"), smtpUrl},
+        {QStringLiteral("smtp-user"), smtpUser},
+        {QStringLiteral("smtp-password-file"), smtpPasswordFile},
+        {QStringLiteral("smtp-ca-file"), smtpCaFile},
+    };
+    QMap<QString, QString> given;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (!it.value().isEmpty())
+            given.insert(it.key(), it.value());
+    }
+    return given;
 }

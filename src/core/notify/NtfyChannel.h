@@ -17,6 +17,7 @@ public:
     NtfyChannel(const QUrl& topicUrl, const QByteArray& token, QObject* parent = nullptr);
 
     QString name() const override;
+    QString kind() const override { return QStringLiteral("ntfy"); }
     void send(const QList<AlarmNotice>& notices) override;
 
     // A header's text as ntfy reads it: as it is in ASCII, else RFC 2047.

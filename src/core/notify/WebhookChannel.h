@@ -20,6 +20,7 @@ public:
     WebhookChannel(const QUrl& url, const QByteArray& secret, QObject* parent = nullptr);
 
     QString name() const override;
+    QString kind() const override { return QStringLiteral("webhook"); }
     void send(const QList<AlarmNotice>& notices) override;
 
     static QJsonObject object(const AlarmNotice& notice);

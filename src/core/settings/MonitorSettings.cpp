@@ -31,12 +31,14 @@ MonitorOptions MonitorSettings::read(const IniFile& ini)
         options.stack = StackName::isValid(name) ? name : QString();
     }
     options.alarms = AlarmSettings::read(ini);
+    options.notify = NotifySettings::read(ini);
     return options;
 }
 
 void MonitorSettings::write(IniFile& ini, const MonitorOptions& options)
 {
     AlarmSettings::write(ini, options.alarms);
+    NotifySettings::write(ini, options.notify);
     const bool inFile = ini.read(Section, PollKey) || ini.read(Section, ReconnectKey);
     if (!options.isDefault() || inFile) {
         ini.write(Section, PollKey, QString::number(options.pollInterval));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlarmSettings.h"
+#include "NotifySettings.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ struct MonitorOptions
     QString stack;
     // Kept in a section of their own.
     AlarmOptions alarms;
+    // Likewise: where the viewer tells the owner of its alarms.
+    NotifySetup notify;
 
     bool isDefault() const { return pollInterval == 0 && !reconnect; }
     bool cellIntervalIsDefault() const { return cellInterval == 0; }

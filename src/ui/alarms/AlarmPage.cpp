@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -77,6 +78,11 @@ void AlarmPage::build()
     options->addWidget(m_fullCharge);
     options->addSpacing(12);
     options->addWidget(m_notify);
+    m_ownerMessages = new QPushButton(QStringLiteral("Messages to the owner\u2026"), this);
+    m_ownerMessages->setObjectName(QStringLiteral("OwnerMessagesButton"));
+    m_ownerMessages->setToolTip(QStringLiteral("send alarms by ntfy, a webhook or e-mail"));
+    connect(m_ownerMessages, &QPushButton::clicked, this, &AlarmPage::ownerMessagesAsked);
+    options->addWidget(m_ownerMessages);
     options->addStretch(1);
     layout->addLayout(options);
     auto* limits = new QGroupBox(QStringLiteral("Own limits"), this);

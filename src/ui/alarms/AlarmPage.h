@@ -9,6 +9,7 @@
 class AlarmLog;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 class QTableView;
 
@@ -27,6 +28,8 @@ public:
 
     QTableView* table() const { return built().m_table; }
     QCheckBox* notifyBox() const { return built().m_notify; }
+    // Opens the settings of the messages to the owner: ntfy, a webhook, e-mail.
+    QPushButton* ownerMessagesButton() const { return built().m_ownerMessages; }
     QSpinBox* spreadBox() const { return built().m_spread; }
     QSpinBox* spreadHysteresisBox() const { return built().m_spreadHysteresis; }
     QSpinBox* fullChargeBox() const { return built().m_fullCharge; }
@@ -44,6 +47,7 @@ public:
 signals:
     // The operator changed an option on the page.
     void optionsEdited();
+    void ownerMessagesAsked();
 
 private:
     const AlarmPage& built() const;
@@ -56,6 +60,7 @@ private:
     AlarmOptions m_options;
     QTableView* m_table = nullptr;
     QCheckBox* m_notify = nullptr;
+    QPushButton* m_ownerMessages = nullptr;
     QSpinBox* m_spread = nullptr;
     QSpinBox* m_spreadHysteresis = nullptr;
     QSpinBox* m_fullCharge = nullptr;

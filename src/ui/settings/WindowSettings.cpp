@@ -69,6 +69,9 @@ void WindowSettings::readProgram()
     m_ui.cellIntervalBox->setValue(monitor.cellInterval);
     m_stack = monitor.stack;
     setAlarmOptions(monitor.alarms);
+    m_notify = monitor.notify;
+    if (m_onNotifyRead)
+        m_onNotifyRead(m_notify);
 }
 
 void WindowSettings::save()
@@ -92,6 +95,7 @@ void WindowSettings::writeProgram()
     monitor.cellInterval = m_ui.cellIntervalBox->value();
     monitor.stack = m_stack;
     monitor.alarms = m_alarms;
+    monitor.notify = m_notify;
     SettingsStorage(m_environment.programDir()).saveProgram(options, monitor);
 }
 

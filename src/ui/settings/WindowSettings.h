@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/AlarmSettings.h"
+#include "core/settings/NotifySettings.h"
 
 #include <QString>
 
@@ -60,6 +61,11 @@ public:
     // The stack id the settings name; empty when they name none.
     const QString& stack() const { return m_stack; }
     void setAlarmOptions(const AlarmOptions& options);
+    // Kept by Save; the owner sets them in the dialog of messages to the owner.
+    const NotifySetup& notifySetup() const { return m_notify; }
+    void setNotifySetup(const NotifySetup& setup) { m_notify = setup; }
+    // Told of the notifications Load reads.
+    void onNotifySetupRead(std::function<void(const NotifySetup&)> handler) { m_onNotifyRead = std::move(handler); }
     // Told of every change of the alarm options, those read by Load too.
     void onAlarmOptions(std::function<void(const AlarmOptions&)> handler) { m_onAlarmOptions = std::move(handler); }
 
@@ -84,6 +90,8 @@ private:
     SplitterPosition* m_bottom;
     QString Terminator;
     AlarmOptions m_alarms;
+    NotifySetup m_notify;
+    std::function<void(const NotifySetup&)> m_onNotifyRead;
     QString m_stack;
     std::function<void(const AlarmOptions&)> m_onAlarmOptions;
     // The settings file's "Use ORACLE DB" while the memory store is held.

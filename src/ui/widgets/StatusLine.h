@@ -15,7 +15,7 @@ class StatusLine : public QObject
 {
     Q_OBJECT
 public:
-    enum class Source { Connection, Device, Database, Export, Settings };
+    enum class Source { Connection, Device, Database, Export, Settings, Notify };
     enum class Kind { News, Problem };
 
     explicit StatusLine(ValueLabel* label);
@@ -33,7 +33,7 @@ private:
         Kind kind = Kind::News;
         quint64 order = 0;
     };
-    static constexpr int SourceCount = 5;
+    static constexpr int SourceCount = 6;
 
     void show();
 
