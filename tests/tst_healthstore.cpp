@@ -16,16 +16,6 @@ Q_DECLARE_METATYPE(HealthRecord)
 namespace {
 const QDateTime Start(QDate(2025, 3, 16), QTime(14, 5, 33, 250));
 
-// A fixture's console lines: its comment lines (starting with '#') left out.
-QStringList fixture(const QString& name)
-{
-    QStringList lines;
-    for (const QString& line : QString::fromLatin1(readFile(QStringLiteral(QVL_FIXTURES "/") + name)).split('\n')) {
-        if (!line.startsWith('#'))
-            lines.append(line);
-    }
-    return lines;
-}
 
 HealthRecord statRow(int module, int cycles, double health, const QDateTime& readAt)
 {
@@ -168,7 +158,7 @@ void TestHealthStore::rowOfEachListing()
     expected.readAt = Start;
     expected.stack = "S1";
     const std::optional<HealthRecord> row =
-        HealthRecord::of(StackUpdates::reply(command, ::fixture(fixture), Start));
+        HealthRecord::of(StackUpdates::reply(command, consoleFixture(fixture), Start));
     QVERIFY(row);
     QCOMPARE(*row, expected);
 }
