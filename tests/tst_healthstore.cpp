@@ -5,7 +5,10 @@
 #include "TestPostgres.h"
 #include "core/storage/DatabaseReadingStore.h"
 #include "core/storage/HealthSchema.h"
+#include "core/storage/MemoryReadingStore.h"
 #include "core/storage/PendingReadings.h"
+#include "core/storage/ReadingStoreOutput.h"
+#include "core/storage/ReadingStoreSwitch.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,6 +119,7 @@ private slots:
     void waitingRowsTheDatabaseHoldsAreNotStoredTwice_data() { backends_data(); }
     void waitingRowsTheDatabaseHoldsAreNotStoredTwice();
     void databaseAwayThenBackLosesNothing();
+    void theViewersOutputStoresTheListingsTheConsoleAnswered();
 };
 
 void TestHealthStore::rowOfEachListing_data()
@@ -268,6 +272,28 @@ void TestHealthStore::databaseAwayThenBackLosesNothing()
     QTRY_COMPARE(store.waitingReadings(), 0);
     QCOMPARE(storedRows(session), rows);
     QVERIFY(!QFile::exists(env.programDir() + "/" + PendingReadings::FileName));
+}
+
+void TestHealthStore::theViewersOutputStoresTheListingsTheConsoleAnswered()
+{
+    TestEnvironment env;
+    DatabaseSession session(env.programDir());
+    QVERIFY(TestDatabase::logOnAfresh("sqlite", session));
+    MemoryReadingStore memory;
+    DatabaseReadingStore database(session);
+    ReadingStoreSwitch stores(memory, database);
+    ReadingStoreOutput output(stores);
+    // Closed while the memory store serves: nothing goes to the database.
+    output.take(StackUpdates::reply("pwrsys", consoleFixture("pwrsys.txt"), Start));
+    database.open();
+    output.take(StackUpdates::reply("stat 1", consoleFixture("stat-module.txt"), Start.addSecs(1)));
+    output.take(StackUpdates::reply("soh 2", consoleFixture("soh-module.txt"), Start.addSecs(2)));
+    output.take(StackUpdates::reply("pwrsys", {"pwrsys", "@", "Unknown command 'pwrsys' - try 'help'", "$$"},
+                                    Start.addSecs(3)));
+    QStringList stored;
+    for (const HealthRecord& row : storedRows(session))
+        stored << HealthSchema::listingName(row.listing) + " " + QString::number(row.module) + " " + row.stack;
+    QCOMPARE(stored, QStringList({"stat 1 S1", "soh 2 S1"}));
 }
 
 QTEST_GUILESS_MAIN(TestHealthStore)
