@@ -9,29 +9,18 @@
 namespace {
 using Listing = HealthRecord::Listing;
 
-DatabaseError historyError(const QSqlError& error)
-{
-    QString text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("unknown database error");
-    return DatabaseError(QStringLiteral("Cannot read the history of the health listings: ") + text);
-}
-
-void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw historyError(query.lastError());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw historyError(query.lastError());
-}
-
 Listing listingOf(HealthHistory::Figure figure, int module)
 {
     return figure == HealthHistory::Figure::Health && module == HealthHistory::SystemModule ? Listing::System
                                                                                             : Listing::ModuleStats;
+}
+
+// What the errors say it could not read.
+const QString What = QStringLiteral("the health listings");
+
+void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    HistorySql::run(query, sql, values, What);
 }
 } // namespace
 
@@ -140,7 +129,7 @@ HistoryResult HealthHistory::query(Figure figure, int module, HistoryRange range
             series.points.append(QPointF(times.at(query.value(0).toInt()), query.value(1).toDouble()));
     }
     if (query.lastError().isValid())
-        throw historyError(query.lastError());
+        throw HistorySql::error(What, query.lastError());
     if (!series.points.isEmpty())
         result.units.append(series);
     return result;
