@@ -106,7 +106,8 @@ void TestHealthHistory::cyclesAreTheHighestOfEachColumn()
     QVERIFY(f.history.hasRows());
     QCOMPARE(f.history.modules(HealthHistory::Figure::Cycles), QList<int>({1, 2}));
     // Four columns of a quarter of an hour each.
-    const HistoryResult result = f.history.query(HealthHistory::Figure::Cycles, 1, HistoryRange::LastHour, Now, 4);
+    const HistoryResult result =
+        f.history.query(HealthHistory::Figure::Cycles, 1, HistoryRange::LastHour, Now, 4);
     const HistoryWindow& w = result.window;
     QCOMPARE(result.units.size(), 1);
     QCOMPARE(result.units[0].unit, HealthHistory::CyclesSeries);
@@ -126,7 +127,8 @@ void TestHealthHistory::healthIsTheLowestOfEachColumn()
     SKIP_WITHOUT_POSTGRES(f.open(backend));
     QCOMPARE(f.history.modules(HealthHistory::Figure::Health),
              QList<int>({HealthHistory::SystemModule, 1, 2}));
-    const HistoryResult module = f.history.query(HealthHistory::Figure::Health, 1, HistoryRange::LastHour, Now, 4);
+    const HistoryResult module =
+        f.history.query(HealthHistory::Figure::Health, 1, HistoryRange::LastHour, Now, 4);
     const HistoryWindow& w = module.window;
     QCOMPARE(module.units[0].unit, HealthHistory::HealthSeries);
     QCOMPARE(module.units[0].points, QList<QPointF>({{w.columnTime(0), 96.5}, {w.columnTime(3), 96}}));
@@ -140,7 +142,8 @@ void TestHealthHistory::allSpansTheModulesRows()
     QFETCH(QString, backend);
     Fixture f;
     SKIP_WITHOUT_POSTGRES(f.open(backend));
-    const HistoryResult result = f.history.query(HealthHistory::Figure::Cycles, 1, HistoryRange::All, Now, 10);
+    const HistoryResult result =
+        f.history.query(HealthHistory::Figure::Cycles, 1, HistoryRange::All, Now, 10);
     QCOMPARE(result.window.fromMs, HistoryWindow::wallMs(minutesAgo(120)));
     QCOMPARE(result.window.toMs, HistoryWindow::wallMs(minutesAgo(10)));
     QCOMPARE(result.units[0].points.first().y(), 230.0);

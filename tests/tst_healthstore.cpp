@@ -19,7 +19,6 @@ Q_DECLARE_METATYPE(HealthRecord)
 namespace {
 const QDateTime Start(QDate(2025, 3, 16), QTime(14, 5, 33, 250));
 
-
 HealthRecord statRow(int module, int cycles, double health, const QDateTime& readAt)
 {
     HealthRecord r;
@@ -140,18 +139,21 @@ void TestHealthStore::rowOfEachListing_data()
     stat.cellUndervoltages = 0;
     stat.temperatureTrips = 0;
     stat.shutdowns = 4;
-    QTest::newRow("stat N") << "stat 1" << "stat-module.txt" << stat;
+    QTest::newRow("stat N") << "stat 1"
+                            << "stat-module.txt" << stat;
     HealthRecord soh;
     soh.listing = HealthRecord::Listing::CellHealth;
     soh.module = 2;
     soh.worstCell = 15;
     soh.worstCellCount = 3;
-    QTest::newRow("soh N") << "soh 2" << "soh-module.txt" << soh;
+    QTest::newRow("soh N") << "soh 2"
+                           << "soh-module.txt" << soh;
     HealthRecord system;
     system.listing = HealthRecord::Listing::System;
     system.healthPercent = 98;
     system.chargePercent = 57;
-    QTest::newRow("pwrsys") << "pwrsys" << "pwrsys.txt" << system;
+    QTest::newRow("pwrsys") << "pwrsys"
+                            << "pwrsys.txt" << system;
 }
 
 void TestHealthStore::rowOfEachListing()
@@ -172,9 +174,11 @@ void TestHealthStore::otherUpdatesGiveNoRow_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("unknown command") << "stat 1"
-                                     << QStringList{"stat 1", "@", "Unknown command 'stat' - try 'help'", "$$"};
-    QTest::newRow("module table") << "unit" << QStringList{"unit", "@", StackUpdates::UnitHeader,
-                                                           StackUpdates::unitRow(1), "$$"};
+                                     << QStringList{"stat 1", "@", "Unknown command 'stat' - try 'help'",
+                                                    "$$"};
+    QTest::newRow("module table") << "unit"
+                                  << QStringList{"unit", "@", StackUpdates::UnitHeader,
+                                                 StackUpdates::unitRow(1), "$$"};
 }
 
 void TestHealthStore::otherUpdatesGiveNoRow()
@@ -292,7 +296,8 @@ void TestHealthStore::theViewersOutputStoresTheListingsTheConsoleAnswered()
                                     Start.addSecs(3)));
     QStringList stored;
     for (const HealthRecord& row : storedRows(session))
-        stored << HealthSchema::listingName(row.listing) + " " + QString::number(row.module) + " " + row.stack;
+        stored << HealthSchema::listingName(row.listing) + " " + QString::number(row.module) + " " +
+                      row.stack;
     QCOMPARE(stored, QStringList({"stat 1 S1", "soh 2 S1"}));
 }
 

@@ -11,17 +11,13 @@ using Listing = HealthRecord::Listing;
 
 Listing listingOf(HealthHistory::Figure figure, int module)
 {
-    return figure == HealthHistory::Figure::Health && module == HealthHistory::SystemModule ? Listing::System
-                                                                                            : Listing::ModuleStats;
+    return figure == HealthHistory::Figure::Health && module == HealthHistory::SystemModule
+               ? Listing::System
+               : Listing::ModuleStats;
 }
 
 // What the errors say it could not read.
 const QString What = QStringLiteral("the health listings");
-
-void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    HistorySql::run(query, sql, values, What);
-}
 } // namespace
 
 HealthHistory::HealthHistory(DatabaseSession& session) : m_session(session) {}
@@ -34,7 +30,8 @@ QString HealthHistory::withNames(const QString& sql) const
         .replace(QLatin1String("{module}"), HealthSchema::sqlName(HealthColumn::Module))
         .replace(QLatin1String("{created}"), HealthSchema::sqlName(HealthColumn::Created))
         .replace(QLatin1String("{onStack}"),
-                 m_stack ? HealthSchema::sqlName(HealthColumn::Stack) + QStringLiteral(" = ? AND ") : QString());
+                 m_stack ? HealthSchema::sqlName(HealthColumn::Stack) + QStringLiteral(" = ? AND ")
+                         : QString());
 }
 
 QVariantList HealthHistory::onStack(const QVariantList& values) const
@@ -55,7 +52,8 @@ bool HealthHistory::hasRows()
     if (!ready())
         return false;
     QSqlQuery query(m_session.database());
-    run(query, withNames("SELECT 1 FROM {table} WHERE {onStack}1 = 1 LIMIT 1"), onStack({}));
+    HistorySql::run(query, withNames("SELECT 1 FROM {table} WHERE {onStack}1 = 1 LIMIT 1"), onStack({}),
+                    What);
     return query.next();
 }
 
@@ -64,11 +62,12 @@ QList<int> HealthHistory::distinctModules(Listing listing)
     // One index seek per module (a loose index scan).
     QSqlQuery query(m_session.database());
     const QString listingName = HealthSchema::listingName(listing);
-    run(query,
+    HistorySql::run(
+        query,
         withNames("WITH RECURSIVE m(v) AS (SELECT MIN({module}) FROM {table} WHERE {onStack}{listing} = ? "
                   "UNION ALL SELECT (SELECT MIN({module}) FROM {table} WHERE {onStack}{listing} = ? AND "
                   "{module} > m.v) FROM m WHERE m.v IS NOT NULL) SELECT v FROM m"),
-        onStack({listingName}) + onStack({listingName}));
+        onStack({listingName}) + onStack({listingName}), What);
     QList<int> result;
     while (query.next()) {
         if (!query.value(0).isNull())
@@ -91,7 +90,8 @@ HistoryResult HealthHistory::query(Figure figure, int module, HistoryRange range
                                    int columns)
 {
     HistoryResult result;
-    result.window = HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
+    result.window =
+        HistoryWindow::ending(now, range == HistoryRange::All ? HistoryRange::LastDay : range, columns);
     if (!ready())
         return result;
     const HistorySql& d = HistorySql::of(m_dialect);
@@ -99,28 +99,33 @@ HistoryResult HealthHistory::query(Figure figure, int module, HistoryRange range
     const QString where = QStringLiteral("WHERE {onStack}{listing} = ? AND {module} = ?");
     if (range == HistoryRange::All) {
         QSqlQuery edges(m_session.database());
-        run(edges,
-            withNames("SELECT %1, %2 FROM {table} " + where)
-                .arg(HistorySql::sql(d.msOf, withNames("MIN({created})")),
-                     HistorySql::sql(d.msOf, withNames("MAX({created})"))),
-            key);
+        HistorySql::run(edges,
+                        withNames("SELECT %1, %2 FROM {table} " + where)
+                            .arg(HistorySql::sql(d.msOf, withNames("MIN({created})")),
+                                 HistorySql::sql(d.msOf, withNames("MAX({created})"))),
+                        key, What);
         if (!edges.next() || edges.value(0).isNull())
             return result;
-        result.window = HistoryWindow::between(edges.value(0).toLongLong(), edges.value(1).toLongLong(), columns);
+        result.window =
+            HistoryWindow::between(edges.value(0).toLongLong(), edges.value(1).toLongLong(), columns);
     }
     const HistoryWindow& w = result.window;
-    const QString value = figure == Figure::Cycles
-                              ? QStringLiteral("MAX(%1)").arg(HealthSchema::sqlName(HealthColumn::Cycles))
-                              : QStringLiteral("MIN(%1)").arg(HealthSchema::sqlName(HealthColumn::HealthPercent));
+    const QString value =
+        figure == Figure::Cycles
+            ? QStringLiteral("MAX(%1)").arg(HealthSchema::sqlName(HealthColumn::Cycles))
+            : QStringLiteral("MIN(%1)").arg(HealthSchema::sqlName(HealthColumn::HealthPercent));
     const QString driver = m_session.driverName();
     QSqlQuery query(m_session.database());
-    run(query,
-        withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, %2 FROM {table} " +
-                  where + " AND {created} >= ? AND {created} <= ? GROUP BY col ORDER BY col")
+    HistorySql::run(
+        query,
+        withNames(
+            "SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, %2 FROM {table} " +
+            where + " AND {created} >= ? AND {created} <= ? GROUP BY col ORDER BY col")
             .arg(HistorySql::sql(d.msOf, withNames("{created}")), value),
         QVariantList{w.fromMs, w.columnMs()} + key +
             QVariantList{ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.fromMs)),
-                         ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs))});
+                         ReadingWriter::boundTime(driver, HistoryWindow::fromWallMs(w.toMs))},
+        What);
     UnitHistory series{figure == Figure::Cycles ? CyclesSeries : HealthSeries, {}};
     ColumnTimes times(w);
     while (query.next()) {

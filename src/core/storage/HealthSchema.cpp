@@ -42,7 +42,8 @@ HealthRecord moduleRecord(const ModuleStats& stats)
         r.chargePercent = charge;
     // The trips that cut the module's current; the warnings before them ("HV", "LV") are left out.
     r.shortCircuits = countOf(stats, "SC Times");
-    r.overcurrents = sumOf(stats, {"COC Times", "COC2 Times", "COCA Times", "DOC Times", "DOC2 Times", "DOCA Times"});
+    r.overcurrents =
+        sumOf(stats, {"COC Times", "COC2 Times", "COCA Times", "DOC Times", "DOC2 Times", "DOCA Times"});
     r.cellOvervoltages = countOf(stats, "Bat OV Times");
     r.cellUndervoltages = countOf(stats, "Bat UV Times");
     r.temperatureTrips = sumOf(stats, {"COT Times", "CUT Times", "DOT Times", "DUT Times"});

@@ -21,9 +21,9 @@ struct HealthRecord
     QString stack;
     Listing listing = Listing::ModuleStats;
     int module = 0;
-    std::optional<int> chargeCycles;    // "Charge Cnt."
-    std::optional<int> dischargeCycles; // "Discharge Cnt."
-    std::optional<int> cycles;          // "CYCLE Times"
+    std::optional<int> chargeCycles;     // "Charge Cnt."
+    std::optional<int> dischargeCycles;  // "Discharge Cnt."
+    std::optional<int> cycles;           // "CYCLE Times"
     std::optional<double> healthPercent; // "SOH", "System SOH"
     std::optional<double> chargePercent; // "Pwr Percent", "System SOC"
     // Of "soh N": the cell with the highest health count, and that count.

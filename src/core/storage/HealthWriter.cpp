@@ -7,31 +7,20 @@
 #include <QSqlError>
 
 HealthWriter::HealthWriter(QSqlDatabase db, const QString& what)
-    : m_what(what), m_driver(db.driverName()), m_insert(db), m_seen(db)
+    : m_what(what), m_driver(db.driverName()), m_insert(db), m_seen(db, what)
 {
 }
 
 bool HealthWriter::isStored(const HealthRecord& record, const QVariant& time)
 {
-    if (!m_seenPrepared) {
-        // Along the history index: stack, listing, module, time.
-        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ?")
-                                .arg(HealthSchema::Table, HealthSchema::sqlName(HealthColumn::Stack),
-                                     HealthSchema::sqlName(HealthColumn::Listing),
-                                     HealthSchema::sqlName(HealthColumn::Module),
-                                     HealthSchema::sqlName(HealthColumn::Created))))
-            throw DatabaseError::of(m_what, m_seen.lastError());
-        m_seenPrepared = true;
-    }
-    m_seen.addBindValue(ReadingSchema::stackValue(record.stack));
-    m_seen.addBindValue(HealthSchema::listingName(record.listing));
-    m_seen.addBindValue(record.module);
-    m_seen.addBindValue(time);
-    if (!m_seen.exec())
-        throw DatabaseError::of(m_what, m_seen.lastError());
-    const bool there = m_seen.next();
-    m_seen.finish();
-    return there;
+    // Along the history index: stack, listing, module, time.
+    return m_seen.holds(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ?")
+                            .arg(HealthSchema::Table, HealthSchema::sqlName(HealthColumn::Stack),
+                                 HealthSchema::sqlName(HealthColumn::Listing),
+                                 HealthSchema::sqlName(HealthColumn::Module),
+                                 HealthSchema::sqlName(HealthColumn::Created)),
+                        {ReadingSchema::stackValue(record.stack), HealthSchema::listingName(record.listing),
+                         record.module, time});
 }
 
 bool HealthWriter::write(const HealthRecord& record, bool skipStored)
@@ -43,10 +32,10 @@ bool HealthWriter::write(const HealthRecord& record, bool skipStored)
         QStringList columns;
         for (const HealthColumnDef& def : HealthSchema::columns())
             columns << def.sqlName;
-        if (!m_insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(HealthSchema::Table, columns.join(QStringLiteral(", ")),
-                                       QStringList(columns.size(), QStringLiteral("?"))
-                                           .join(QStringLiteral(", ")))))
+        if (!m_insert.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(HealthSchema::Table, columns.join(QStringLiteral(", ")),
+                         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")))))
             throw DatabaseError::of(m_what, m_insert.lastError());
         m_insertPrepared = true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HealthSchema.h"
+#include "RowLookup.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,7 +23,6 @@ private:
     QString m_what;
     QString m_driver;
     QSqlQuery m_insert;
-    QSqlQuery m_seen;
+    RowLookup m_seen;
     bool m_insertPrepared = false;
-    bool m_seenPrepared = false;
 };
