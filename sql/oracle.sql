@@ -64,6 +64,33 @@ CREATE TABLE VAVAVURIR_ALARMS (
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);
 CREATE INDEX VAVAVURIR_ALARMS_STACK_RAISED_IX ON VAVAVURIR_ALARMS (STACK, RAISED, ALARM_ID);
+-- The health listings read: one row per listing and module, "stat N" (a
+-- module's cycles, health and protection trips), "soh N" (its cell with the
+-- highest health count) and "pwrsys" (the system's health, module 0).
+CREATE TABLE VAVAVURIR_HEALTH (
+    CREATED            TIMESTAMP(3),
+    LISTING            VARCHAR2(41 CHAR),
+    MODULE             NUMBER(5),
+    CHARGE_CYCLES      NUMBER(9),
+    DISCHARGE_CYCLES   NUMBER(9),
+    CYCLES             NUMBER(9),
+    HEALTH_PERCENT     NUMBER(6,2),
+    CHARGE_PERCENT     NUMBER(6,2),
+    WORST_CELL         NUMBER(5),
+    WORST_CELL_COUNT   NUMBER(9),
+    SHORT_CIRCUITS     NUMBER(9),
+    OVERCURRENTS       NUMBER(9),
+    CELL_OVERVOLTAGES  NUMBER(9),
+    CELL_UNDERVOLTAGES NUMBER(9),
+    TEMPERATURE_TRIPS  NUMBER(9),
+    SHUTDOWNS          NUMBER(9),
+    STACK              VARCHAR2(41 CHAR),
+    UTC_OFFSET         NUMBER(5)
+);
+-- The history of a module's listing, and the check for rows already stored.
+CREATE INDEX VAVAVURIR_HEALTH_STACK_MODULE_IX ON VAVAVURIR_HEALTH (STACK, LISTING, MODULE, CREATED);
+-- Old rows are pruned by their time.
+CREATE INDEX VAVAVURIR_HEALTH_STACK_CREATED_IX ON VAVAVURIR_HEALTH (STACK, CREATED);
 -- The readings with numbers and units, for tools that chart or sum them
 -- (Grafana, a spreadsheet, a script): the unit's number, volts and percent,
 -- NULL where the console wrote no number; CREATED_UTC is the true time.

@@ -64,6 +64,33 @@ CREATE TABLE IF NOT EXISTS VAVAVURIR_ALARMS (
 -- An alarm is found again, to be cleared, by its condition and when it was raised.
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_KEY_IX ON VAVAVURIR_ALARMS (STACK, ALARM_KEY, RAISED);
 CREATE INDEX IF NOT EXISTS VAVAVURIR_ALARMS_STACK_RAISED_IX ON VAVAVURIR_ALARMS (STACK, RAISED, ALARM_ID);
+-- The health listings read: one row per listing and module, "stat N" (a
+-- module's cycles, health and protection trips), "soh N" (its cell with the
+-- highest health count) and "pwrsys" (the system's health, module 0).
+CREATE TABLE IF NOT EXISTS VAVAVURIR_HEALTH (
+    CREATED            TEXT,
+    LISTING            VARCHAR(41),
+    MODULE             INTEGER,
+    CHARGE_CYCLES      INTEGER,
+    DISCHARGE_CYCLES   INTEGER,
+    CYCLES             INTEGER,
+    HEALTH_PERCENT     REAL,
+    CHARGE_PERCENT     REAL,
+    WORST_CELL         INTEGER,
+    WORST_CELL_COUNT   INTEGER,
+    SHORT_CIRCUITS     INTEGER,
+    OVERCURRENTS       INTEGER,
+    CELL_OVERVOLTAGES  INTEGER,
+    CELL_UNDERVOLTAGES INTEGER,
+    TEMPERATURE_TRIPS  INTEGER,
+    SHUTDOWNS          INTEGER,
+    STACK              VARCHAR(41) NOT NULL DEFAULT '',
+    UTC_OFFSET         INTEGER
+);
+-- The history of a module's listing, and the check for rows already stored.
+CREATE INDEX IF NOT EXISTS VAVAVURIR_HEALTH_STACK_MODULE_IX ON VAVAVURIR_HEALTH (STACK, LISTING, MODULE, CREATED);
+-- Old rows are pruned by their time.
+CREATE INDEX IF NOT EXISTS VAVAVURIR_HEALTH_STACK_CREATED_IX ON VAVAVURIR_HEALTH (STACK, CREATED);
 -- The readings with numbers and units, for tools that chart or sum them
 -- (Grafana, a spreadsheet, a script): the unit's number, volts and percent,
 -- NULL where the console wrote no number; CREATED_UTC is the true time.

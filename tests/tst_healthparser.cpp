@@ -8,16 +8,6 @@
 #include <QTest>
 
 namespace {
-// A fixture's console lines: its comment lines (starting with '#') left out.
-QStringList fixture(const QString& name)
-{
-    QStringList lines;
-    for (const QString& line : QString::fromLatin1(readFile(QStringLiteral(QVL_FIXTURES "/") + name)).split('\n')) {
-        if (!line.startsWith('#'))
-            lines.append(line);
-    }
-    return lines;
-}
 
 ReplyReading read(const QString& command, const QStringList& lines)
 {
@@ -69,7 +59,7 @@ void TestHealthParser::keyValueLines()
 
 void TestHealthParser::moduleStatsFromTheCapturedShape()
 {
-    const ModuleStats stats = HealthParser::moduleStats(fixture("stat-module.txt"), 1);
+    const ModuleStats stats = HealthParser::moduleStats(consoleFixture("stat-module.txt"), 1);
     QCOMPARE(stats.module, 1);
     QCOMPARE(stats.cycles, std::optional<int>(231));
     QCOMPARE(stats.healthPercent, std::optional<double>(97));
@@ -84,7 +74,7 @@ void TestHealthParser::moduleStatsFromTheCapturedShape()
 
 void TestHealthParser::cellHealthFromTheCapturedShape()
 {
-    const CellHealthTable table = HealthParser::cellHealth(fixture("soh-module.txt"), 2);
+    const CellHealthTable table = HealthParser::cellHealth(consoleFixture("soh-module.txt"), 2);
     QCOMPARE(table.module, 2);
     QCOMPARE(table.cells.size(), 16);
     QCOMPARE(table.cells.first(), (CellHealth{0, 3352, "00000000", ""}));
@@ -107,7 +97,7 @@ void TestHealthParser::cellHealthRowsWithAStatus()
 
 void TestHealthParser::systemHealth()
 {
-    const SystemHealth health = HealthParser::systemHealth(fixture("pwrsys.txt"));
+    const SystemHealth health = HealthParser::systemHealth(consoleFixture("pwrsys.txt"));
     QCOMPARE(health.state, QString("System is discharging"));
     QCOMPARE(health.chargePercent, std::optional<double>(57));
     QCOMPARE(health.healthPercent, std::optional<double>(98));
@@ -126,10 +116,10 @@ void TestHealthParser::readerPicksTheHealthListings_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("stat N") << "stat 1" << fixture("stat-module.txt") << "stats" << true;
-    QTest::newRow("soh N") << "soh 2" << fixture("soh-module.txt") << "cells" << true;
-    QTest::newRow("pwrsys") << "pwrsys" << fixture("pwrsys.txt") << "system" << true;
-    QTest::newRow("stat of the stack stays as it was") << "stat" << fixture("stat-module.txt") << "stack" << true;
+    QTest::newRow("stat N") << "stat 1" << consoleFixture("stat-module.txt") << "stats" << true;
+    QTest::newRow("soh N") << "soh 2" << consoleFixture("soh-module.txt") << "cells" << true;
+    QTest::newRow("pwrsys") << "pwrsys" << consoleFixture("pwrsys.txt") << "system" << true;
+    QTest::newRow("stat of the stack stays as it was") << "stat" << consoleFixture("stat-module.txt") << "stack" << true;
     QTest::newRow("stat N unknown") << "stat 1" << Unknown << "unknown" << false;
     QTest::newRow("soh N unknown") << "soh 1"
                                    << QStringList{"soh 1", "@", "Unknown command 'soh' - try 'help'", "$$"}
@@ -137,7 +127,7 @@ void TestHealthParser::readerPicksTheHealthListings_data()
     QTest::newRow("pwrsys unknown") << "pwrsys"
                                     << QStringList{"pwrsys", "@", "Unknown command 'pwrsys' - try 'help'", "$$"}
                                     << "unknown" << false;
-    QTest::newRow("a module number out of range is no listing") << "stat 100" << fixture("stat-module.txt")
+    QTest::newRow("a module number out of range is no listing") << "stat 100" << consoleFixture("stat-module.txt")
                                                                 << "none" << false;
 }
 

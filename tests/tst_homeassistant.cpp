@@ -14,6 +14,7 @@
 #include "RecordingSink.h"
 #include "StackUpdates.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -120,6 +121,8 @@ private slots:
     void everyConfigFollowsHomeAssistantsRules_data();
     void everyConfigFollowsHomeAssistantsRules();
     void configsAtTheBrokerFollowTheRules();
+    void healthSensorsComeOnceTheConsoleAnswersTheListings_data();
+    void healthSensorsComeOnceTheConsoleAnswersTheListings();
     void stackTotalsAndEnergyAreInTheStackState();
     void theConsoleGoingSilentOrLostMakesTheStackOffline();
     void aConsoleThatStopsAnsweringGoesOfflineWithinThreeIntervals();
@@ -245,6 +248,57 @@ void TestHomeAssistant::configsAtTheBrokerFollowTheRules()
     QVERIFY2(configTopics(retained).size() > 30, qPrintable(retained.keys().join('\n')));
     QCOMPARE(retained.value(Topics.stackAvailability()).payload, "online");
     QCOMPARE(retained.value(Topics.availability()).payload, "online");
+}
+
+void TestHomeAssistant::healthSensorsComeOnceTheConsoleAnswersTheListings_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::newRow("console answers") << true;
+    QTest::newRow("console does not know them") << false;
+}
+
+void TestHomeAssistant::healthSensorsComeOnceTheConsoleAnswersTheListings()
+{
+    QFETCH(bool, known);
+    QTemporaryDir state;
+    HomeAssistantOutput output(settings(state.path()));
+    RecordingSink sink;
+    output.begin(Topics, sink);
+    feedPowerStack(output, T0);
+    const QStringList health = {"homeassistant/sensor/S1_1_cycles/config", "homeassistant/sensor/S1_1_health/config",
+                                "homeassistant/sensor/S1_health/config"};
+    for (const QString& topic : health)
+        QVERIFY2(!configTopics(sink.broker).contains(topic), qPrintable(topic));
+    const QStringList unknown{"@", "Unknown command 'stat' - try 'help'", "$$"};
+    const QDateTime later = T0.addSecs(10);
+    output.take(reply("stat 1", known ? consoleFixture("stat-module.txt") : QStringList{"stat 1"} + unknown, later));
+    output.take(reply("pwrsys", known ? consoleFixture("pwrsys.txt") : QStringList{"pwrsys"} + unknown, later));
+    output.take(powerTable({powerRow(1), powerRow(2, true, 49800, 1200), powerRow(3, false)}, later.addSecs(1)));
+    QCOMPARE(HomeAssistantRules::check(sink.broker), QStringList());
+    QCOMPARE(conventionProblems(sink.broker, Topics, 30), QStringList());
+    for (const QString& topic : health)
+        QVERIFY2(configTopics(sink.broker).contains(topic) == known, qPrintable(topic));
+    // Module 2 gave no counters: none of its own.
+    QVERIFY(!configTopics(sink.broker).contains("homeassistant/sensor/S1_2_cycles/config"));
+    if (!known)
+        return;
+    const QJsonObject cycles = sink.json(health[0]);
+    QCOMPARE(cycles.value("state_class").toString(), "total_increasing");
+    QVERIFY(!cycles.contains("device_class"));
+    QVERIFY(!cycles.contains("unit_of_measurement"));
+    QCOMPARE(cycles.value("entity_category").toString(), "diagnostic");
+    QCOMPARE(shown(sink, health[0]).toInt(), 231);
+    for (const QString& topic : health.mid(1)) {
+        const QJsonObject config = sink.json(topic);
+        QCOMPARE(config.value("unit_of_measurement").toString(), "%");
+        QCOMPARE(config.value("state_class").toString(), "measurement");
+        QVERIFY(!config.contains("entity_category"));
+    }
+    QCOMPARE(shown(sink, health[1]).toDouble(), 97.0);
+    QCOMPARE(shown(sink, health[2]).toDouble(), 98.0);
+    QCOMPARE(sink.json(health[1]).value("device").toObject().value("via_device").toString(), "S1");
+    // The stack's own figures keep their values beside the system's health.
+    QCOMPARE(shown(sink, "homeassistant/sensor/S1_cycles/config").toInt(), 12);
 }
 
 void TestHomeAssistant::stackTotalsAndEnergyAreInTheStackState()

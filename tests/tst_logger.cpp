@@ -57,6 +57,8 @@ private slots:
     void killedWhileStoringABacklogStoresEachReadingOnce();
     void consoleBehindSer2Net_data();
     void consoleBehindSer2Net();
+    void sleepingConsoleBehindACOMPortServerIsWoken();
+    void sleepingConsoleBehindARawBridgeIsSaidOnce();
 };
 
 void TestLogger::helpAndVersionLeaveThePortAlone_data()
@@ -442,6 +444,42 @@ void TestLogger::consoleBehindSer2Net()
     QVERIFY2(logger.waitForLine("Reconnected to", lost) >= 0, qPrintable(logger.journal()));
     const int after = sqliteReadings(state.filePath("readings.db"));
     QTRY_VERIFY_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= after + 4, 15000);
+}
+
+void TestLogger::sleepingConsoleBehindACOMPortServerIsWoken()
+{
+    if (Ser2NetProcess::program().isEmpty())
+        SERVER_MISSING("ser2net is not installed; scripts/install-deps.sh installs it");
+    SimulatorProcess simulator({"--scenario", "sleeps", "--units", "3"});
+    Ser2NetProcess bridge(simulator.devicePath(), Ser2NetProcess::Mode::Rfc2217);
+    QVERIFY2(bridge.start(), qPrintable(bridge.error()));
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", bridge.portName(), "--interval", "2", "--state-dir", state.path()});
+    QVERIFY2(logger.waitForLine("The wake-up frame went out at 1200 baud", 0, 30000) >= 0,
+             qPrintable(logger.journal()));
+    // The server set the far port to 1200 baud before the frame reached it.
+    QTRY_VERIFY2_WITH_TIMEOUT(sqliteReadings(state.filePath("readings.db")) >= 3,
+                              qPrintable(logger.journal()), 30000);
+    QVERIFY(logger.isRunning());
+}
+
+void TestLogger::sleepingConsoleBehindARawBridgeIsSaidOnce()
+{
+    if (Ser2NetProcess::program().isEmpty())
+        SERVER_MISSING("ser2net is not installed; scripts/install-deps.sh installs it");
+    SimulatorProcess simulator({"--scenario", "sleeps", "--units", "3"});
+    Ser2NetProcess bridge(simulator.devicePath(), Ser2NetProcess::Mode::Raw);
+    QVERIFY2(bridge.start(), qPrintable(bridge.error()));
+    QTemporaryDir state;
+    LoggerProcess logger({"--port", bridge.portName(), "--interval", "1", "--state-dir", state.path()});
+    const int said = logger.waitForLine("cannot be woken", 0, 30000);
+    QVERIFY2(said >= 0, qPrintable(logger.journal()));
+    // Several polls later it has not been said again, and no frame went out.
+    QVERIFY(logger.waitForLine("No reply to", said) >= 0);
+    QTest::qWait(4000);
+    QCOMPARE(logger.lines().filter("cannot be woken").size(), 1);
+    QCOMPARE(logger.lines().filter("wake-up frame").size(), 0);
+    QCOMPARE(sqliteReadings(state.filePath("readings.db")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogger)

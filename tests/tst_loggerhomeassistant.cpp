@@ -75,6 +75,8 @@ private slots:
     void theStackGoesOfflineWhenTheConsoleFallsSilent();
     void energyOfAKnownProfileAndAcrossAKill();
     void cellsAndAlarmsArePublishedAndStored();
+    void healthListingsArePublishedAndStored_data();
+    void healthListingsArePublishedAndStored();
     void aLaterInfoReplacesThePortsIdAndRemovesItsConfigs();
     void homeAssistantStartingHearsTheConfigsAgain();
 };
@@ -250,6 +252,60 @@ void TestLoggerHomeAssistant::cellsAndAlarmsArePublishedAndStored()
     QTRY_VERIFY_WITH_TIMEOUT(sqliteCount(database, "SELECT COUNT(*) FROM VAVAVURIR_CELLS") >= 30, 10000);
     QVERIFY(sqliteCount(database, "SELECT COUNT(DISTINCT MODULE) FROM VAVAVURIR_CELLS") == 2);
     QTRY_VERIFY_WITH_TIMEOUT(sqliteCount(database, "SELECT COUNT(*) FROM VAVAVURIR_ALARMS") >= 1, 10000);
+}
+
+void TestLoggerHomeAssistant::healthListingsArePublishedAndStored_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("knowsThem");
+    QTest::newRow("console that knows them") << "lv" << true;
+    // Its "pwrsys" and "soh N" are unknown commands.
+    QTest::newRow("console that does not") << "described" << false;
+}
+
+void TestLoggerHomeAssistant::healthListingsArePublishedAndStored()
+{
+    QFETCH(QString, firmware);
+    QFETCH(bool, knowsThem);
+    REQUIRE_MOSQUITTO();
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.output()));
+    SimulatorProcess simulator({"--firmware", firmware, "--units", "2"});
+    QTemporaryDir state;
+    LoggerProcess logger(loggerArguments(simulator.devicePath(), state.path(), broker) +
+                         QStringList{"--health", "10"});
+    const QString database = QDir(state.path()).filePath("readings.db");
+    const auto rows = [&](const char* listing) {
+        return sqliteCount(database, QString("SELECT COUNT(*) FROM VAVAVURIR_HEALTH WHERE LISTING = '%1'")
+                                         .arg(listing));
+    };
+    // One listing a poll: the round is over once both modules' "soh N" (or "stat N") are in.
+    QTRY_VERIFY2_WITH_TIMEOUT(rows(knowsThem ? "soh" : "stat") >= 2, qPrintable(logger.journal()), 30000);
+    MqttSubscriber later(broker);
+    const QMap<QString, HomeAssistantRules::Retained> retained = HomeAssistantRules::retained(later);
+    const QStringList problems = HomeAssistantRules::check(retained);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
+    const QMap<QString, QJsonObject> configs = HomeAssistantRules::configs(retained);
+    QCOMPARE(configs.contains(Discovery + "health/config"), knowsThem);
+    QCOMPARE(rows("pwrsys") >= 1, knowsThem);
+    QCOMPARE(rows("soh"), knowsThem ? 2 : 0);
+    if (!knowsThem)
+        return;
+    const auto shown = [&](const QString& configTopic) {
+        const QJsonObject config = configs.value(configTopic);
+        return HomeAssistantRules::render(config.value("value_template").toString(),
+                                          retained.value(config.value("state_topic").toString()).payload)
+            .value_or(QJsonValue("none"));
+    };
+    QCOMPARE(shown(Discovery + "health/config").toDouble(), 99.0);
+    QCOMPARE(shown(Discovery + "2_health/config").toDouble(), 98.0);
+    QVERIFY(shown(Discovery + "2_cycles/config").toInt() > 0);
+    QCOMPARE(configs.value(Discovery + "2_cycles/config").value("state_class").toString(), "total_increasing");
+    QCOMPARE(configs.value(Discovery + "2_health/config").value("unit_of_measurement").toString(), "%");
+    // Stored with what was published.
+    QCOMPARE(sqliteCount(database, "SELECT MIN(HEALTH_PERCENT) FROM VAVAVURIR_HEALTH WHERE LISTING = 'pwrsys'"), 99);
+    QVERIFY(sqliteCount(database, "SELECT MIN(CYCLES) FROM VAVAVURIR_HEALTH WHERE MODULE = 2 AND LISTING = 'stat'") > 0);
+    QCOMPARE(sqliteCount(database, "SELECT COUNT(*) FROM VAVAVURIR_HEALTH WHERE STACK <> 'SIM0000000000001'"), 0);
 }
 
 void TestLoggerHomeAssistant::aLaterInfoReplacesThePortsIdAndRemovesItsConfigs()

@@ -52,6 +52,19 @@ PendingEntry alarmChange(PendingEntry::Kind kind, int msec)
     return PendingEntry::alarmChange(kind, alarm);
 }
 
+PendingEntry healthRow(int msec)
+{
+    HealthRecord health;
+    health.readAt = QDateTime(QDate(2025, 3, 16), QTime(14, 5, 33, msec));
+    health.listing = HealthRecord::Listing::ModuleStats;
+    health.module = 2;
+    health.chargeCycles = 118;
+    health.cycles = 231;
+    health.healthPercent = 97.5;
+    health.shortCircuits = 0;
+    return PendingEntry::healthRow(health);
+}
+
 // "unit@msec" per reading, in the order read.
 QStringList readAll(PendingReadings& pending)
 {
@@ -136,17 +149,18 @@ void TestPendingReadings::cellTablesAndAlarmsWaitInOrderBesideReplies()
     QTemporaryDir dir;
     const QList<PendingEntry> entries = {reply({"1", "2"}, 1), cellTable(2),
                                          alarmChange(PendingEntry::Kind::AlarmRaised, 3),
-                                         alarmChange(PendingEntry::Kind::AlarmCleared, 3), reply({"3"}, 4)};
+                                         alarmChange(PendingEntry::Kind::AlarmCleared, 3), healthRow(4),
+                                         reply({"3"}, 4)};
     {
         PendingReadings writer(dir.path());
         for (const PendingEntry& entry : entries)
             writer.append(entry);
-        // A cell counts as a reading, an alarm change as one.
-        QCOMPARE(writer.readingCount(), 2 + 3 + 1 + 1 + 1);
+        // A cell counts as a reading, an alarm change and a health row as one.
+        QCOMPARE(writer.readingCount(), 2 + 3 + 1 + 1 + 1 + 1);
     }
     PendingReadings pending(dir.path());
     QVERIFY(countAll(pending));
-    QCOMPARE(pending.readingCount(), 8);
+    QCOMPARE(pending.readingCount(), 9);
     const QList<PendingEntry> read = pending.read(10);
     QCOMPARE(read.size(), entries.size());
     QCOMPARE(pending.damagedLines(), 0);
@@ -166,6 +180,9 @@ void TestPendingReadings::cellTablesAndAlarmsWaitInOrderBesideReplies()
         QCOMPARE(read[i].alarm.raised, entries[i].alarm.raised);
         QCOMPARE(read[i].alarm.cleared, entries[i].alarm.cleared);
     }
+    // Every figure, and those the listing did not give stay empty.
+    QCOMPARE(read[4].health, entries[4].health);
+    QVERIFY(!read[4].health.dischargeCycles);
     pending.forgetRead();
     QCOMPARE(pending.readingCount(), 0);
 }
@@ -179,6 +196,8 @@ QString stackOf(const PendingEntry& entry)
         return entry.readings.value(0).stack;
     case PendingEntry::Kind::Cells:
         return entry.cells.stack;
+    case PendingEntry::Kind::Health:
+        return entry.health.stack;
     case PendingEntry::Kind::AlarmRaised:
     case PendingEntry::Kind::AlarmCleared:
         break;
@@ -198,7 +217,10 @@ void TestPendingReadings::everyLineKeepsItsStack_data()
     raised.alarm.stack = "tower-2";
     PendingEntry cleared = alarmChange(PendingEntry::Kind::AlarmCleared, 8);
     cleared.alarm.stack = "tower-2";
+    PendingEntry health = healthRow(9);
+    health.health.stack = "tower-2";
     QTest::newRow("readings") << readings;
+    QTest::newRow("health row") << health;
     QTest::newRow("cell table") << cells;
     QTest::newRow("alarm raised") << raised;
     QTest::newRow("alarm cleared") << cleared;
@@ -220,7 +242,7 @@ void TestPendingReadings::everyLineKeepsItsStack()
         pending.append(entry);
         PendingEntry other = entry;
         other.readings = reply({"3"}, 9);
-        other.cells.stack = other.alarm.stack = QString();
+        other.cells.stack = other.alarm.stack = other.health.stack = QString();
         pending.append(other);
     }
     PendingReadings again(dir.path());
@@ -307,6 +329,10 @@ void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted_data()
     QTest::newRow("alarm neither raised nor cleared") << QByteArray(raised).replace("\"event\":\"raised\"", "\"event\":\"gone\"");
     QTest::newRow("cleared alarm without its time")
         << alarmChange(PendingEntry::Kind::AlarmCleared, 8).encode().replace("\"cleared\":\"2025", "\"cleared\":\"x");
+    const QByteArray health = healthRow(9).encode();
+    QTest::newRow("health row of no listing") << QByteArray(health).replace("\"stat\"", "\"moon\"");
+    QTest::newRow("health row without its module") << QByteArray(health).replace("\"module\"", "\"modul\"");
+    QTest::newRow("health row without its time") << QByteArray(health).replace("\"read_at\"", "\"read_on\"");
 }
 
 void TestPendingReadings::damagedLinesAreMovedAsideNeverDeleted()

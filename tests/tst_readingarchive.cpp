@@ -210,10 +210,10 @@ void TestReadingArchive::openMakesTheTablesOfANewSqliteFile()
     QStringList tables = session.database().tables();
     tables.removeAll("sqlite_sequence");
     tables.sort();
-    QCOMPARE(tables, QStringList({"VAVAVURIR", "VAVAVURIR_ALARMS", "VAVAVURIR_CELLS"}));
+    QCOMPARE(tables, QStringList({"VAVAVURIR", "VAVAVURIR_ALARMS", "VAVAVURIR_CELLS", "VAVAVURIR_HEALTH"}));
     QCOMPARE(number(session,
                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'VAVAVURIR_%_IX'"),
-             13);
+             15);
     QVERIFY(!archive.indexBuild().running()); // a new file is small: built at once
 }
 

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 #include "TestPostgres.h"
 #include "core/records/CellTable.h"
+#include "core/storage/HealthSchema.h"
+#include "core/storage/PendingEntry.h"
 #include "core/storage/ReadingArchive.h"
 #include "core/storage/ReadingPruner.h"
 
@@ -13,7 +15,7 @@
 namespace {
 const QDateTime Now = QDateTime::currentDateTime();
 
-// A reading, a cell table and an alarm of `stack`, `daysAgo` days old.
+// Readings, a cell table, an alarm and health rows of `stack`, `daysAgo` days old.
 void storeAt(ReadingArchive& archive, const QString& stack, int daysAgo, int units, bool alarmCleared = true)
 {
     const QDateTime at = Now.addDays(-daysAgo);
@@ -35,6 +37,14 @@ void storeAt(ReadingArchive& archive, const QString& stack, int daysAgo, int uni
         table.readings << cell;
     }
     archive.appendCells(table, at);
+    for (int module = 1; module <= units; ++module) {
+        HealthRecord health;
+        health.readAt = at;
+        health.stack = stack;
+        health.module = module;
+        health.cycles = 100;
+        archive.append(PendingEntry::healthRow(health));
+    }
     Alarm alarm;
     alarm.stack = stack;
     alarm.module = "1";
@@ -48,11 +58,11 @@ void storeAt(ReadingArchive& archive, const QString& stack, int daysAgo, int uni
     }
 }
 
-// Rows per table of a stack: "readings cells alarms".
+// Rows per table of a stack: "readings cells alarms health".
 QString rowsOf(const DatabaseSession& session, const QString& stack)
 {
     QStringList counts;
-    for (const char* table : {"VAVAVURIR", "VAVAVURIR_CELLS", "VAVAVURIR_ALARMS"}) {
+    for (const char* table : {"VAVAVURIR", "VAVAVURIR_CELLS", "VAVAVURIR_ALARMS", "VAVAVURIR_HEALTH"}) {
         QSqlQuery q(session.database());
         q.prepare(QString("SELECT COUNT(*) FROM %1 WHERE STACK = ?").arg(table));
         q.addBindValue(stack);
@@ -93,7 +103,7 @@ void TestReadingPruner::prunesOneStacksOldRowsInSlices()
         storeAt(archive, stack, 0, 2);
     }
     QCOMPARE(archive.waitingReadings(), 0);
-    QCOMPARE(rowsOf(session, "tower-a"), QString("19 19 5"));
+    QCOMPARE(rowsOf(session, "tower-a"), QString("19 19 5 19"));
 
     ReadingPruner pruner(30, session);
     pruner.setStack("tower-a");
@@ -102,13 +112,13 @@ void TestReadingPruner::prunesOneStacksOldRowsInSlices()
     QSignalSpy failed(&pruner, &ReadingPruner::failed);
     pruner.start();
     // The first slice is in the database before the next begins.
-    QCOMPARE(rowsOf(session, "tower-a"), QString("15 15 3"));
+    QCOMPARE(rowsOf(session, "tower-a"), QString("15 15 3 15"));
     QVERIFY(pruned.wait(10000));
     QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
-    QCOMPARE(pruned.first().first().toInt(), 15 + 15 + 2);
+    QCOMPARE(pruned.first().first().toInt(), 15 + 15 + 2 + 15);
     QVERIFY(pruner.slices() >= 4);
-    QCOMPARE(rowsOf(session, "tower-a"), QString("4 4 3"));
-    QCOMPARE(rowsOf(session, "tower-b"), QString("19 19 5")); // another stack's rows are its own logger's
+    QCOMPARE(rowsOf(session, "tower-a"), QString("4 4 3 4"));
+    QCOMPARE(rowsOf(session, "tower-b"), QString("19 19 5 19")); // another stack's rows are its own logger's
     QSqlQuery q(session.database());
     QVERIFY(q.exec("SELECT ALARM_VALUE FROM VAVAVURIR_ALARMS WHERE STACK = 'tower-a' ORDER BY RAISED"));
     QStringList left;

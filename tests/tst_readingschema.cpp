@@ -4,6 +4,7 @@
 #include "core/storage/AlarmSchema.h"
 #include "core/storage/CellSchema.h"
 #include "core/storage/DatabaseReadingStore.h"
+#include "core/storage/HealthSchema.h"
 #include "core/storage/MemoryReadingStore.h"
 #include "core/storage/ReadingArchive.h"
 #include "core/storage/ReadingSchema.h"
@@ -25,13 +26,18 @@ QStringList schemaColumns(const QString& table = ReadingSchema::Table)
     } else if (table == AlarmSchema::Table) {
         for (const AlarmColumnDef& def : AlarmSchema::columns())
             names << def.sqlName;
+    } else if (table == HealthSchema::Table) {
+        for (const HealthColumnDef& def : HealthSchema::columns())
+            names << def.sqlName;
     } else {
         names = ReadingSchema::tableColumns();
     }
     return names;
 }
 
-const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
+const QStringList Tables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table, HealthSchema::Table};
+// The tables of the version before the stack was kept; the health table came later.
+const QStringList EarlierTables = {ReadingSchema::Table, CellSchema::Table, AlarmSchema::Table};
 
 // The script as it was before the tables kept a stack: no STACK column nor
 // offsets from UTC, the indexes without the stack under their old names.
@@ -39,7 +45,7 @@ QStringList earlierScript(const QString& kind)
 {
     QStringList result;
     for (QString statement : ReadingTableScripts::statements(kind)) {
-        if (statement.startsWith("ALTER") || statement.contains(" VIEW ") ||
+        if (statement.contains(HealthSchema::Table) || statement.startsWith("ALTER") || statement.contains(" VIEW ") ||
             statement.contains("_STACK_ID_IX") || statement.contains("_CELLS_STACK_CREATED_IX"))
             continue;
         statement.remove(QRegularExpression(",\\s*(STACK|\\w*UTC_OFFSET)\\s[^,\n]*"));
@@ -257,15 +263,18 @@ void TestReadingSchema::postgresqlDatabaseOfAnEarlierVersionGetsTheNewTables()
     TestEnvironment env;
     DatabaseSession session(env.programDir());
     TestPostgres::logOn(session);
-    QSqlQuery(session.database()).exec("DROP TABLE VAVAVURIR_CELLS, VAVAVURIR_ALARMS");
+    QSqlQuery(session.database()).exec("DROP TABLE VAVAVURIR_CELLS, VAVAVURIR_ALARMS, VAVAVURIR_HEALTH");
     QVERIFY(tableColumns(session.database(), CellSchema::Table).isEmpty());
-    for (const QString& table : {CellSchema::Table, AlarmSchema::Table}) {
+    QVERIFY(tableColumns(session.database(), HealthSchema::Table).isEmpty());
+    for (const QString& table : {CellSchema::Table, AlarmSchema::Table, HealthSchema::Table}) {
         ReadingTableScripts::ensureTable(session.database(), table);
         QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
     }
     // With its index, which the cell history walks.
     QSqlQuery index(session.database());
     QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_cells_stack_cell_ix'"));
+    QVERIFY(index.next());
+    QVERIFY(index.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'vavavurir_health_stack_module_ix'"));
     QVERIFY(index.next());
 }
 
@@ -284,7 +293,7 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
     SKIP_WITHOUT_POSTGRES(TestDatabase::logOnAfresh(kind, session));
     if (kind != "sqlite")
         QVERIFY(QSqlQuery(session.database())
-                    .exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE"));
+                    .exec("DROP TABLE VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS, VAVAVURIR_HEALTH CASCADE"));
     QSqlQuery q(session.database());
     for (const QString& statement : earlierScript(kind))
         QVERIFY2(q.exec(statement), qPrintable(statement + ": " + q.lastError().text()));
@@ -297,7 +306,7 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
 
     ReadingArchive archive(session);
     archive.open(); // on first use
-    for (const QString& table : Tables) {
+    for (const QString& table : EarlierTables) {
         QCOMPARE(tableColumns(session.database(), table), schemaColumns(table));
         // Rows of the earlier version keep an empty stack and no offset.
         const QString offset = table == AlarmSchema::Table ? "RAISED_UTC_OFFSET" : "UTC_OFFSET";
@@ -306,10 +315,14 @@ void TestReadingSchema::tablesOfAnEarlierVersionGetTheStack()
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
     }
-    // The indexes now begin with the stack; those they replace are gone.
+    // The indexes now begin with the stack; those they replace are gone. A
+    // server gets the tables that came later on their first use.
+    const QStringList present = session.database().tables();
+    QCOMPARE(present.contains(HealthSchema::Table, Qt::CaseInsensitive), kind == "sqlite");
     QStringList wanted;
     for (const QString& statement : ReadingTableScripts::statements(kind)) {
-        if (!SqliteIndexBuild::indexName(statement).isEmpty())
+        const QString table = statement.section(" ON ", 1).section(' ', 0, 0);
+        if (!SqliteIndexBuild::indexName(statement).isEmpty() && present.contains(table, Qt::CaseInsensitive))
             wanted << SqliteIndexBuild::indexName(statement).toUpper();
     }
     wanted.sort();

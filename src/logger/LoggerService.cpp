@@ -82,6 +82,7 @@ LoggerService::LoggerService(const LoggerOptions& options, const EventLog& log, 
     connect(&m_link.session(), &ConsoleSession::notice, this, &LoggerService::say);
     connect(&m_link.session(), &ConsoleSession::failed, this, &LoggerService::say);
     connect(&m_link.poller(), &Poller::failed, this, &LoggerService::say);
+    connect(&m_link.poller(), &Poller::notice, this, &LoggerService::say);
     connect(&m_link.poller(), &Poller::pollStarted, this, [this] { m_counts.pollStarted(); });
     connect(&m_monitor, &StackMonitor::problem, this, &LoggerService::say);
     connect(&m_monitor, &StackMonitor::updated, this, &LoggerService::onUpdate);

@@ -3,6 +3,7 @@
 #include "core/updates/StackUpdate.h"
 
 #include "core/storage/CipherPassPhrase.h"
+#include "core/storage/HealthSchema.h"
 #include "core/storage/CredentialCipher.h"
 #include "core/storage/CredentialFile.h"
 #include "ground/Environment.h"
@@ -145,4 +146,17 @@ void ReadingDatabase::take(const StackUpdate& update)
         storeCells(*cells, update.reading.readAt.isValid() ? update.reading.readAt : update.time);
     else if (update.event == StackUpdate::Event::AlarmRaised || update.event == StackUpdate::Event::AlarmCleared)
         storeAlarm(update.alarm);
+    else if (const std::optional<HealthRecord> health = HealthRecord::of(update))
+        storeHealth(*health);
+}
+
+void ReadingDatabase::storeHealth(const HealthRecord& health)
+{
+    if (!m_archive.isOpen())
+        return;
+    try {
+        m_archive.appendHealth(health);
+    } catch (const AppError& error) {
+        emit event(QStringLiteral("Database %1: %2").arg(m_name, error.text()));
+    }
 }

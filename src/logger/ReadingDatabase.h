@@ -38,7 +38,9 @@ public:
     // readings waiting). Never throws.
     void storeCells(const CellTable& table, const QDateTime& readAt);
     void storeAlarm(const Alarm& alarm);
-    // Every module table, cell table and alarm of the monitored stack.
+    // A row of a health listing ("stat N", "soh N", "pwrsys").
+    void storeHealth(const HealthRecord& health);
+    // Every module table, cell table, alarm and health listing of the monitored stack.
     void take(const StackUpdate& update) override;
 
     // `stack`'s rows older than `keepDays` days are pruned on the archive's

@@ -121,6 +121,7 @@ void MainWindow::wire()
             [this](const QString& stack) { guarded([this, stack] { chooseStack(stack); }); });
     connect(&poller(), &Poller::commandLineSet, this, &MainWindow::setCommandLine);
     connect(&poller(), &Poller::failed, this, [this](const QString& text) { m_errorReport.report(text); });
+    connect(&poller(), &Poller::notice, this, &MainWindow::showDeviceProblem);
     connect(&comPort(), &ComPort::opened, this, &MainWindow::onPortOpened);
     connect(&m_link.opening(), &PortOpening::opened, this, &MainWindow::afterConnect);
     connect(&m_link.opening(), &PortOpening::failed, this, [this](const QString& reason) {

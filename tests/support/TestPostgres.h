@@ -37,7 +37,7 @@ struct TestPostgres
     static QString user() { return qEnvironmentVariable("QVL_TEST_PG_USER"); }
     static QString password() { return qEnvironmentVariable("QVL_TEST_PG_PASSWORD"); }
 
-    // A fresh, empty VAVAVURIR (and the tables of cells and alarms beside it);
+    // A fresh, empty VAVAVURIR (and the tables of cells, alarms and health beside it);
     // false when the server cannot be reached.
     static bool resetTable()
     {
@@ -52,7 +52,7 @@ struct TestPostgres
             db.setDatabaseName(qEnvironmentVariable("QVL_TEST_PG_DB"));
             if (db.open(user(), password())) {
                 QSqlQuery q(db);
-                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS CASCADE");
+                ok = q.exec("DROP TABLE IF EXISTS VAVAVURIR, VAVAVURIR_CELLS, VAVAVURIR_ALARMS, VAVAVURIR_HEALTH CASCADE");
                 for (const QString& statement : statements)
                     ok = ok && q.exec(statement);
             }

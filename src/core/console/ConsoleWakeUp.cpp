@@ -12,6 +12,15 @@ ConsoleWakeUp::ConsoleWakeUp(ComPort& port, QObject* parent) : QObject(parent), 
     connect(&m_port, &ComPort::closed, &m_rest, &QTimer::stop);
 }
 
+QString ConsoleWakeUp::unwakeableText(const QString& port)
+{
+    return QStringLiteral("The console on %1 cannot be woken: its line speed is not ours to set; a console "
+                          "asleep at %2 baud wakes only to a frame at that speed, which a COM-port server "
+                          "(rfc2217://) can set")
+        .arg(port)
+        .arg(FrameBaud);
+}
+
 void ConsoleWakeUp::start()
 {
     if (running())
@@ -19,8 +28,7 @@ void ConsoleWakeUp::start()
     if (!m_port.connected())
         throw AppError(QStringLiteral("Port Not Open"));
     if (!m_port.canSetLineSpeed())
-        throw AppError(QStringLiteral("The console on %1 cannot be woken: its line speed is not ours to set")
-                           .arg(m_port.settings().port));
+        throw AppError(unwakeableText(m_port.settings().port));
     m_port.setLineSpeed(FrameBaud);
     try {
         m_port.writeText(Frame);

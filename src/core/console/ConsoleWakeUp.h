@@ -24,6 +24,10 @@ public:
 
     explicit ConsoleWakeUp(ComPort& port, QObject* parent = nullptr);
 
+    // Why a console on `port`, whose line speed is not ours to set (a raw
+    // network bridge), is not woken.
+    static QString unwakeableText(const QString& port);
+
     bool running() const { return m_rest.isActive(); }
     // Sends the frame; throws when the port is closed or cannot change its speed.
     void start();

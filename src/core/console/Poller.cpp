@@ -4,6 +4,7 @@
 #include "ComPort.h"
 #include "ConsoleReply.h"
 #include "ConsoleSession.h"
+#include "NetworkPortAddress.h"
 
 #include <algorithm>
 
@@ -147,6 +148,13 @@ bool Poller::wakeUpNeeded() const
 void Poller::onNoReply()
 {
     m_replyOverdue = true;
+    const ComPort& port = m_session.port();
+    // A raw bridge keeps its own line speed: a frame from here would go at the wrong one.
+    if (!m_heard && !m_unwakeableSaid && port.connected() &&
+        NetworkPortAddress::isRawBridgeName(port.settings().port)) {
+        m_unwakeableSaid = true;
+        emit notice(ConsoleWakeUp::unwakeableText(port.settings().port));
+    }
     if (wakeUpNeeded()) {
         m_wakeUpTried = true;
         try {

@@ -90,6 +90,8 @@ signals:
     void commandLineSet(const QString& text);
     // The first poll could not open the port or send.
     void failed(const QString& text);
+    // Something the operator should know, shown without blocking.
+    void notice(const QString& text);
 
 private:
     enum class Phase { Idle, Waiting, Due, Asking };
@@ -131,4 +133,6 @@ private:
     // whether it has been woken since.
     bool m_heard = false;
     bool m_wakeUpTried = false;
+    // A silent console behind a raw bridge, which cannot be woken, is said once a run.
+    bool m_unwakeableSaid = false;
 };

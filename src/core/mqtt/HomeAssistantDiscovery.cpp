@@ -64,6 +64,9 @@ const Figure StackFigures[] = {
     {"polls_answered", "Polls answered", "", "", "total_increasing", 0, true},
 };
 
+// The system's health ("pwrsys"): no device class of Home Assistant's fits it.
+const Figure SystemHealthFigure = {"health", "Health", "", "%", "measurement", 0};
+
 const Figure StackTemperatures[] = {
     {"temperature_min", "Lowest module temperature", "temperature", "°C", "measurement", 1},
     {"temperature_max", "Highest module temperature", "temperature", "°C", "measurement", 1},
@@ -216,6 +219,9 @@ QList<EntityConfig> HomeAssistantDiscovery::stackEntities(const DiscoveryContext
             entities.append(figureEntity(figure, topics.stackEntityId(QString::fromLatin1(figure.key)),
                                          topics.stackState(), availability, context.expireAfterS, device));
     }
+    if (quantities.health)
+        entities.append(figureEntity(SystemHealthFigure, topics.stackEntityId(QStringLiteral("health")),
+                                     topics.stackState(), availability, context.expireAfterS, device));
     EntityConfig firmware;
     firmware.objectId = topics.stackEntityId(QStringLiteral("firmware"));
     firmware.name = QStringLiteral("Firmware");
@@ -247,10 +253,14 @@ QList<EntityConfig> HomeAssistantDiscovery::moduleEntities(const DiscoveryContex
         {"charge", "Charge", "battery", "%", "measurement", 0},
         // WH %: the share of energy left, beside the share of charge.
         {"energy", "Energy level", "", "%", "measurement", 0},
+        // From the module's own counters ("stat N").
+        {"cycles", "Cycles", "", "", "total_increasing", 0, true},
+        {"health", "Health", "", "%", "measurement", 0},
     };
     const bool present[] = {state.voltageMillivolts.has_value(), state.currentMilliamperes.has_value(),
                             state.powerWatts().has_value(),      state.temperatureMillidegrees.has_value(),
-                            state.chargePercent.has_value(),     state.energyPercent.has_value()};
+                            state.chargePercent.has_value(),     state.energyPercent.has_value(),
+                            state.cycles.has_value(),            state.healthPercent.has_value()};
     const StackTopics& topics = context.topics;
     const int module = state.number;
     const QJsonObject device = context.moduleDevice(module);

@@ -45,16 +45,17 @@ class HomeAssistantDiscovery
 {
 public:
     // The stack's totals, energy, diagnostics and the alarms of the line.
-    // Quantities never read (no temperatures) get no entity.
+    // Quantities never read (no temperatures, no system health) get no entity.
     struct StackQuantities
     {
         bool temperatures = true;
+        bool health = false;
     };
     static QList<EntityConfig> stackEntities(const DiscoveryContext& context,
                                              const StackQuantities& quantities);
-    // A module's figures and power, each state column as an enum sensor with
-    // `options` (by state key), and its problem sensor. A figure the reading
-    // lacks gets no entity.
+    // A module's figures and power, its cycles and health where its counters
+    // gave them, each state column as an enum sensor with `options` (by state
+    // key), and its problem sensor. A figure the reading lacks gets no entity.
     static QList<EntityConfig> moduleEntities(const DiscoveryContext& context, const ModuleState& state,
                                               const QMap<QString, QStringList>& options);
     // The summary of a module's cells, and each cell's voltage and

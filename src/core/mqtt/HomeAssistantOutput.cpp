@@ -73,10 +73,9 @@ void HomeAssistantOutput::take(const StackUpdate& update)
         else if (const auto* table = update.content<CellTable>())
             cells(*table, update.reading.readAt.isValid() ? update.reading.readAt : update.time);
         else if (const auto* stats = update.content<ModuleStats>())
-            // Published with the module's next state.
-            m_health.insert(stats->module, {stats->cycles, stats->healthPercent});
+            moduleHealth(*stats);
         else if (const auto* system = update.content<SystemHealth>())
-            m_figures.healthPercent = system->healthPercent;
+            systemHealth(*system, update.time);
         break;
     case StackUpdate::Event::ConsoleSilent:
     case StackUpdate::Event::PortLost:
@@ -109,7 +108,9 @@ void HomeAssistantOutput::moduleTable(TableKind kind, const QList<ModuleReading>
             known->currentMilliamperes.has_value() != state.currentMilliamperes.has_value() ||
             known->temperatureMillidegrees.has_value() != state.temperatureMillidegrees.has_value() ||
             known->chargePercent.has_value() != state.chargePercent.has_value() ||
-            known->energyPercent.has_value() != state.energyPercent.has_value())
+            known->energyPercent.has_value() != state.energyPercent.has_value() ||
+            known->cycles.has_value() != state.cycles.has_value() ||
+            known->healthPercent.has_value() != state.healthPercent.has_value())
             m_discoveryDue = true;
         for (auto s = state.states.cbegin(); s != state.states.cend(); ++s) {
             QStringList& options = m_stateOptions[s.key()];
@@ -151,6 +152,35 @@ void HomeAssistantOutput::stat(const StatValues& values, const QDateTime& time)
     m_stackTime = time;
     if (m_sink)
         publishStack(time);
+}
+
+void HomeAssistantOutput::moduleHealth(const ModuleStats& stats)
+{
+    m_health.insert(stats.module, {stats.cycles, stats.healthPercent});
+    // A module not listed yet gets them with its first state.
+    const auto known = m_modules.find(stats.module);
+    if (known == m_modules.end())
+        return;
+    if (known->cycles.has_value() != stats.cycles.has_value() ||
+        known->healthPercent.has_value() != stats.healthPercent.has_value())
+        m_discoveryDue = true;
+    known->cycles = stats.cycles;
+    known->healthPercent = stats.healthPercent;
+    if (!m_sink)
+        return;
+    publishDiscovery();
+    publish({StateMessages::module(*m_topics, *known)});
+}
+
+void HomeAssistantOutput::systemHealth(const SystemHealth& system, const QDateTime& time)
+{
+    if (m_figures.healthPercent.has_value() != system.healthPercent.has_value())
+        m_discoveryDue = true;
+    m_figures.healthPercent = system.healthPercent;
+    if (!m_sink)
+        return;
+    publishDiscovery();
+    publishStack(m_stackTime.isValid() ? m_stackTime : time);
 }
 
 void HomeAssistantOutput::info(const QStringList& lines)
@@ -298,6 +328,7 @@ void HomeAssistantOutput::publishDiscovery()
     quantities.temperatures = std::any_of(m_modules.cbegin(), m_modules.cend(), [](const ModuleState& s) {
         return s.temperatureMillidegrees.has_value();
     });
+    quantities.health = m_figures.healthPercent.has_value();
     QList<EntityConfig> entities = HomeAssistantDiscovery::stackEntities(context, quantities);
     for (const ModuleState& state : std::as_const(m_modules))
         entities += HomeAssistantDiscovery::moduleEntities(context, state, m_stateOptions);

@@ -27,10 +27,13 @@
 class MqttSink;
 struct CellTable;
 struct StatValues;
+struct ModuleStats;
+struct SystemHealth;
 
 // Tells Home Assistant all the logger knows of one stack, from the monitor's
 // updates: the modules and the stack's totals every poll, the energy into and
-// out of it, the cells of each listing, the alarms, and whether the console
+// out of it, the cells of each listing, each module's cycles and health and
+// the system's health where the console tells them, the alarms, and whether the console
 // answers. What comes before begin() is kept (the latest of each) and sent
 // once publishing starts. Discovery configs go out when something new is
 // known (a module, a state, the device's details, cells, an alarm), each
@@ -84,6 +87,10 @@ private:
     void moduleTable(TableKind kind, const QList<ModuleReading>& rows, const QDateTime& time);
     void stat(const StatValues& values, const QDateTime& time);
     void info(const QStringList& lines);
+    // A module's counters ("stat N") and the system's health ("pwrsys"): their
+    // entities once the console has given them.
+    void moduleHealth(const ModuleStats& stats);
+    void systemHealth(const SystemHealth& system, const QDateTime& time);
     void cells(const CellTable& table, const QDateTime& readAt);
     void alarm(const StackUpdate& update);
     void keepEnergy();

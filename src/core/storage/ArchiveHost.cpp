@@ -183,6 +183,14 @@ void ArchiveHost::alarmCleared(const Alarm& alarm)
         hand(PendingEntry::alarmChange(PendingEntry::Kind::AlarmCleared, alarm));
 }
 
+void ArchiveHost::appendHealth(const HealthRecord& health)
+{
+    if (m_archive)
+        m_archive->append(PendingEntry::healthRow(health));
+    else if (m_open)
+        hand(PendingEntry::healthRow(health));
+}
+
 bool ArchiveHost::retryNow()
 {
     if (m_archive)

@@ -17,6 +17,7 @@ class QDeadlineTimer;
 class QThread;
 struct Alarm;
 struct CellTable;
+struct HealthRecord;
 class ReadingArchive;
 
 // The reading archive as the program's thread uses it. Run by the programs
@@ -69,6 +70,7 @@ public:
     void appendCells(const CellTable& table, const QDateTime& readAt);
     void alarmRaised(const Alarm& alarm);
     void alarmCleared(const Alarm& alarm);
+    void appendHealth(const HealthRecord& health);
 
     // What the back-off does at its next turn, now. On this thread: whether
     // nothing waits any more; on its own the answer comes with the state (false).

@@ -20,28 +20,17 @@ QString names(const QString& sql)
         .replace(QLatin1String("{voltage}"), CellSchema::sqlName(CellColumn::VoltageMv));
 }
 
-DatabaseError historyError(const QSqlError& error)
-{
-    QString text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("unknown database error");
-    return DatabaseError(QStringLiteral("Cannot read the history of the cells: ") + text);
-}
-
-void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw historyError(query.lastError());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw historyError(query.lastError());
-}
-
 QString placeholders(qsizetype count)
 {
     return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// What the errors say it could not read.
+const QString What = QStringLiteral("the cells");
+
+void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    HistorySql::run(query, sql, values, What);
 }
 } // namespace
 
@@ -223,7 +212,7 @@ HistoryResult CellHistory::spread(int module, const HistoryWindow& window)
     while (query.next())
         series.points.append(QPointF(times.at(query.value(0).toInt()), query.value(1).toDouble()));
     if (query.lastError().isValid())
-        throw historyError(query.lastError());
+        throw HistorySql::error(What, query.lastError());
     if (!series.points.isEmpty())
         result.units.append(series);
     return result;
@@ -267,7 +256,7 @@ HistoryResult CellHistory::voltage(int module, int cell, const HistoryWindow& wi
         highest.points.append(QPointF(x, query.value(2).toDouble() / 1000.0));
     }
     if (query.lastError().isValid())
-        throw historyError(query.lastError());
+        throw HistorySql::error(What, query.lastError());
     if (!lowest.points.isEmpty())
         result.units << lowest << highest;
     return result;

@@ -7,7 +7,7 @@
 #include <QSqlError>
 
 CellWriter::CellWriter(QSqlDatabase db, const QString& what)
-    : m_db(db), m_what(what), m_driver(db.driverName()), m_seen(db)
+    : m_db(db), m_what(what), m_driver(db.driverName()), m_seen(db, what)
 {
 }
 
@@ -37,26 +37,14 @@ QSqlQuery& CellWriter::insertOf(int rows)
 
 bool CellWriter::isStored(const CellTableRecord& table, const QVariant& time)
 {
-    if (!m_seenPrepared) {
-        // Along the history index: module, cell, time.
-        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %5 = ? AND %2 = ? AND %3 = ? AND %4 = ?")
-                                .arg(CellSchema::Table, CellSchema::sqlName(CellColumn::Module),
-                                     CellSchema::sqlName(CellColumn::Cell),
-                                     CellSchema::sqlName(CellColumn::Created),
-                                     CellSchema::sqlName(CellColumn::Stack))))
-            throw DatabaseError::of(m_what, m_seen.lastError());
-        m_seenPrepared = true;
-    }
-    // A table goes in whole or not at all: its first cell tells.
-    m_seen.addBindValue(ReadingSchema::stackValue(table.stack));
-    m_seen.addBindValue(table.cells.first().module);
-    m_seen.addBindValue(table.cells.first().cell);
-    m_seen.addBindValue(time);
-    if (!m_seen.exec())
-        throw DatabaseError::of(m_what, m_seen.lastError());
-    const bool there = m_seen.next();
-    m_seen.finish();
-    return there;
+    // Along the history index: module, cell, time. A table goes in whole or
+    // not at all: its first cell tells.
+    return m_seen.holds(QStringLiteral("SELECT 1 FROM %1 WHERE %5 = ? AND %2 = ? AND %3 = ? AND %4 = ?")
+                            .arg(CellSchema::Table, CellSchema::sqlName(CellColumn::Module),
+                                 CellSchema::sqlName(CellColumn::Cell), CellSchema::sqlName(CellColumn::Created),
+                                 CellSchema::sqlName(CellColumn::Stack)),
+                        {ReadingSchema::stackValue(table.stack), table.cells.first().module,
+                         table.cells.first().cell, time});
 }
 
 bool CellWriter::write(const CellTableRecord& table, bool skipStored)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellSchema.h"
+#include "RowLookup.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,6 +31,5 @@ private:
     QString m_driver;
     // Kept until the transaction is over: freed inside a failed one they would fail too.
     std::map<int, QSqlQuery> m_inserts;
-    QSqlQuery m_seen;
-    bool m_seenPrepared = false;
+    RowLookup m_seen;
 };

@@ -16,10 +16,7 @@ const char* const UnitsCte = "units(unit) AS (SELECT MIN({unit}) FROM {table} WH
 
 DatabaseError historyError(const QSqlError& error)
 {
-    QString text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("unknown database error");
-    return DatabaseError(QStringLiteral("Cannot read the history of the readings: ") + text);
+    return HistorySql::error(QStringLiteral("the readings"), error);
 }
 
 QString sql(const char* pattern, const QString& argument)

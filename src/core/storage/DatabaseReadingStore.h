@@ -81,6 +81,7 @@ public:
     }
     void alarmRaised(const Alarm& alarm) { m_archive.alarmRaised(alarm); }
     void alarmCleared(const Alarm& alarm) { m_archive.alarmCleared(alarm); }
+    void appendHealth(const HealthRecord& health) { m_archive.appendHealth(health); }
     int waitingReadings() const { return m_archive.state().waiting; }
     const QString& waitingFile() const { return m_archive.waitingFile(); }
     bool retryNow() { return m_archive.retryNow(); }

@@ -15,6 +15,8 @@ QString EntryWriter::failureText(PendingEntry::Kind kind)
     case PendingEntry::Kind::AlarmRaised:
     case PendingEntry::Kind::AlarmCleared:
         return QStringLiteral("The alarm was not stored");
+    case PendingEntry::Kind::Health:
+        return QStringLiteral("The health listing was not stored");
     }
     return QStringLiteral("The readings were not stored");
 }
@@ -45,6 +47,15 @@ AlarmWriter& EntryWriter::alarms()
     return *m_alarms;
 }
 
+HealthWriter& EntryWriter::health()
+{
+    if (!m_health) {
+        ReadingTableScripts::ensureTable(m_db, HealthSchema::Table);
+        m_health.emplace(m_db, failureText(PendingEntry::Kind::Health));
+    }
+    return *m_health;
+}
+
 QList<QVariant> EntryWriter::write(const PendingEntry& entry, bool skipStored, bool* written)
 {
     bool wrote = false;
@@ -62,6 +73,9 @@ QList<QVariant> EntryWriter::write(const PendingEntry& entry, bool skipStored, b
     case PendingEntry::Kind::AlarmCleared:
         alarms().clear(entry.alarm);
         return ids;
+    case PendingEntry::Kind::Health:
+        wrote = health().write(entry.health, skipStored);
+        break;
     }
     if (written && wrote)
         *written = true;

@@ -2,13 +2,14 @@
 
 #include "AlarmWriter.h"
 #include "CellWriter.h"
+#include "HealthWriter.h"
 #include "PendingEntry.h"
 #include "ReadingWriter.h"
 
 #include <QSqlDatabase>
 #include <optional>
 
-// Writes entries of every kind (readings, cell tables, alarm changes) inside a
+// Writes entries of every kind (readings, cell tables, alarm changes, health rows) inside a
 // transaction its caller holds. Each table's writer is made when first needed,
 // so a transaction of readings alone never touches the other tables.
 class EntryWriter
@@ -32,9 +33,11 @@ private:
     ReadingWriter& readings();
     CellWriter& cells();
     AlarmWriter& alarms();
+    HealthWriter& health();
 
     QSqlDatabase m_db;
     std::optional<ReadingWriter> m_readings;
     std::optional<CellWriter> m_cells;
     std::optional<AlarmWriter> m_alarms;
+    std::optional<HealthWriter> m_health;
 };

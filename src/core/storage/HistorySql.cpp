@@ -2,6 +2,9 @@
 
 #include "DatabaseSession.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace {
 const HistorySql Sqlite = {
     "strftime('%Y-%m-%dT%H:%M:%f', (%1) / 1000.0, 'unixepoch')",
@@ -32,4 +35,23 @@ HistorySql::Dialect HistorySql::dialectOf(const QString& driverName)
     if (driverName == QLatin1String("QPSQL"))
         return Dialect::PostgreSQL;
     throw DatabaseError(QStringLiteral("The history chart needs an SQLite or PostgreSQL database"));
+}
+
+DatabaseError HistorySql::error(const QString& what, const QSqlError& error)
+{
+    QString text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("unknown database error");
+    return DatabaseError(QStringLiteral("Cannot read the history of %1: %2").arg(what, text));
+}
+
+void HistorySql::run(QSqlQuery& query, const QString& sql, const QVariantList& values, const QString& what)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw error(what, query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw error(what, query.lastError());
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
+
+class DatabaseError;
+class QSqlError;
+class QSqlQuery;
 
 // What the history queries write differently for SQLite (times kept as ISO
 // text) and PostgreSQL (TIMESTAMP).
@@ -25,4 +30,9 @@ struct HistorySql
     {
         return QString::fromLatin1(pattern).arg(argument);
     }
+    // "Cannot read the history of `what`" with the driver's text.
+    static DatabaseError error(const QString& what, const QSqlError& error);
+    // Prepares `sql` forward only, binds `values` in order and runs it;
+    // throws error(what, ...) when it cannot.
+    static void run(QSqlQuery& query, const QString& sql, const QVariantList& values, const QString& what);
 };

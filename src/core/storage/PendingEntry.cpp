@@ -10,6 +10,7 @@
 namespace {
 const QString CellTableKey = QStringLiteral("cell_table");
 const QString AlarmKey = QStringLiteral("alarm");
+const QString HealthKey = QStringLiteral("health");
 const QString EventKey = QStringLiteral("event");
 const QString RaisedEvent = QStringLiteral("raised");
 const QString ClearedEvent = QStringLiteral("cleared");
@@ -146,7 +147,70 @@ bool decodeAlarm(const QJsonObject& o, PendingEntry* entry)
     const bool clearedKnown = alarm.cleared.isValid() || entry->kind == PendingEntry::Kind::AlarmRaised;
     return alarm.raised.isValid() && clearedKnown;
 }
+QJsonObject encodeHealth(const HealthRecord& health)
+{
+    QJsonObject o;
+    for (const HealthColumnDef& def : HealthSchema::columns()) {
+        if (def.waitingKey.isEmpty())
+            continue;
+        switch (def.type) {
+        case HealthColumnDef::Type::DateTime:
+            o.insert(def.waitingKey, timeText(health.readAt));
+            break;
+        case HealthColumnDef::Type::Listing:
+            o.insert(def.waitingKey, HealthSchema::listingName(health.listing));
+            break;
+        case HealthColumnDef::Type::Stack:
+            // Lines of no stack leave it out, as the others do.
+            if (!health.stack.isEmpty())
+                o.insert(def.waitingKey, health.stack);
+            break;
+        default:
+            if (const QVariant v = HealthSchema::value(def, health); !v.isNull())
+                o.insert(def.waitingKey, QJsonValue::fromVariant(v));
+        }
+    }
+    return o;
+}
+
+bool decodeHealth(const QJsonObject& o, HealthRecord* health)
+{
+    *health = HealthRecord();
+    for (const HealthColumnDef& def : HealthSchema::columns()) {
+        const QJsonValue v = o.value(def.waitingKey);
+        switch (def.type) {
+        case HealthColumnDef::Type::DateTime:
+            health->readAt = timeOf(v);
+            break;
+        case HealthColumnDef::Type::Listing:
+            if (!HealthSchema::listingNamed(v.toString(), &health->listing))
+                return false;
+            break;
+        case HealthColumnDef::Type::Stack:
+            health->stack = v.toString();
+            break;
+        case HealthColumnDef::Type::Offset:
+            break;
+        case HealthColumnDef::Type::Module:
+            if (!v.isDouble())
+                return false;
+            [[fallthrough]];
+        default:
+            if (v.isDouble())
+                HealthSchema::setValue(def, *health, v.toVariant());
+        }
+    }
+    return health->readAt.isValid();
+}
 } // namespace
+
+PendingEntry PendingEntry::healthRow(const HealthRecord& health)
+{
+    PendingEntry entry;
+    entry.kind = Kind::Health;
+    entry.health = health;
+    return entry;
+}
 
 PendingEntry PendingEntry::cellTable(const CellTableRecord& cells)
 {
@@ -173,6 +237,7 @@ int PendingEntry::size() const
         return int(cells.cells.size());
     case Kind::AlarmRaised:
     case Kind::AlarmCleared:
+    case Kind::Health:
         return 1;
     }
     return 0;
@@ -191,6 +256,9 @@ QByteArray PendingEntry::encode() const
     case Kind::AlarmRaised:
     case Kind::AlarmCleared:
         doc = QJsonDocument(QJsonObject{{AlarmKey, encodeAlarm(kind, alarm)}});
+        break;
+    case Kind::Health:
+        doc = QJsonDocument(QJsonObject{{HealthKey, encodeHealth(health)}});
         break;
     }
     return doc.toJson(QJsonDocument::Compact);
@@ -212,6 +280,10 @@ bool PendingEntry::decode(const QByteArray& line, PendingEntry* entry)
     }
     if (o.value(AlarmKey).isObject())
         return decodeAlarm(o.value(AlarmKey).toObject(), entry);
+    if (o.value(HealthKey).isObject()) {
+        entry->kind = Kind::Health;
+        return decodeHealth(o.value(HealthKey).toObject(), &entry->health);
+    }
     return false;
 }
 
@@ -219,5 +291,5 @@ QList<QByteArray> PendingEntry::countMarks()
 {
     const auto mark = [](const QString& key) { return '"' + key.toUtf8() + "\":"; };
     return {mark(ReadingSchema::column(ReadingColumn::Created).waitingKey),
-            mark(CellSchema::column(CellColumn::Cell).waitingKey), mark(AlarmKey)};
+            mark(CellSchema::column(CellColumn::Cell).waitingKey), mark(AlarmKey), mark(HealthKey)};
 }

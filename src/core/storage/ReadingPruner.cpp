@@ -2,6 +2,7 @@
 
 #include "AlarmSchema.h"
 #include "CellSchema.h"
+#include "HealthSchema.h"
 #include "ReadingArchive.h"
 #include "ReadingSchema.h"
 #include "ReadingWriter.h"
@@ -74,19 +75,23 @@ bool ReadingPruner::pruneSlice(const QDateTime& now)
     const QString driver = m_session.driverName();
     const QVariantList values{ReadingSchema::stackValue(stack),
                               ReadingWriter::boundTime(driver, now.addDays(-m_keepDays))};
-    // Tables without an identifier of their own are sliced by the row's place.
     const QString row = driver == QLatin1String("QPSQL") ? QStringLiteral("ctid") : QStringLiteral("rowid");
     const QString limit = QStringLiteral(" LIMIT %1").arg(m_sliceRows);
     const QString readings =
         QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %1 WHERE %3 = ? AND %4 < ?%5)")
             .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Id), ReadingSchema::StackColumn,
                  ReadingSchema::sqlName(ReadingColumn::Created), limit);
-    const QString cells =
-        QStringLiteral("DELETE FROM %1 WHERE %2 %6 (SELECT %2 FROM %1 WHERE %3 = ? AND %4 < ?%5)%7")
-            .arg(CellSchema::Table, row, CellSchema::sqlName(CellColumn::Stack),
-                 CellSchema::sqlName(CellColumn::Created), limit,
+    // Tables without an identifier of their own are sliced by the row's place.
+    const auto byPlace = [&](const QString& table, const QString& stackColumn, const QString& timeColumn) {
+        return QStringLiteral("DELETE FROM %1 WHERE %2 %6 (SELECT %2 FROM %1 WHERE %3 = ? AND %4 < ?%5)%7")
+            .arg(table, row, stackColumn, timeColumn, limit,
                  driver == QLatin1String("QPSQL") ? QStringLiteral("= ANY(ARRAY") : QStringLiteral("IN"),
                  driver == QLatin1String("QPSQL") ? QStringLiteral(")") : QString());
+    };
+    const QString cells = byPlace(CellSchema::Table, CellSchema::sqlName(CellColumn::Stack),
+                                  CellSchema::sqlName(CellColumn::Created));
+    const QString health = byPlace(HealthSchema::Table, HealthSchema::sqlName(HealthColumn::Stack),
+                                   HealthSchema::sqlName(HealthColumn::Created));
     // An alarm still active stays, however old.
     const QString alarms =
         QStringLiteral(
@@ -100,7 +105,7 @@ bool ReadingPruner::pruneSlice(const QDateTime& now)
     bool more = false;
     for (const auto& [table, sql] :
          {std::pair{ReadingSchema::Table, readings}, std::pair{CellSchema::Table, cells},
-          std::pair{AlarmSchema::Table, alarms}}) {
+          std::pair{AlarmSchema::Table, alarms}, std::pair{HealthSchema::Table, health}}) {
         if (!tables.contains(table, Qt::CaseInsensitive))
             continue;
         // Each statement commits by itself: a short transaction per slice and table.

@@ -1,6 +1,7 @@
 #include "ReadingStoreOutput.h"
 
 #include "DatabaseReadingStore.h"
+#include "HealthSchema.h"
 #include "MemoryReadingStore.h"
 #include "ReadingStoreSwitch.h"
 #include "core/updates/StackUpdate.h"
@@ -31,4 +32,6 @@ void ReadingStoreOutput::take(const StackUpdate& update)
         m_database->alarmRaised(update.alarm);
     else if (update.event == StackUpdate::Event::AlarmCleared)
         m_database->alarmCleared(update.alarm);
+    else if (const std::optional<HealthRecord> health = HealthRecord::of(update))
+        m_database->appendHealth(*health);
 }

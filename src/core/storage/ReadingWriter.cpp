@@ -7,7 +7,7 @@
 
 ReadingWriter::ReadingWriter(QSqlDatabase db, const QString& what)
     : m_db(db), m_what(what), m_driver(db.driverName()), m_returning(m_driver == QLatin1String("QPSQL")),
-      m_insert(db), m_seen(db)
+      m_insert(db), m_seen(db, what)
 {
     QString text = insertText(1);
     if (m_returning)
@@ -83,23 +83,11 @@ QVariant ReadingWriter::boundTime(const QString& driverName, const QVariant& tim
 
 bool ReadingWriter::isStored(const ModuleReading& reading, const QVariant& time)
 {
-    if (!m_seenPrepared) {
-        // Along the history index: stack, unit, time.
-        if (!m_seen.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %4 = ? AND %3 = ? AND %2 = ?")
-                                .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
-                                     ReadingSchema::sqlName(ReadingColumn::Unit),
-                                     ReadingSchema::StackColumn)))
-            throw DatabaseError::of(m_what, m_seen.lastError());
-        m_seenPrepared = true;
-    }
-    m_seen.addBindValue(ReadingSchema::stackValue(reading.stack));
-    m_seen.addBindValue(reading.unit);
-    m_seen.addBindValue(time);
-    if (!m_seen.exec())
-        throw DatabaseError::of(m_what, m_seen.lastError());
-    const bool there = m_seen.next();
-    m_seen.finish();
-    return there;
+    // Along the history index: stack, unit, time.
+    return m_seen.holds(QStringLiteral("SELECT 1 FROM %1 WHERE %4 = ? AND %3 = ? AND %2 = ?")
+                            .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
+                                 ReadingSchema::sqlName(ReadingColumn::Unit), ReadingSchema::StackColumn),
+                        {ReadingSchema::stackValue(reading.stack), reading.unit, time});
 }
 
 QList<QVariant> ReadingWriter::write(const QList<ModuleReading>& reply, bool skipStored, bool* written)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowLookup.h"
 #include "core/records/ModuleReading.h"
 
 #include <QList>
@@ -48,6 +49,5 @@ private:
     QSqlQuery m_insert;
     // Kept until the transaction is over: freed inside a failed one they would fail too.
     std::map<int, QSqlQuery> m_inserts;
-    QSqlQuery m_seen;
-    bool m_seenPrepared = false;
+    RowLookup m_seen;
 };

@@ -31,6 +31,11 @@ QString moduleCaption(int module)
                                               : QStringLiteral("Module %1").arg(module);
 }
 
+QString healthModuleCaption(int module)
+{
+    return module == HealthHistory::SystemModule ? QStringLiteral("System") : QStringLiteral("Module %1").arg(module);
+}
+
 QString cellCaption(int cell)
 {
     return QStringLiteral("Cell %1").arg(cell);
@@ -144,6 +149,49 @@ int HistoryPage::fillNumbers(QComboBox* box, const QList<int>& numbers,
     return box->currentIndex() >= 0 ? box->currentData().toInt() : -1;
 }
 
+void HistoryPage::offerHealth()
+{
+    bool offered = false;
+    try {
+        HealthHistory* health = m_healthSource ? m_healthSource() : nullptr;
+        offered = health && health->hasRows();
+    } catch (const AppError& error) {
+        m_error = error.text();
+    }
+    const bool there = m_show->findData(int(Show::Cycles)) >= 0;
+    if (offered == there)
+        return;
+    QSignalBlocker quiet(m_show);
+    if (offered) {
+        m_show->addItem(QStringLiteral("Cycles"), int(Show::Cycles));
+        m_show->addItem(QStringLiteral("Health"), int(Show::Health));
+        return;
+    }
+    // What was shown of them is gone: the charge instead.
+    const bool shown = showing() == Show::Cycles || showing() == Show::Health;
+    m_show->removeItem(m_show->findData(int(Show::Health)));
+    m_show->removeItem(m_show->findData(int(Show::Cycles)));
+    if (shown)
+        m_show->setCurrentIndex(0);
+}
+
+HistoryResult HistoryPage::queryHealth(HistoryRange range)
+{
+    HealthHistory* health = m_healthSource ? m_healthSource() : nullptr;
+    if (!health)
+        throw AppError(NeedsDatabaseText);
+    const HealthHistory::Figure figure =
+        showing() == Show::Cycles ? HealthHistory::Figure::Cycles : HealthHistory::Figure::Health;
+    const QList<int> modules = health->modules(figure);
+    const int module = fillNumbers(m_module, modules, healthModuleCaption);
+    if (modules.isEmpty())
+        return {HistoryWindow::ending(m_environment.now(),
+                                      range == HistoryRange::All ? HistoryRange::LastDay : range,
+                                      plotColumns()),
+                {}};
+    return health->query(figure, module, range, m_environment.now(), plotColumns());
+}
+
 HistoryResult HistoryPage::queryCells(HistoryRange range)
 {
     CellHistory* cells = m_cellSource ? m_cellSource() : nullptr;
@@ -193,10 +241,13 @@ void HistoryPage::refresh()
     // A failure is shown on the page: opening a tab is no reason for a message box.
     m_result = HistoryResult();
     m_error.clear();
+    offerHealth();
     showCellChoices();
     const HistoryRange range = HistoryRange(m_range->currentData().toInt());
     try {
-        if (showing() != Show::Charge)
+        if (showing() == Show::Cycles || showing() == Show::Health)
+            m_result = queryHealth(range);
+        else if (showing() != Show::Charge)
             m_result = queryCells(range);
         else if (ReadingHistory* source = m_source())
             m_result = source->query(range, m_environment.now(), plotColumns());
@@ -254,6 +305,8 @@ void HistoryPage::draw()
             line.name = unitCaption(unit.unit);
         else if (show == Show::CellSpread)
             line.name = QStringLiteral("%1 spread").arg(m_module->currentText());
+        else if (show == Show::Cycles || show == Show::Health)
+            line.name = QStringLiteral("%1 %2").arg(m_module->currentText(), unit.unit);
         else
             line.name =
                 QStringLiteral("%1 %2 %3").arg(m_module->currentText(), m_cell->currentText(), unit.unit);
@@ -295,6 +348,21 @@ HistoryPlotContent HistoryPage::frame(const HistoryWindow& window, double lowest
         content.highest = std::max(10.0, std::ceil(highest * 1.1));
         content.valueFormat = QStringLiteral("%d");
         content.valueTitle = QStringLiteral("Spread mV");
+        break;
+    case Show::Cycles:
+        content.title = QStringLiteral("Cycles over time");
+        content.lowest = std::max(0.0, std::floor(lowest) - 1);
+        content.highest = std::ceil(highest) + 1;
+        content.valueFormat = QStringLiteral("%d");
+        content.valueTitle = QStringLiteral("Cycles");
+        break;
+    case Show::Health:
+        // A few points below the lowest, so that a slow decline shows.
+        content.title = QStringLiteral("Health over time");
+        content.lowest = std::max(0.0, std::floor(lowest) - 5);
+        content.highest = 100;
+        content.valueFormat = QStringLiteral("%d");
+        content.valueTitle = QStringLiteral("Health %");
         break;
     case Show::CellVoltage:
         // Volts with three decimals, as owners read them.

@@ -2,6 +2,7 @@
 
 #include "HistoryPlot.h"
 #include "core/storage/CellHistory.h"
+#include "core/storage/HealthHistory.h"
 #include "core/storage/ReadingHistory.h"
 
 #include <QTimer>
@@ -16,7 +17,8 @@ class QVBoxLayout;
 
 // The page "History": AH % of each unit over the last hour, day, week or
 // everything, one point per unit and pixel column of the plot; or, from the
-// database, a module's cell spread or one cell's voltage over the same ranges. It asks its
+// database, a module's cell spread or one cell's voltage, or a module's
+// cycles and health (once the database holds health listings) over the same ranges. It asks its
 // source only while it is shown, so the viewer does no extra work until the
 // page is opened, and makes its plot only then.
 class HistoryPage : public QWidget
@@ -27,7 +29,9 @@ public:
     using Source = std::function<ReadingHistory*()>;
     // Null while the cells have no history (the memory store is active).
     using CellSource = std::function<CellHistory*()>;
-    enum class Show { Charge, CellSpread, CellVoltage };
+    // Null likewise; the choices of cycles and health are offered only once it holds rows.
+    using HealthSource = std::function<HealthHistory*()>;
+    enum class Show { Charge, CellSpread, CellVoltage, Cycles, Health };
     static inline const QString NeedsDatabaseText =
         QStringLiteral("Cell history needs the database: the memory store keeps only the last sweep");
 
@@ -42,6 +46,7 @@ public:
     QComboBox* moduleBox() const { return m_module; }
     QComboBox* cellBox() const { return m_cell; }
     void setCellSource(CellSource source) { m_cellSource = std::move(source); }
+    void setHealthSource(HealthSource source) { m_healthSource = std::move(source); }
     Show showing() const;
     // The plot's widget; null until the page is first shown or refreshed.
     QWidget* plotView() const { return m_plot ? m_plot->widget() : nullptr; }
@@ -66,6 +71,10 @@ protected:
 private:
     void fillUnits();
     HistoryResult queryCells(HistoryRange range);
+    HistoryResult queryHealth(HistoryRange range);
+    // Adds the choices of cycles and health while the database holds health
+    // rows, and takes them away otherwise.
+    void offerHealth();
     // Fills a box with numbers, keeping the one chosen; the one chosen then, or -1.
     static int fillNumbers(QComboBox* box, const QList<int>& numbers,
                            const std::function<QString(int)>& caption);
@@ -78,6 +87,7 @@ private:
 
     Source m_source;
     CellSource m_cellSource;
+    HealthSource m_healthSource;
     const Environment& m_environment;
     QComboBox* m_range;
     QComboBox* m_show;

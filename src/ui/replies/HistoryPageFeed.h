@@ -2,6 +2,7 @@
 
 #include "core/storage/CellHistory.h"
 #include "core/storage/DatabaseHistory.h"
+#include "core/storage/HealthHistory.h"
 #include "core/storage/RunHistory.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ class QTabWidget;
 
 // The page "History" and what it reads: this run's readings while the memory
 // store is active (it keeps only the latest reply), the database otherwise.
-// The cells have a history only in the database.
+// The cells and the health listings have a history only in the database.
 class HistoryPageFeed : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
                     QObject* parent = nullptr);
 
     HistoryPage* page() const { return m_page; }
-    // Whose readings and cells the database's history shows.
+    // Whose readings, cells and health the database's history shows.
     void setStack(const QString& stack);
     CellHistory& cells() { return m_cells; }
 
@@ -34,5 +35,6 @@ private:
     RunHistory m_run;
     DatabaseHistory m_database;
     CellHistory m_cells;
+    HealthHistory m_health;
     HistoryPage* m_page;
 };
