@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UnitTable table = UnitTableParser::parse(lines, kind);
     FUZZ_CHECK(table.readings.size() + table.warnings.size() <= lines.size());
     for (const ModuleReading& reading : table.readings)
-        FUZZ_CHECK(UnitTableParser::isUnitNumber(reading.unit));
+        FUZZ_CHECK(UnitTableParser::isUnitNumber(reading.moduleText));
     const UnitTable start = UnitTableParser::parse(lines.mid(0, cut), kind);
     FUZZ_CHECK(startsWith(table.readings, start.readings));
     FUZZ_CHECK(startsWith(table.warnings, start.warnings));

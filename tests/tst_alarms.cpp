@@ -320,7 +320,7 @@ void TestAlarms::ownLimitsRaiseAndClearWithHysteresis()
             // Module 1 has the figure, module 2 an ordinary temperature; both the charge.
             QList<ModuleReading> rows(2);
             for (qsizetype m = 0; m < rows.size(); ++m) {
-                rows[m].unit = QString::number(m + 1);
+                rows[m].moduleText = QString::number(m + 1);
                 rows[m].temperature = m == 0 ? figure : 25.0;
                 rows[m].charge = definition.kind == LimitKind::ChargeLow ? figure : 60.0;
             }
@@ -353,9 +353,9 @@ void TestAlarms::anOwnLimitSaysWhereWhatAndHowFar()
     table.readings[1].temperatureMilliC = 47250;
     tracker.cellTable(table, T0);
     QList<ModuleReading> rows(2);
-    rows[0].unit = "1";
+    rows[0].moduleText = "1";
     rows[0].charge = 10;
-    rows[1].unit = "2";
+    rows[1].moduleText = "2";
     rows[1].charge = 20;
     tracker.moduleTable(rows, T0);
     QCOMPARE(tracker.activeCount(), 2);

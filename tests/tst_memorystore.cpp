@@ -108,7 +108,7 @@ void TestMemoryStore::cutsTextsToTwentyCharacters()
     r.volt = QString(25, 'v');
     r.voltState.clear();
     r.tempState.clear();
-    r.unit = QString(25, 'u');
+    r.moduleText = QString(25, 'u');
     store.appendReadings({r});
     QCOMPARE(store.valueText(0, ReadingColumn::Volt), QString(20, 'v'));
     QCOMPARE(store.valueText(0, ReadingColumn::VoltState), QString());

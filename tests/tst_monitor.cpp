@@ -168,7 +168,7 @@ void TestMonitor::theMemoryTableHoldsTheLatestModuleTable()
     link.readReply(ConsoleReply{"unit", {Header, row(1), row(2), row(3)}, true});
     link.readReply(ConsoleReply{"unit", {Header, row(4)}, true});
     QCOMPARE(latest.rowCount(), 1);
-    QCOMPARE(latest.at(0).reading.unit, QString("4"));
+    QCOMPARE(latest.at(0).reading.moduleText, QString("4"));
     // A reply that is no module table leaves it as it is.
     link.readReply(ConsoleReply{"stat", {"CYCLE Times     :     12"}, true});
     QCOMPARE(latest.rowCount(), 1);

@@ -75,7 +75,7 @@ QStringList readAll(PendingReadings& pending)
             return seen;
         for (const PendingReadings::Entry& r : replies) {
             for (const ModuleReading& reading : r.readings)
-                seen << reading.unit + "@" + QString::number(reading.created.time().msec());
+                seen << reading.moduleText + "@" + QString::number(reading.created.time().msec());
         }
     }
 }
@@ -168,7 +168,7 @@ void TestPendingReadings::cellTablesAndAlarmsWaitInOrderBesideReplies()
         QCOMPARE(int(read[i].kind), int(entries[i].kind));
         QCOMPARE(read[i].readings.size(), entries[i].readings.size());
         for (int r = 0; r < read[i].readings.size(); ++r) {
-            QCOMPARE(read[i].readings[r].unit, entries[i].readings[r].unit);
+            QCOMPARE(read[i].readings[r].moduleText, entries[i].readings[r].moduleText);
             QCOMPARE(read[i].readings[r].created, entries[i].readings[r].created);
         }
     }

@@ -97,7 +97,7 @@ void TestReadingArchive::storesAReplyAndSaysItsIdentifiers()
     QCOMPARE(archived.count(), 1);
     const QList<StoredReading> kept = firstArchived(archived);
     QCOMPARE(kept.size(), 2);
-    QCOMPARE(kept[0].reading.unit, QString("1"));
+    QCOMPARE(kept[0].reading.moduleText, QString("1"));
     QCOMPARE(kept[0].reading.volt, QString(41, 'v')); // as the table keeps it
     QSqlQuery q(session.database());
     QVERIFY(q.exec("SELECT VAVAVURIR_ID FROM VAVAVURIR ORDER BY VAVAVURIR_ID"));

@@ -135,7 +135,7 @@ void TestReplyReader::moduleReadingCarriesItsFiguresTimeAndStack()
     QCOMPARE(table->modules.size(), 1);
     const ModuleReading& module = table->modules.first();
     // The texts the stores keep, as written.
-    QCOMPARE(module.unit, QString("3"));
+    QCOMPARE(module.moduleText, QString("3"));
     QCOMPARE(module.volt, QString("49871"));
     QCOMPARE(module.chargeText, QString("97.5"));
     // The figures, read once.

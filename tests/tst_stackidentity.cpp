@@ -55,14 +55,14 @@ void TestStackIdentity::keptIdOutlivesAnInfoWithoutOne()
 void TestStackIdentity::moduleFiguresAreReadNotGuessed()
 {
     ModuleReading row;
-    row.unit = "2";
+    row.moduleText = "2";
     row.volt = "49871";
     row.chargeText = "87";
     row.chargeWhText = "";
     row.columns = {{"Curr", "-1200"}, {"Tempr", "23050"}, {"Base.St", "Dischg"}, {"Volt.St", "Normal"},
                    {"B.V.St", "Normal"}};
     ModuleReading absent;
-    absent.unit = "3";
+    absent.moduleText = "3";
     absent.volt = "-";
     absent.columns = {{"Base.St", "Absent"}};
     // As the table reader does once per row.

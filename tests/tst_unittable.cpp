@@ -99,7 +99,7 @@ void TestUnitTable::readsTheSixValuesOfARow()
         UnitTableParser::parse({"unit", "@", Header, row("3"), "Command completed successfully", "$$"});
     QCOMPARE(table.readings.size(), 1);
     const ModuleReading& r = table.readings.first();
-    QCOMPARE(r.unit, QString("3"));
+    QCOMPARE(r.moduleText, QString("3"));
     QCOMPARE(r.volt, QString("49871"));
     QCOMPARE(r.voltState, QString("V3"));
     QCOMPARE(r.tempState, QString("T3"));
@@ -156,7 +156,7 @@ void TestUnitTable::rowsCountOnlyAfterAHeader()
                                 "xIndexx second header", row("4"), row("00"), row("100"), "  " + row("5")});
     QStringList units;
     for (const auto& r : table.readings)
-        units << r.unit;
+        units << r.moduleText;
     QCOMPARE(units, QStringList({"2", "3", "4", "5"}));
 }
 
@@ -167,7 +167,7 @@ void TestUnitTable::shortRowIsSkippedAndReportedTheRestIsKept()
     const QString shortRow = "2 49871 1 2 3 4 5 6 7 8 V T"; // 12 tokens
     const UnitTable table = UnitTableParser::parse({Header, row("1"), shortRow, row("3")});
     QCOMPARE(table.readings.size(), 2);
-    QCOMPARE(table.readings[1].unit, QString("3"));
+    QCOMPARE(table.readings[1].moduleText, QString("3"));
     QCOMPARE(table.warnings.size(), 1);
     QVERIFY(table.warnings[0].contains(shortRow));
     QVERIFY2(table.warnings[0].contains("no value under Coulomb"), qPrintable(table.warnings[0]));
@@ -312,7 +312,7 @@ void TestUnitTable::headerShapes()
     const UnitTable table = UnitTableParser::parse(lines, power ? TableKind::Power : TableKind::Unit);
     QStringList read;
     for (const ModuleReading& r : table.readings)
-        read << QStringList{r.unit, r.volt, r.voltState, r.tempState, r.chargeText, r.chargeWhText}.join('|');
+        read << QStringList{r.moduleText, r.volt, r.voltState, r.tempState, r.chargeText, r.chargeWhText}.join('|');
     QCOMPARE(read, readings);
     QCOMPARE(table.warnings.size(), warnings);
     if (notice.isEmpty()) {
@@ -405,7 +405,7 @@ void TestUnitTable::capturedMixedStackReadsEveryValue()
     const UnitTable table = UnitTableParser::parse(::removeEmptyLines(lines), TableKind::Power);
     QStringList read;
     for (const ModuleReading& r : table.readings)
-        read << QStringList{r.unit, r.volt, r.column("Tempr"), r.column("Time"), r.column("MosTempr"),
+        read << QStringList{r.moduleText, r.volt, r.column("Tempr"), r.column("Time"), r.column("MosTempr"),
                             r.chargeText}
                     .join('|');
     QCOMPARE(read, QStringList({"1|49210|25100|2026-03-02 10:14:07|25400|61",

@@ -29,7 +29,7 @@ QList<Alarm> moduleConditions(const ModuleReading& row)
             continue;
         Alarm alarm;
         alarm.kind = AlarmKind::ModuleState;
-        alarm.module = row.unit;
+        alarm.module = row.moduleText;
         alarm.subject = state.name;
         alarm.what = QStringLiteral("%1 is %2").arg(state.name, state.text);
         alarm.value = state.text;
@@ -42,7 +42,7 @@ QList<Alarm> moduleConditions(const ModuleReading& row)
             continue;
         Alarm alarm;
         alarm.kind = AlarmKind::Percentage;
-        alarm.module = row.unit;
+        alarm.module = row.moduleText;
         alarm.subject = name;
         alarm.what = QStringLiteral("%1 outside 0-100").arg(name);
         alarm.value = text.trimmed() + QLatin1Char('%');
@@ -131,7 +131,7 @@ void AlarmTracker::moduleTable(const QList<ModuleReading>& rows, const QDateTime
     QList<Alarm> seen;
     QSet<QString> modules;
     for (const ModuleReading& row : rows) {
-        modules.insert(row.unit);
+        modules.insert(row.moduleText);
         seen.append(moduleConditions(row));
     }
     const auto active = [this](const QString& key) { return m_active.contains(key); };

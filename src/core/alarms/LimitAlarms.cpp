@@ -61,9 +61,9 @@ QList<Alarm> LimitAlarms::ofModules(const QList<ModuleReading>& rows, const Alar
         }
         if (!row.temperature)
             continue;
-        const QString place = QStringLiteral("Module %1 temperature").arg(row.unit);
+        const QString place = QStringLiteral("Module %1 temperature").arg(row.moduleText);
         for (const LimitKind kind : {LimitKind::ModuleTemperatureHigh, LimitKind::ModuleTemperatureLow})
-            add(found, judged(kind, options, *row.temperature, row.unit, QString(), place, active));
+            add(found, judged(kind, options, *row.temperature, row.moduleText, QString(), place, active));
     }
     if (charged > 0) {
         add(found, judged(LimitKind::ChargeLow, options, charges / charged, QString(), QString(),

@@ -10,7 +10,7 @@ QList<int> CellModuleList::present(const QList<ModuleReading>& rows)
     for (const ModuleReading& row : rows) {
         bool numbered = false;
         bool measured = false;
-        const int module = row.unit.trimmed().toInt(&numbered);
+        const int module = row.moduleText.trimmed().toInt(&numbered);
         const int volt = row.volt.trimmed().toInt(&measured);
         if (numbered && measured && module >= 1 && module <= 99 && volt > 0 && !modules.contains(module))
             modules.append(module);

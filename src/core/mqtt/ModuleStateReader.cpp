@@ -59,7 +59,7 @@ ModuleState ModuleStateReader::read(const ModuleReading& reading, const QDateTim
 {
     ModuleState state;
     state.number = reading.number.value_or(0);
-    state.name = DeviceText::plain(reading.unit, 40);
+    state.name = DeviceText::plain(reading.moduleText, 40);
     state.time = time;
     state.voltageMillivolts = thousandths(reading.voltage);
     state.currentMilliamperes = thousandths(reading.current);

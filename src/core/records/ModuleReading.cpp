@@ -37,8 +37,8 @@ QList<ColumnValue> ModuleReading::states() const
 void ModuleReading::readFigures()
 {
     bool ok = false;
-    const int unitNumber = unit.toInt(&ok);
-    number = ok ? std::optional<int>(unitNumber) : std::nullopt;
+    const int moduleNumber = moduleText.toInt(&ok);
+    number = ok ? std::optional<int>(moduleNumber) : std::nullopt;
     voltage = thousandths(volt);
     current = thousandths(column(QStringLiteral("Curr")));
     temperature = thousandths(column(QStringLiteral("Tempr")));

@@ -22,7 +22,7 @@ struct ModuleReading
     // The texts as the device wrote them, which the reading stores and the
     // grid keep. Every member has its default, so a reading can be written
     // as its first texts alone.
-    QString unit;
+    QString moduleText; // the module's number as written
     QString volt;
     QString voltState;
     QString tempState;

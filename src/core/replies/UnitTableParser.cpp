@@ -325,10 +325,10 @@ UnitTable UnitTableParser::parse(const QStringList& lines, TableKind kind)
         const QStringList empty = emptyColumns(reading.columns);
         if (!empty.isEmpty()) {
             lacks.rowValues.append(QStringLiteral("values of module %1 under %2")
-                                       .arg(reading.unit, empty.join(QStringLiteral(", "))));
+                                       .arg(reading.moduleText, empty.join(QStringLiteral(", "))));
         }
-        lacks.percentOf(reading.unit, row.ahWritten);
-        lacks.percentOf(reading.unit, row.whWritten);
+        lacks.percentOf(reading.moduleText, row.ahWritten);
+        lacks.percentOf(reading.moduleText, row.whWritten);
         table.readings.append(std::move(reading));
     }
     const QString lacking = lacks.notice(tableName);

@@ -360,7 +360,7 @@ void DatabaseReadingStore::showArchived(const QList<StoredReading>& readings)
         for (qsizetype i = 0; i < handed.size(); ++i) {
             const ModuleReading& a = handed[i];
             const ModuleReading& b = readings[i].reading;
-            if (a.created != b.created || a.unit != b.unit || a.volt != b.volt)
+            if (a.created != b.created || a.moduleText != b.moduleText || a.volt != b.volt)
                 return false;
         }
         return true;

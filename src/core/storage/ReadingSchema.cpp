@@ -42,7 +42,7 @@ const QList<ReadingColumnDef>& ReadingSchema::columns()
          .databaseLabel = "Unit",
          .gridWidth = 44,
          .waitingKey = "unit",
-         .text = &ModuleReading::unit},
+         .text = &ModuleReading::moduleText},
         {.column = C::Volt,
          .type = T::Text,
          .sqlName = "VOLT",

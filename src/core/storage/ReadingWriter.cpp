@@ -87,7 +87,7 @@ bool ReadingWriter::isStored(const ModuleReading& reading, const QVariant& time)
     return m_seen.holds(QStringLiteral("SELECT 1 FROM %1 WHERE %4 = ? AND %3 = ? AND %2 = ?")
                             .arg(ReadingSchema::Table, ReadingSchema::sqlName(ReadingColumn::Created),
                                  ReadingSchema::sqlName(ReadingColumn::Unit), ReadingSchema::StackColumn),
-                        {ReadingSchema::stackValue(reading.stack), reading.unit, time});
+                        {ReadingSchema::stackValue(reading.stack), reading.moduleText, time});
 }
 
 QList<QVariant> ReadingWriter::write(const QList<ModuleReading>& reply, bool skipStored, bool* written)

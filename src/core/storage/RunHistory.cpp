@@ -45,9 +45,9 @@ int RunHistory::unitIndex(const QString& unit)
 void RunHistory::add(const ModuleReading& record)
 {
     double charge = 0;
-    if (record.unit.isEmpty() || !record.created.isValid() || !readCharge(record.chargeText, &charge))
+    if (record.moduleText.isEmpty() || !record.created.isValid() || !readCharge(record.chargeText, &charge))
         return;
-    const int unit = unitIndex(record.unit);
+    const int unit = unitIndex(record.moduleText);
     if (unit < 0)
         return;
     if (m_readings.size() >= m_capacity)

@@ -143,10 +143,10 @@ void CapacityChart::build()
             const bool okA = readPercentage(reading.chargeText, &a);
             const bool okW = !hasWh || readPercentage(reading.chargeWhText, &w);
             if (!okA || !okW)
-                m_unreadable.append(reading.unit);
+                m_unreadable.append(reading.moduleText);
             ah.append(a);
             wh.append(w);
-            labels.append(reading.unit);
+            labels.append(reading.moduleText);
         }
     }
     if (!anyWh)
