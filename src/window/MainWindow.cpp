@@ -3,8 +3,6 @@
 #include "SessionViews.h"
 #include "core/console/ComPort.h"
 #include "core/console/CommandCatalogue.h"
-#include "core/records/CellTable.h"
-#include "core/storage/StoredAlarms.h"
 #include "ground/AppError.h"
 #include "core/program/CommandLine.h"
 #include "ground/Environment.h"
@@ -54,6 +52,8 @@ MainWindow::MainWindow(Environment& environment, UserDialogs& dialogs, DatabaseM
     m_monitor.addOutput(m_ownerNotifier);
     m_historyFeed = std::make_unique<HistoryPageFeed>(m_ui.readingPages, m_stores, database.session,
                                                       m_monitor, environment);
+    m_shownStackPages = std::make_unique<ShownStackPages>(m_outputs.cellSweep(), m_alarmLog, m_historyFeed->cells(),
+                                                          m_databaseStore);
     new SessionViews(m_ui.sessionWidgets(), comPort(), session(), m_monitor, this);
     m_storeViews = std::make_unique<ReadingStoreViews>(
         m_ui.storeWidgets(), m_stores, m_memoryStore, m_databaseStore,
@@ -273,29 +273,7 @@ void MainWindow::showStack()
     m_stackView->refresh();
     const QString& shown = m_stackChoice.shown();
     m_historyFeed->setStack(shown);
-    // The Cells and Alarms pages show the connected stack as it comes; another
-    // stack, or the connected one again after it, as the database keeps it.
-    const bool another = shown != m_link.stack() && m_databaseStore.isOpen();
-    if (!another && !m_pagesFollow)
-        return;
-    if (another && m_pagesFollow == shown)
-        return;
-    m_pagesFollow = another ? std::optional<QString>(shown) : std::nullopt;
-    m_outputs.cellSweep().follow(m_pagesFollow);
-    m_alarmLog.follow(m_pagesFollow, {});
-    if (!m_databaseStore.isOpen())
-        return;
-    CellHistory& cells = m_historyFeed->cells();
-    for (const int module : cells.modules()) {
-        QDateTime readAt;
-        CellTable table;
-        table.module = module;
-        table.stack = shown;
-        table.readings = cells.latestCells(module, &readAt);
-        m_outputs.cellSweep().take(table, readAt);
-    }
-    m_alarmLog.follow(m_pagesFollow,
-                      StoredAlarms::latest(m_databaseStore.session(), shown, AlarmLog::MaxEntries));
+    m_shownStackPages->show(shown, m_link.stack());
 }
 
 void MainWindow::connectPort()

@@ -25,6 +25,7 @@
 #include "ui/export/CellsExport.h"
 
 #include "ui/alarms/AlarmLog.h"
+#include "ui/storage/ShownStackPages.h"
 #include "core/monitor/StackOutputs.h"
 #include "core/alarms/DesktopNotifier.h"
 #include "ui/alarms/AlarmViews.h"
@@ -175,10 +176,9 @@ private:
     ReadingStoreOutput m_storeOutput;
     LinkNaming m_linkNaming;
     StackChoice m_stackChoice{m_databaseStore};
-    // The stack the Cells and Alarms pages follow; none: the connected one, live.
-    std::optional<QString> m_pagesFollow;
     // Made once the controls exist; they go before the controls do.
     std::unique_ptr<HistoryPageFeed> m_historyFeed;
+    std::unique_ptr<ShownStackPages> m_shownStackPages;
     std::unique_ptr<ReadingStoreViews> m_storeViews;
     std::unique_ptr<StackChoiceView> m_stackView;
     std::unique_ptr<ReadingsExport> m_export;
