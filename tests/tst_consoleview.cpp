@@ -2,6 +2,7 @@
 #include "core/console/ConsoleText.h"
 #include "ui/console/BlankMarks.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/widgets/BandedScrollBar.h"
 #include "ui/widgets/OpaquePaint.h"
 
 #include <QAccessible>
@@ -542,6 +543,7 @@ void TestConsoleView::scrollBarsThatCoverThemselvesAreOpaque()
     pages.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pages));
     QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(qobject_cast<BandedScrollBar*>(bar)); // drawn in bands once opaque
     for (int i = 0; i < 40; ++i)
         view->appendText(QStringLiteral("line %1\n").arg(i));
     view->lines();

@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 // Paints its whole rectangle, or only a disc in it.
@@ -66,8 +69,10 @@ void TestOpaquePaint::opaqueOnlyWhenItCoversItself()
 // The console's scroll bars in the style the tests run with.
 void TestOpaquePaint::aFusionScrollBarCoversItself()
 {
+    // A widget does not own the style it is given: this outlives it.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     QScrollBar bar(Qt::Vertical);
-    bar.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    bar.setStyle(fusion.get());
     bar.resize(14, 183);
     bar.setRange(0, 100);
     bar.setPageStep(10);
@@ -78,6 +83,7 @@ void TestOpaquePaint::aFusionScrollBarCoversItself()
 // Shown, resized and restyled, the widget is looked at again.
 void TestOpaquePaint::followsTheWidgetsChanges()
 {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     Painted widget(true);
     new OpaquePaint(widget);
     QVERIFY(!widget.testAttribute(Qt::WA_OpaquePaintEvent));
@@ -93,7 +99,7 @@ void TestOpaquePaint::followsTheWidgetsChanges()
     widget.setPalette(palette);
     QTRY_VERIFY(widget.testAttribute(Qt::WA_OpaquePaintEvent));
     widget.setWhole(false);
-    widget.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    widget.setStyle(fusion.get());
     QTRY_VERIFY(!widget.testAttribute(Qt::WA_OpaquePaintEvent));
 }
 

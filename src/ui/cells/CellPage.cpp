@@ -6,6 +6,7 @@
 #include "core/cells/CellText.h"
 #include "core/cells/LastCellSweep.h"
 #include "core/settings/AlarmSettings.h"
+#include "ui/widgets/BandedScrollBar.h"
 #include "ui/widgets/QuickTextDelegate.h"
 #include "ui/widgets/ValueLabel.h"
 
@@ -35,6 +36,8 @@ QTableView* tableView(QWidget* parent, const char* name, const QString& accessib
     table->horizontalHeader()->setStretchLastSection(true);
     // Every sweep repaints rows of the same few words: shaped once, not at each paint.
     table->setItemDelegate(new QuickTextDelegate(table));
+    // Rows that come in move the scroll bar: painted without a thread, and not over the page.
+    BandedScrollBar::useIn(*table);
     return table;
 }
 

@@ -2,7 +2,7 @@
 
 #include "BlankMarks.h"
 #include "WideLinePainter.h"
-#include "ui/widgets/OpaquePaint.h"
+#include "ui/widgets/BandedScrollBar.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -78,9 +78,9 @@ ConsoleView::ConsoleView(QWidget* parent) : QPlainTextEdit(parent), m_gutter(new
     connect(this, &QPlainTextEdit::updateRequest, this, &ConsoleView::updateGutter);
     updateGutterWidth();
     // Each text batch moves the scroll bar: when its style fills it whole,
-    // Qt need not paint the frames beneath it first.
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
-        new OpaquePaint(*bar);
+    // Qt need not paint the frames beneath it first, and the tall one is
+    // painted in bands that Qt fills without a thread.
+    BandedScrollBar::useIn(*this);
     // Asked once per object, before Qt makes its own interface for a plain text edit.
     static const bool watching = [] {
         QAccessible::installFactory(&ConsoleView::noticeAssistiveTechnology);
