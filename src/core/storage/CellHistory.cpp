@@ -32,6 +32,23 @@ void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
     HistorySql::run(query, sql, values, What);
 }
+
+// The index that begins with one stack's module and cells.
+const QString CellIndex = QStringLiteral("VAVAVURIR_CELLS_STACK_CELL_IX");
+
+// What a module's cells over a time range are read from. For a time range
+// SQLite prefers the index on (STACK, CREATED), which reads every module's
+// cells of the range; the one that begins with the module's cells seeks only
+// theirs, as long as the file has it.
+QString rangeSource(DatabaseSession& session, HistorySql::Dialect dialect, bool oneStack)
+{
+    const QString table = CellSchema::Table;
+    if (dialect != HistorySql::Dialect::SQLite || !oneStack)
+        return table;
+    QSqlQuery query(session.database());
+    run(query, QLatin1String(HistorySql::of(dialect).indexLookup), {CellIndex});
+    return query.next() ? table + QStringLiteral(" INDEXED BY ") + CellIndex : table;
+}
 } // namespace
 
 CellHistory::CellHistory(DatabaseSession& session) : m_session(session) {}
@@ -195,10 +212,11 @@ HistoryResult CellHistory::spread(int module, const HistoryWindow& window)
     const HistorySql& d = HistorySql::of(m_dialect);
     const QString sql =
         withNames("SELECT CAST((%1 - CAST(? AS BIGINT)) / CAST(? AS BIGINT) AS INTEGER) AS col, MAX(s) FROM "
-                  "(SELECT {created} AS t, MAX({voltage}) - MIN({voltage}) AS s FROM {table} "
+                  "(SELECT {created} AS t, MAX({voltage}) - MIN({voltage}) AS s FROM %3 "
                   "WHERE {onStack}{module} = ? AND {cell} IN (%2) AND {created} >= ? AND {created} <= ? "
                   "GROUP BY {created} HAVING COUNT(*) > 1) S GROUP BY col ORDER BY col")
-            .arg(HistorySql::sql(d.msOf, QStringLiteral("S.t")), placeholders(moduleCells.size()));
+            .arg(HistorySql::sql(d.msOf, QStringLiteral("S.t")), placeholders(moduleCells.size()),
+                 rangeSource(m_session, m_dialect, m_stack.has_value()));
     const QString driver = m_session.driverName();
     QVariantList values = QVariantList{w.fromMs, w.columnMs()} + onStack({module});
     for (const int cell : moduleCells)
