@@ -281,9 +281,22 @@ void TestLoggerHomeAssistant::healthListingsArePublishedAndStored()
     };
     // One listing a poll: the round is over once both modules' "soh N" (or "stat N") are in.
     QTRY_VERIFY2_WITH_TIMEOUT(rows(knowsThem ? "soh" : "stat") >= 2, qPrintable(logger.journal()), 30000);
-    MqttSubscriber later(broker);
-    const QMap<QString, HomeAssistantRules::Retained> retained = HomeAssistantRules::retained(later);
-    const QStringList problems = HomeAssistantRules::check(retained);
+    // The listings' configs go out as their replies come: what the broker
+    // keeps is looked at afresh until a message caught on its way, not yet
+    // retained, has landed, on a busy machine too.
+    QMap<QString, HomeAssistantRules::Retained> retained;
+    QStringList problems;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (waited.elapsed() > 0)
+            QTest::qWait(1000);
+        MqttSubscriber later(broker);
+        retained = HomeAssistantRules::retained(later);
+        problems = HomeAssistantRules::check(retained);
+    } while ((!problems.isEmpty() ||
+              (knowsThem && !HomeAssistantRules::configs(retained).contains(Discovery + "health/config"))) &&
+             waited.elapsed() < 30000);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     const QMap<QString, QJsonObject> configs = HomeAssistantRules::configs(retained);
     QCOMPARE(configs.contains(Discovery + "health/config"), knowsThem);
