@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"
-#include "core/notify/NotifyOptions.h"
+#include "core/settings/NotifyOptions.h"
 #include "core/console/NetworkKnock.h"
 #include "core/console/NetworkLine.h"
 #include "core/storage/Aes256Ecb.h"

@@ -5,7 +5,7 @@
 #include "core/console/ConsoleCommands.h"
 #include "core/console/NetworkPortAddress.h"
 #include "core/console/Poller.h"
-#include "core/monitor/StackName.h"
+#include "core/records/StackName.h"
 #include "core/mqtt/MqttBrokerAddress.h"
 #include "core/notify/NotifyChannel.h"
 #include "core/notify/NotifyChannels.h"

@@ -1,6 +1,6 @@
 #include "StackIdentity.h"
 
-#include "core/monitor/StackName.h"
+#include "core/records/StackName.h"
 #include "core/mqtt/StackTopics.h"
 #include "ground/AppError.h"
 #include "ground/WholeFileWriter.h"

@@ -1,6 +1,6 @@
 #include "StackNaming.h"
 
-#include "StackName.h"
+#include "core/records/StackName.h"
 
 void StackNaming::setPort(const QString& port)
 {

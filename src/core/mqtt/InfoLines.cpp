@@ -1,7 +1,7 @@
 #include "InfoLines.h"
 
 #include "DeviceText.h"
-#include "core/monitor/StackName.h"
+#include "core/records/StackName.h"
 
 QList<QPair<QString, QString>> InfoLines::keyValues(const QStringList& lines)
 {

@@ -1,7 +1,7 @@
 #include "NotifyChannels.h"
 
 #include "EmailChannel.h"
-#include "NotifyOptions.h"
+#include "core/settings/NotifyOptions.h"
 #include "NtfyChannel.h"
 #include "WebhookChannel.h"
 #include "ground/SecretFile.h"

@@ -2,7 +2,7 @@
 
 #include "NotifyChannel.h"
 #include "NotifyChannels.h"
-#include "NotifyOptions.h"
+#include "core/settings/NotifyOptions.h"
 #include "ground/AppError.h"
 #include "ground/Environment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OptionKey.h"
+#include "core/settings/OptionKey.h"
 
 #include <QList>
 #include <QMap>

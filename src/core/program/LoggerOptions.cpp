@@ -4,8 +4,8 @@
 #include "CommandLine.h"
 #include "core/console/CellSweepPlan.h"
 #include "core/storage/DatabaseSession.h"
-#include "core/monitor/StackName.h"
-#include "core/notify/NotifyOptions.h"
+#include "core/records/StackName.h"
+#include "core/settings/NotifyOptions.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "SettingsFormats.h"
 #include "core/console/CellSweepPlan.h"
 #include "core/console/Poller.h"
-#include "core/monitor/StackName.h"
+#include "core/records/StackName.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/notify/NotifyOptions.h"
+#include "core/settings/NotifyOptions.h"
 
 class IniFile;
 

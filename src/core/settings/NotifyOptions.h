@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/program/OptionKey.h"
+#include "core/settings/OptionKey.h"
 
 #include <QList>
 #include <QMap>
